@@ -1,0 +1,132 @@
+#include "conversion.h"
+#include "destinationname.h"
+#include "terminalseams.h"
+
+#include <CLI/CLI.hpp>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace {
+
+using namespace divevavavozo;
+
+constexpr const char* Program = "divevavavozo-cli";
+
+struct Options {
+    std::string Input;
+    std::string Mode = "join";
+    std::string Output;
+    std::string Name;
+    bool Listing = false;
+};
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", Program, message.c_str(), Program);
+    return 2;
+}
+
+void PrintProblems(const RunReport& report)
+{
+    for (const auto& problem : report.Problems)
+        std::fprintf(stderr, "%s: %s\n", Program, DiagnosticText(problem).c_str());
+}
+
+int Run(const Options& options)
+{
+    bool epochValid = true;
+    const auto epoch = cli::SourceDateEpoch(epochValid);
+    if (!epochValid)
+        return UsageError("SOURCE_DATE_EPOCH must be a whole number of seconds since 1970");
+
+    const DestinationName destination = NameDestination(options.Output);
+    ChosenFiles files;
+    files.SourcePath = options.Input;
+    files.DestinationPath = destination.DestinationPath;
+    files.BaseName = options.Name.empty() ? destination.BaseName : options.Name;
+
+    cli::StderrListing stderrListing;
+    cli::SilentListing silentListing;
+    cli::StdoutClipboard stdoutText(files.DestinationPath.empty());
+    cli::TerminalClock clock(epoch);
+    ListingPane& listing = options.Listing ? static_cast<ListingPane&>(stderrListing) : silentListing;
+    const Platform platform{listing, stdoutText, clock};
+
+    const RunReport report = ConversionRun(options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join,
+                                           files, platform);
+    if (!options.Listing)
+        PrintProblems(report);
+    if (stdoutText.Failed()) {
+        std::fprintf(stderr, "%s: error: cannot write the text to standard output\n", Program);
+        return 1;
+    }
+    return report.Outcome == RunOutcome::Converted ? 0 : 1;
+}
+
+int Main(int argc, const char* const* argv)
+{
+    std::setlocale(LC_ALL, "");
+#ifdef _WIN32
+    // The text goes out as the file holds it, CR LF and all.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    CLI::App app{"Turns a linked MIPS32 ELF object into BASIC CFunction blocks.", Program};
+    Options options;
+    app.add_option("INPUT", options.Input, "the linked ELF32 object to convert")->required();
+    app.add_option("-m,--mode", options.Mode, "join: one block per function, main left out; merge: one block")
+        ->check(CLI::IsMember({"join", "merge"}))
+        ->default_str("join");
+    app.add_option("-o,--output", options.Output,
+                   "write the BASIC text to FILE (\".bas\" is added to a name without a dot) instead of standard "
+                   "output");
+    app.add_option("-n,--name", options.Name,
+                   "the name of the merged block and the stamp line (default: from --output, else \"test\")");
+    app.add_flag("-l,--listing", options.Listing, "also print the listing to standard error");
+    app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        return UsageError(error.what());
+    }
+    return Run(options);
+}
+
+} // namespace
+
+#ifdef _WIN32
+// Arguments arrive as UTF-16 and travel on as UTF-8, so no file name is lost
+// to the ANSI code page.
+int wmain(int argc, wchar_t** wideArgv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int length = WideCharToMultiByte(CP_UTF8, 0, wideArgv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wideArgv[i], -1, argument.data(), length, nullptr, nullptr);
+        arguments.push_back(std::move(argument));
+    }
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    return Main(argc, argv.data());
+}
+#else
+int main(int argc, char** argv)
+{
+    return Main(argc, argv);
+}
+#endif

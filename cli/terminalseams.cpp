@@ -1,0 +1,68 @@
+#include "terminalseams.h"
+
+#include "codepage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+namespace divevavavozo::cli {
+
+namespace {
+
+bool WriteEncoded(std::FILE* stream, std::string_view utf8)
+{
+    return EncodeToCodePage(utf8, [stream](std::string_view bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    });
+}
+
+DateTime FromTm(const std::tm& tm)
+{
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+} // namespace
+
+std::optional<std::time_t> SourceDateEpoch(bool& valid)
+{
+    valid = true;
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (!text || !*text)
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(text, &end, 10);
+    valid = errno == 0 && *end == '\0' && seconds >= 0 && text[0] >= '0' && text[0] <= '9';
+    if (!valid)
+        return std::nullopt;
+    return static_cast<std::time_t>(seconds);
+}
+
+void StderrListing::AppendLine(std::string_view line)
+{
+    WriteEncoded(stderr, line);
+    std::fputc('\n', stderr);
+}
+
+void StdoutClipboard::SetText(const std::string& utf8)
+{
+    if (!enabled_)
+        return;
+    failed_ = !WriteEncoded(stdout, utf8) || std::fflush(stdout) != 0;
+}
+
+DateTime TerminalClock::Now()
+{
+    std::tm tm{};
+    const std::time_t now = fixedUtc_ ? *fixedUtc_ : std::time(nullptr);
+#ifdef _WIN32
+    fixedUtc_ ? gmtime_s(&tm, &now) : localtime_s(&tm, &now);
+#else
+    fixedUtc_ ? gmtime_r(&now, &tm) : localtime_r(&now, &tm);
+#endif
+    return FromTm(tm);
+}
+
+} // namespace divevavavozo::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common.h"
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace divevavavozo::cli {
+
+// Listing lines on standard error, in the terminal's character set.
+class StderrListing final : public ListingPane {
+public:
+    void Clear() override {}
+    void AppendLine(std::string_view line) override;
+};
+
+class SilentListing final : public ListingPane {
+public:
+    void Clear() override {}
+    void AppendLine(std::string_view) override {}
+};
+
+// Without an output file the text is the program's standard output, bytes as
+// the file would hold them; with one, no clipboard is touched from a terminal.
+class StdoutClipboard final : public Clipboard {
+public:
+    explicit StdoutClipboard(bool enabled) : enabled_(enabled) {}
+    void SetText(const std::string& utf8) override;
+    bool Failed() const { return failed_; }
+
+private:
+    bool enabled_;
+    bool failed_ = false;
+};
+
+// A fixed moment shown in UTC (SOURCE_DATE_EPOCH, for reproducible builds),
+// or else the local clock.
+class TerminalClock final : public Clock {
+public:
+    explicit TerminalClock(std::optional<std::time_t> fixedUtc) : fixedUtc_(fixedUtc) {}
+    DateTime Now() override;
+
+private:
+    std::optional<std::time_t> fixedUtc_;
+};
+
+// SOURCE_DATE_EPOCH as seconds since 1970: nothing when unset, false in
+// `valid` when set to anything but a whole number of seconds.
+std::optional<std::time_t> SourceDateEpoch(bool& valid);
+
+} // namespace divevavavozo::cli

@@ -1,0 +1,74 @@
+#include "conversion.h"
+
+#include "destinationfile.h"
+#include "elfscan.h"
+#include "sourcefile.h"
+#include "sourcereader.h"
+#include "stampline.h"
+#include "textconversion.h"
+
+#include <vector>
+
+namespace divevavavozo {
+
+namespace {
+
+void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
+{
+    listing.Clear();
+    listing.AppendLine("'  processing " + files.SourcePath);
+    listing.AppendLine("'  saving to  " + files.DestinationPath);
+    listing.AppendLine(" ");
+    listing.AppendLine(mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode");
+    listing.AppendLine(" ");
+}
+
+} // namespace
+
+RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform)
+{
+    RunReport report;
+    if (files.SourcePath.empty())
+        return report;
+    if (mode != ConversionMode::Merge)
+        mode = ConversionMode::Join;
+
+    ListingPane& listing = platform.Listing;
+    ListPreparation(mode, files, listing);
+    report.Outcome = RunOutcome::SourceFailed;
+
+    std::vector<std::uint8_t> bytes;
+    if (const auto failure = LoadSourceFile(files.SourcePath, bytes)) {
+        Report(listing, report.Problems, {Severity::Error, "cannot read " + files.SourcePath + ": " + *failure});
+        return report;
+    }
+    SourceReader reader(bytes);
+    const auto scan = ScanElf(reader, reader.Length(), listing, files.SourcePath, report.Problems);
+    if (!scan)
+        return report;
+
+    std::string outputText = StampLine(files.BaseName, platform.Time.Now());
+    listing.AppendLine(outputText);
+    outputText += LineBreak;
+    outputText += '\'';
+    listing.AppendLine("'");
+
+    Diagnostics warnings;
+    ConvertText(reader, *scan, mode, files.BaseName, listing, outputText, warnings);
+    listing.AppendLine(" ");
+    listing.AppendLine(" ");
+    for (auto& warning : warnings)
+        Report(listing, report.Problems, std::move(warning));
+
+    report.Outcome = RunOutcome::Converted;
+    if (!files.DestinationPath.empty()) {
+        if (const auto failure = WriteDestinationFile(files.DestinationPath, files.SourcePath, outputText)) {
+            Report(listing, report.Problems, {Severity::Error, *failure});
+            report.Outcome = RunOutcome::DestinationFailed;
+        }
+    }
+    platform.Clip.SetText(outputText);
+    return report;
+}
+
+} // namespace divevavavozo

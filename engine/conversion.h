@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common.h"
+#include "diagnostic.h"
+
+namespace divevavavozo {
+
+enum class RunOutcome {
+    NoSource,          // nothing was chosen, nothing was done
+    Converted,         // text delivered; there may be warnings
+    SourceFailed,      // the source could not be read or was refused; nothing delivered
+    DestinationFailed, // the text went to the listing and the clipboard, not to the file
+};
+
+struct RunReport {
+    RunOutcome Outcome = RunOutcome::NoSource;
+    Diagnostics Problems; // every warning and error, also shown in the listing
+};
+
+// Converts the chosen source into BASIC text and delivers it to the listing,
+// the destination file (replaced atomically) and the clipboard.
+RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform);
+
+} // namespace divevavavozo

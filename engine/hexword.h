@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace divevavavozo {
+
+// A 32-bit value that the user sees as eight uppercase hexadecimal digits.
+// It keeps the number and renders the text on demand: every HexWord this
+// program makes is uppercase, so equal texts and equal values coincide.
+class HexWord {
+public:
+    constexpr HexWord() = default;
+    constexpr explicit HexWord(std::uint32_t value) : value_(value) {}
+
+    constexpr std::uint32_t Value() const { return value_; }
+    std::string Text() const;
+    void AppendTo(std::string& out) const;
+
+    friend constexpr bool operator==(HexWord, HexWord) = default;
+
+private:
+    std::uint32_t value_ = 0;
+};
+
+// The two uppercase hexadecimal digits of a byte, e.g. "0A".
+std::string_view ByteText(std::uint8_t byte);
+
+HexWord NextAddress(HexWord address);
+
+// Distance in words between two addresses, from their low 20 bits only,
+// truncating towards zero.
+std::int64_t WordDistance(HexWord a, HexWord b);
+
+// Entry point of main inside a block that starts at textAddress; an absent
+// main counts as address 0.
+HexWord MainOffset(std::optional<HexWord> mainAddress, HexWord textAddress);
+
+// A JAL into the 1 MiB region whose field starts with the bits 110100.
+bool IsCallWord(HexWord word);
+
+HexWord CallTarget(HexWord word, HexWord textAddress);
+
+// BAL (BGEZAL $zero) from currentAddress towards target.
+HexWord RelativeCallWord(HexWord currentAddress, HexWord target);
+
+// False when the branch offset of RelativeCallWord cannot hold the distance,
+// so the rewritten word lands somewhere else.
+bool RelativeCallFits(HexWord currentAddress, HexWord target);
+
+} // namespace divevavavozo

@@ -1,0 +1,62 @@
+#include "sourcefile.h"
+
+#include "utf8path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace divevavavozo {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string ErrnoText()
+{
+    return std::error_code(errno, std::generic_category()).message();
+}
+
+std::FILE* OpenForReading(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+} // namespace
+
+std::optional<std::string> LoadSourceFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    const auto fsPath = PathFromUtf8(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(fsPath, error))
+        return "it is a folder, not a file";
+
+    errno = 0;
+    const std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(fsPath));
+    if (!file)
+        return ErrnoText();
+
+    const auto size = std::filesystem::file_size(fsPath, error);
+    if (error)
+        return error.message();
+    if (size > static_cast<std::uintmax_t>(MaxSourceSize))
+        return "it is larger than 2 GiB, more than an ELF32 object can address";
+
+    bytes.resize(static_cast<std::size_t>(size));
+    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (std::ferror(file.get()))
+        return ErrnoText();
+    // The file may have shrunk since its size was taken.
+    bytes.resize(read);
+    return std::nullopt;
+}
+
+} // namespace divevavavozo
