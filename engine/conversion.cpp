@@ -27,21 +27,25 @@ void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane&
 
 RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform)
 {
-    RunReport report;
     if (files.SourcePath.empty())
-        return report;
-    if (mode != ConversionMode::Merge)
-        mode = ConversionMode::Join;
-
-    ListingPane& listing = platform.Listing;
-    ListPreparation(mode, files, listing);
-    report.Outcome = RunOutcome::SourceFailed;
-
+        return {};
     std::vector<std::uint8_t> bytes;
     if (const auto failure = LoadSourceFile(files.SourcePath, bytes)) {
-        Report(listing, report.Problems, {Severity::Error, "cannot read " + files.SourcePath + ": " + *failure});
+        RunReport report{RunOutcome::SourceFailed, {}};
+        ListPreparation(mode, files, platform.Listing);
+        Report(platform.Listing, report.Problems,
+               {Severity::Error, "cannot read " + files.SourcePath + ": " + *failure});
         return report;
     }
+    return ConvertSourceBytes(bytes, mode, files, platform);
+}
+
+RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
+                             const Platform& platform)
+{
+    RunReport report{RunOutcome::SourceFailed, {}};
+    ListingPane& listing = platform.Listing;
+    ListPreparation(mode, files, listing);
     SourceReader reader(bytes);
     const auto scan = ScanElf(reader, reader.Length(), listing, files.SourcePath, report.Problems);
     if (!scan)

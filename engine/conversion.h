@@ -3,6 +3,9 @@
 #include "common.h"
 #include "diagnostic.h"
 
+#include <cstdint>
+#include <span>
+
 namespace divevavavozo {
 
 enum class RunOutcome {
@@ -20,5 +23,10 @@ struct RunReport {
 // Converts the chosen source into BASIC text and delivers it to the listing,
 // the destination file (replaced atomically) and the clipboard.
 RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform);
+
+// The same run over source bytes already in memory; files.SourcePath only
+// names them (and guards against writing over them).
+RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
+                             const Platform& platform);
 
 } // namespace divevavavozo

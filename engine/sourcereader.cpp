@@ -16,9 +16,12 @@ void SourceReader::Skip(std::int64_t count)
 
 std::uint8_t SourceReader::ReadByte()
 {
-    if (!Inside()) {
-        if (position_ >= 0)
-            position_ = Length();
+    if (position_ < 0) {
+        ++position_;
+        return 0;
+    }
+    if (position_ >= Length()) {
+        position_ = Length();
         return 0;
     }
     return bytes_[static_cast<std::size_t>(position_++)];

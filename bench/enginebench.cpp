@@ -1,0 +1,90 @@
+// Conversion speed of the engine alone: objects built in memory, a listing
+// that drops its lines and a clipboard that only notes the text's size, so
+// nothing but the conversion is timed.
+
+#include "syntheticobject.h"
+
+#include "conversion.h"
+#include "terminalseams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+using namespace divevavavozo;
+
+class SizeClipboard final : public Clipboard {
+public:
+    void SetText(const std::string& utf8) override { Size = utf8.size(); }
+    std::size_t Size = 0;
+};
+
+// Built once per shape; building takes longer than converting.
+const std::vector<std::uint8_t>& Object(std::uint32_t textMiB, std::uint32_t functions)
+{
+    static std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> objects;
+    auto& object = objects[{textMiB, functions}];
+    if (object.empty())
+        object = bench::MakeSyntheticObject({textMiB << 20, functions});
+    return object;
+}
+
+void Convert(benchmark::State& state, ConversionMode mode, std::uint32_t textMiB, std::uint32_t functions)
+{
+    const auto& object = Object(textMiB, functions);
+    cli::SilentListing listing;
+    SizeClipboard clipboard;
+    cli::TerminalClock clock(std::time_t{0});
+    const Platform platform{listing, clipboard, clock};
+    ChosenFiles files;
+    files.SourcePath = "synthetic.elf";
+
+    std::size_t problems = 0;
+    for (auto _ : state) {
+        const RunReport report = ConvertSourceBytes(object, mode, files, platform);
+        problems = report.Problems.size();
+    }
+    const std::int64_t words = std::int64_t{textMiB} << 18;
+    state.SetItemsProcessed(state.iterations() * words);
+    state.SetBytesProcessed(state.iterations() * (std::int64_t{textMiB} << 20));
+    state.SetComplexityN(words);
+    state.counters["warnings"] = static_cast<double>(problems);
+    state.counters["out_MiB"] = static_cast<double>(clipboard.Size) / (1 << 20);
+}
+
+// Both modes, with few and with many functions, on 8 MiB of .text.
+void BM_Modes(benchmark::State& state)
+{
+    const auto mode = state.range(0) ? ConversionMode::Merge : ConversionMode::Join;
+    Convert(state, mode, 8, static_cast<std::uint32_t>(state.range(1)));
+}
+BENCHMARK(BM_Modes)
+    ->ArgNames({"merge", "functions"})
+    ->ArgsProduct({{0, 1}, {10, 5000, 50000}})
+    ->Unit(benchmark::kMillisecond);
+
+// Doubling .text should at most double the time.
+void BM_TextSize(benchmark::State& state)
+{
+    Convert(state, ConversionMode::Join, static_cast<std::uint32_t>(state.range(0)), 5000);
+}
+BENCHMARK(BM_TextSize)
+    ->ArgName("mib")
+    ->RangeMultiplier(2)
+    ->Range(4, 32)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// So should doubling the function count.
+void BM_FunctionCount(benchmark::State& state)
+{
+    Convert(state, ConversionMode::Join, 8, static_cast<std::uint32_t>(state.range(0)));
+}
+BENCHMARK(BM_FunctionCount)->ArgName("functions")->RangeMultiplier(2)->Range(1000, 8000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,368 @@
+#include "elfwriter.h"
+#include "runhelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace divevavavozo {
+namespace {
+
+using testing::Bytes;
+using testing::Convert;
+using testing::CrLfText;
+using testing::ElfWriter;
+
+const std::string Stamp = "'  File demo.bas  written 05-Mar-2015  14:07:09";
+constexpr std::uint32_t Text = 0x9D000000;
+
+// n distinct plain instruction words starting at `first`.
+std::vector<std::uint32_t> Words(int n, std::uint32_t first = 0x27BD0000)
+{
+    std::vector<std::uint32_t> words;
+    for (int i = 0; i < n; ++i)
+        words.push_back(first + static_cast<std::uint32_t>(i));
+    return words;
+}
+
+std::vector<std::uint32_t> Concat(std::initializer_list<std::vector<std::uint32_t>> parts)
+{
+    std::vector<std::uint32_t> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::string Line(const std::vector<std::string>& words)
+{
+    std::string line = "    ";
+    for (const auto& word : words)
+        line += word + " ";
+    return line;
+}
+
+const std::string& OutputOf(const testing::Converted& converted)
+{
+    EXPECT_TRUE(converted.Clipboard.has_value());
+    static const std::string none;
+    return converted.Clipboard ? *converted.Clipboard : none;
+}
+
+bool Mentions(const RunReport& report, const std::string& text)
+{
+    return std::any_of(report.Problems.begin(), report.Problems.end(),
+                       [&](const Diagnostic& d) { return d.Text.find(text) != std::string::npos; });
+}
+
+TEST(Join, WorkedExample)
+{
+    auto foo = Words(11);
+    foo[4] = 0x0F40000B; // calls main, seven words after the call
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({foo, {0x03E00008, 0x00001025}}))
+                           .Function("foo", 0x9D000000)
+                           .Function("main", 0x9D00002C)
+                           .Build();
+    const auto converted = Convert(bytes, ConversionMode::Join);
+    EXPECT_EQ(converted.Report.Outcome, RunOutcome::Converted);
+    EXPECT_TRUE(converted.Report.Problems.empty());
+    EXPECT_EQ(OutputOf(converted),
+              CrLfText({Stamp, "'", "CFunction foo", "    00000000",
+                        Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "04110006", "27BD0005", "27BD0006",
+                              "27BD0007"}),
+                        Line({"27BD0008", "27BD0009", "27BD000A"}), "End CFunction"}));
+}
+
+TEST(Join, ListingHoldsTheRunAndTheTextLineForLine)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Words(3))
+                           .Function("foo", Text)
+                           .Build();
+    const auto converted = Convert(bytes, ConversionMode::Join);
+    const std::vector<std::string> expected{"'  processing obj.elf",
+                                            "'  saving to  ",
+                                            " ",
+                                            "'  Using join Mode",
+                                            " ",
+                                            "'  Functions found:",
+                                            "'  Address    Function",
+                                            "'  9D000000  foo",
+                                            "",
+                                            Stamp,
+                                            "'",
+                                            "CFunction foo",
+                                            "    00000000",
+                                            Line({"27BD0000", "27BD0001", "27BD0002"}),
+                                            "End CFunction",
+                                            " ",
+                                            " "};
+    EXPECT_EQ(converted.Listing, expected);
+    const std::vector<std::string> textPart(expected.begin() + 9, expected.end() - 2);
+    EXPECT_EQ(OutputOf(converted), CrLfText(textPart));
+}
+
+TEST(Join, MainFirstOpensNoEmptyBlock)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({Words(2, 0x03E00000), Words(3)}))
+                           .Function("main", Text)
+                           .Function("foo", Text + 8)
+                           .Build();
+    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
+              CrLfText({Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
+                        "End CFunction"}));
+}
+
+TEST(Join, MainLastEndsWithTheLineBeforeIt)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({Words(3), Words(2, 0x03E00000)}))
+                           .Function("foo", Text)
+                           .Function("main", Text + 12)
+                           .Build();
+    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
+              CrLfText({Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
+                        "End CFunction"}));
+}
+
+TEST(Join, PartialLineStaysWithItsFunctionAcrossMain)
+{
+    // foo: 3 words, main: 8 words, bar: 2 words.
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({Words(3), Words(8, 0x03E00000), Words(2, 0x24020000)}))
+                           .Function("foo", Text)
+                           .Function("main", Text + 12)
+                           .Function("bar", Text + 44)
+                           .Build();
+    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
+              CrLfText({Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
+                        "End CFunction", "'", "CFunction bar", "    00000000", Line({"24020000", "24020001"}),
+                        "End CFunction"}));
+}
+
+TEST(Join, FullLinesBeforeMainLeaveNoEmptyLine)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({Words(8), Words(2, 0x03E00000)}))
+                           .Function("foo", Text)
+                           .Function("main", Text + 32)
+                           .Build();
+    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
+              CrLfText({Stamp, "'", "CFunction foo", "    00000000",
+                        Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "27BD0004", "27BD0005", "27BD0006",
+                              "27BD0007"}),
+                        "End CFunction"}));
+}
+
+TEST(Merge, OneBlockWithACommentPerFunction)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({Words(9), Words(2, 0x03E00000), Words(1, 0x24020000)}))
+                           .Function("foo", Text)
+                           .Function("main", Text + 36)
+                           .Function("bar", Text + 44)
+                           .Build();
+    const auto converted = Convert(bytes, ConversionMode::Merge);
+    EXPECT_EQ(OutputOf(converted),
+              CrLfText({Stamp, "'", "CFunction demo", "    00000009", "    'foo",
+                        Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "27BD0004", "27BD0005", "27BD0006",
+                              "27BD0007"}),
+                        Line({"27BD0008"}), "    'main", Line({"03E00000", "03E00001"}), "    'bar",
+                        Line({"24020000"}), "End CFunction"}));
+    EXPECT_EQ(converted.Listing[3], "'  Using merge Mode");
+}
+
+TEST(Conversion, CallsAreRewrittenInBothModesAndOthersKept)
+{
+    const std::uint32_t text = 0x9D001000;
+    const auto bytes = ElfWriter()
+                           .Text(text, {0x0F500010, 0x0C400010, 0x0F400010})
+                           .Function("foo", text)
+                           .Build();
+    for (const auto mode : {ConversionMode::Join, ConversionMode::Merge}) {
+        const auto output = OutputOf(Convert(bytes, mode));
+        EXPECT_NE(output.find(Line({"0F500010", "0C400010", "0411FC0D"})), std::string::npos) << output;
+    }
+}
+
+TEST(Conversion, ModesOtherThanMergeAreJoin)
+{
+    const auto bytes = ElfWriter().Text(Text, Words(2)).Function("foo", Text).Build();
+    const auto odd = Convert(bytes, static_cast<ConversionMode>(7));
+    EXPECT_EQ(odd.Listing[3], "'  Using join Mode");
+    EXPECT_EQ(odd.Clipboard, Convert(bytes, ConversionMode::Join).Clipboard);
+}
+
+TEST(Conversion, FunctionNotOnAWordStaysWithTheOneBefore)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Words(4))
+                           .Function("foo", Text)
+                           .Function("odd", Text + 6)
+                           .Function("outside", Text + 0x100)
+                           .Build();
+    for (const auto mode : {ConversionMode::Join, ConversionMode::Merge}) {
+        const auto converted = Convert(bytes, mode);
+        const auto& output = OutputOf(converted);
+        EXPECT_EQ(output.find("odd\r\n"), std::string::npos);
+        EXPECT_NE(output.find(Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003"})), std::string::npos);
+        EXPECT_TRUE(Mentions(converted.Report, "function odd at 9D000006 does not start a word of .text"));
+        EXPECT_TRUE(Mentions(converted.Report, "function outside at 9D000100 does not start a word of .text"));
+        EXPECT_EQ(converted.Report.Outcome, RunOutcome::Converted);
+        // The warnings follow the text, so the text stays whole in the listing.
+        const auto end = std::find(converted.Listing.begin(), converted.Listing.end(), "End CFunction");
+        EXPECT_EQ(std::count_if(end, converted.Listing.end(),
+                                [](const std::string& l) { return l.rfind("'  warning: ", 0) == 0; }),
+                  2);
+    }
+}
+
+TEST(Conversion, FunctionsSharingAnAddress)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Words(2))
+                           .Function("alias", Text)
+                           .Function("foo", Text)
+                           .Build();
+    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
+              CrLfText({Stamp, "'", "CFunction alias", "    00000000", "End CFunction", "'", "CFunction foo",
+                        "    00000000", Line({"27BD0000", "27BD0001"}), "End CFunction"}));
+    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Merge)),
+              CrLfText({Stamp, "'", "CFunction demo", "    00000000", "    'alias", "    'foo",
+                        Line({"27BD0000", "27BD0001"}), "End CFunction"}));
+}
+
+TEST(Conversion, TenByteTextTakesTwoBytesFromWhatFollows)
+{
+    Bytes text = testing::WordBytes({0x11111111, 0x22222222});
+    text.insert(text.end(), {0x33, 0x33});
+    const auto bytes = ElfWriter().Section(".text", Text, text).Section(".data", 0, {0x44, 0x55}).Function("f", Text).Build();
+    EXPECT_NE(OutputOf(Convert(bytes, ConversionMode::Join)).find(Line({"11111111", "22222222", "55443333"})),
+              std::string::npos);
+}
+
+TEST(Join, LeadingWordsBelongToTheFirstFunctionReached)
+{
+    // A static helper of 2 words lies before foo; bar is first in the table
+    // but later in .text.
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({Words(2, 0x00851000), Words(3), Words(1, 0x24020000)}))
+                           .Function("bar", Text + 20)
+                           .Function("foo", Text + 8)
+                           .Build();
+    const auto converted = Convert(bytes, ConversionMode::Join);
+    EXPECT_EQ(OutputOf(converted),
+              CrLfText({Stamp, "'", "CFunction foo", "    00000002", Line({"00851000", "00851001"}),
+                        Line({"27BD0000", "27BD0001", "27BD0002"}), "End CFunction", "'", "CFunction bar",
+                        "    00000000", Line({"24020000"}), "End CFunction"}));
+    EXPECT_TRUE(Mentions(converted.Report, "the 2 words of .text before foo were put in its block"));
+}
+
+TEST(Join, LeadingWordsGoWithMainWhenMainIsFirst)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({Words(2, 0x00851000), Words(2, 0x03E00000), Words(1)}))
+                           .Function("main", Text + 8)
+                           .Function("foo", Text + 16)
+                           .Build();
+    const auto converted = Convert(bytes, ConversionMode::Join);
+    EXPECT_EQ(OutputOf(converted),
+              CrLfText({Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000"}), "End CFunction"}));
+    EXPECT_TRUE(Mentions(converted.Report, "the 2 words of .text before main were left out with it"));
+}
+
+TEST(Merge, LeadingWordsLieInsideTheBlock)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, Concat({Words(2, 0x00851000), Words(2, 0x03E00000)}))
+                           .Function("main", Text + 8)
+                           .Build();
+    const auto converted = Convert(bytes, ConversionMode::Merge);
+    EXPECT_EQ(OutputOf(converted), CrLfText({Stamp, "'", "CFunction demo", "    00000002",
+                                             Line({"00851000", "00851001"}), "    'main",
+                                             Line({"03E00000", "03E00001"}), "End CFunction"}));
+    EXPECT_TRUE(converted.Report.Problems.empty());
+}
+
+struct NoBlockCase {
+    const char* Name;
+    ConversionMode Mode;
+    Bytes Object;
+    const char* Why;
+};
+
+class NoBlock : public ::testing::TestWithParam<NoBlockCase> {};
+
+TEST_P(NoBlock, WritesNoEndWithoutABlock)
+{
+    const auto converted = Convert(GetParam().Object, GetParam().Mode);
+    EXPECT_EQ(OutputOf(converted), CrLfText({Stamp, "'"}));
+    EXPECT_TRUE(Mentions(converted.Report, std::string("no CFunction block was written: ") + GetParam().Why));
+    EXPECT_EQ(converted.Report.Outcome, RunOutcome::Converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoBlock,
+    ::testing::Values(
+        NoBlockCase{"JoinOnlyMain", ConversionMode::Join,
+                    ElfWriter().Text(Text, Words(2)).Function("main", Text).Build(),
+                    "no listed function other than main starts a word of .text"},
+        NoBlockCase{"JoinNoFunctions", ConversionMode::Join, ElfWriter().Text(Text, Words(2)).Build(),
+                    "no listed function other than main starts a word of .text"},
+        NoBlockCase{"JoinEmptyText", ConversionMode::Join, ElfWriter().Text(Text, {}).Function("f", Text).Build(),
+                    ".text holds no words"},
+        NoBlockCase{"MergeEmptyText", ConversionMode::Merge, ElfWriter().Text(Text, {}).Function("f", Text).Build(),
+                    ".text holds no words"},
+        NoBlockCase{"MergeNoTextSection", ConversionMode::Merge, ElfWriter().Function("f", Text).Build(),
+                    ".text holds no words"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Merge, WithoutFunctionsEveryWordIsInTheBlock)
+{
+    const auto converted = Convert(ElfWriter().Text(Text + 0x10, Words(2)).Build(), ConversionMode::Merge);
+    EXPECT_EQ(OutputOf(converted), CrLfText({Stamp, "'", "CFunction demo", "    FFFFFFFC",
+                                             Line({"27BD0000", "27BD0001"}), "End CFunction"}));
+}
+
+TEST(Conversion, FarCallIsWrittenAsDescribedWithAWarning)
+{
+    std::vector<std::uint32_t> words(0x8002, 0);
+    words.back() = 0x0F400000; // a call back to the first word, 0x8001 words before it
+    const auto bytes = ElfWriter().Text(Text, words).Function("f", Text).Build();
+    const auto converted = Convert(bytes, ConversionMode::Merge);
+    EXPECT_NE(OutputOf(converted).find("04117FFE \r\nEnd CFunction"), std::string::npos);
+    EXPECT_TRUE(Mentions(converted.Report, "the call at 9D020004 to 9D000000 is too far for a relative branch"));
+}
+
+TEST(Conversion, RefusedSourceLeavesTheClipboardAlone)
+{
+    const auto converted = Convert(Bytes{'n', 'o', 'p', 'e'}, ConversionMode::Join);
+    EXPECT_EQ(converted.Report.Outcome, RunOutcome::SourceFailed);
+    EXPECT_FALSE(converted.Clipboard);
+    EXPECT_EQ(converted.Listing.back(),
+              "'  error: obj.elf is not an ELF object: it does not begin with the bytes 7F 45 4C 46");
+}
+
+TEST(Conversion, NoSourceDoesNothing)
+{
+    testing::FakePlatform platform;
+    platform.Listing.Lines = {"kept"};
+    const auto report = ConversionRun(ConversionMode::Join, ChosenFiles{}, platform.Seams());
+    EXPECT_EQ(report.Outcome, RunOutcome::NoSource);
+    EXPECT_EQ(platform.Listing.Lines, std::vector<std::string>{"kept"});
+    EXPECT_FALSE(platform.Clip.Text);
+}
+
+TEST(Conversion, StampLineNamesTheBaseNameAndTheMoment)
+{
+    testing::FakePlatform platform;
+    platform.Time.When = {2026, 12, 1, 0, 0, 5};
+    const auto bytes = ElfWriter().Text(Text, Words(1)).Function("f", Text).Build();
+    ConvertSourceBytes(bytes, ConversionMode::Join, ChosenFiles{"obj.elf", "", "lcd"}, platform.Seams());
+    EXPECT_EQ(platform.Clip.Text->substr(0, platform.Clip.Text->find('\r')),
+              "'  File lcd.bas  written 01-Dec-2026  00:00:05");
+}
+
+} // namespace
+} // namespace divevavavozo

@@ -1,0 +1,189 @@
+#include "codepage.h"
+#include "conversion.h"
+#include "destinationname.h"
+#include "elfwriter.h"
+#include "fakes.h"
+#include "tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <string>
+
+namespace divevavavozo {
+namespace {
+
+using testing::ElfWriter;
+using testing::FakePlatform;
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
+
+struct NamingCase {
+    const char* Chosen;
+    const char* Destination;
+    const char* BaseName;
+};
+
+class NameDestinationTest : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(NameDestinationTest, AppendsBasToANameWithoutADot)
+{
+    const auto name = NameDestination(GetParam().Chosen);
+    EXPECT_EQ(name.DestinationPath, GetParam().Destination);
+    EXPECT_EQ(name.BaseName, GetParam().BaseName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameDestinationTest,
+                         ::testing::Values(NamingCase{"", "", "test"}, NamingCase{"/home/u/lcd", "/home/u/lcd.bas", "lcd"},
+                                           NamingCase{"/home/u/lcd.drv.bas", "/home/u/lcd.drv.bas", "lcd"},
+                                           NamingCase{"out.txt", "out.txt", "out"},
+                                           NamingCase{"/my.dir/lcd", "/my.dir/lcd.bas", "lcd"},
+                                           NamingCase{"C:\\my.dir\\lcd", "C:\\my.dir\\lcd.bas", "lcd"},
+                                           NamingCase{"/home/u/.hidden", "/home/u/.hidden", ""}));
+
+class Delivery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source = folder / "obj.elf";
+        const auto bytes = ElfWriter().Text(0x9D000000, {1, 2, 3}).Function("f", 0x9D000000).Build();
+        WriteFileBytes(source, std::string(bytes.begin(), bytes.end()));
+    }
+
+    RunReport Run(const std::string& destination, ConversionMode mode = ConversionMode::Join)
+    {
+        return ConversionRun(mode, ChosenFiles{source, destination, "obj"}, platform.Seams());
+    }
+
+    TempFolder folder;
+    std::string source;
+    FakePlatform platform;
+};
+
+TEST_F(Delivery, FileHoldsTheClipboardTextWithCrLf)
+{
+    const auto destination = folder / "obj.bas";
+    EXPECT_EQ(Run(destination).Outcome, RunOutcome::Converted);
+    const auto written = ReadFileBytes(destination);
+    EXPECT_EQ(written, platform.Clip.Text);
+    EXPECT_TRUE(written.ends_with("\r\n    00000001 00000002 00000003 \r\nEnd CFunction\r\n")) << written;
+}
+
+TEST_F(Delivery, SecondShorterRunReplacesTheWholeFile)
+{
+    const auto destination = folder / "obj.bas";
+    WriteFileBytes(destination, std::string(10000, 'x'));
+    Run(destination, ConversionMode::Merge);
+    Run(destination, ConversionMode::Join);
+    EXPECT_EQ(ReadFileBytes(destination), platform.Clip.Text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2)
+        << "no temporary file is left beside the destination";
+}
+
+TEST_F(Delivery, WithoutDestinationOnlyTheClipboardGetsTheText)
+{
+    EXPECT_EQ(Run("").Outcome, RunOutcome::Converted);
+    ASSERT_TRUE(platform.Clip.Text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST_F(Delivery, DestinationThatIsTheSourceIsRefusedAndTheSourceKept)
+{
+    const auto before = ReadFileBytes(source);
+    const auto report = Run(source);
+    EXPECT_EQ(report.Outcome, RunOutcome::DestinationFailed);
+    EXPECT_EQ(ReadFileBytes(source), before);
+    ASSERT_EQ(report.Problems.size(), 1u);
+    EXPECT_EQ(report.Problems[0].Text, "the destination " + source +
+                                           " is the source file itself; it was kept and nothing was written");
+    EXPECT_TRUE(platform.Clip.Text) << "the clipboard still gets the text";
+}
+
+TEST_F(Delivery, UnreadableSourceIsReportedAndNothingWritten)
+{
+    const auto destination = folder / "obj.bas";
+    WriteFileBytes(destination, "earlier");
+    const auto missing = folder / "missing.elf";
+    const auto report = ConversionRun(ConversionMode::Join, ChosenFiles{missing, destination, "obj"},
+                                      platform.Seams());
+    EXPECT_EQ(report.Outcome, RunOutcome::SourceFailed);
+    EXPECT_EQ(platform.Listing.Lines.back(),
+              "'  error: cannot read " + missing + ": No such file or directory");
+    EXPECT_EQ(ReadFileBytes(destination), "earlier");
+    EXPECT_FALSE(platform.Clip.Text);
+}
+
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const char* locale) : saved_(std::setlocale(LC_ALL, nullptr))
+    {
+        active_ = std::setlocale(LC_ALL, locale) != nullptr;
+    }
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
+    bool Active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
+
+std::string Encoded(std::string_view utf8)
+{
+    std::string bytes;
+    EncodeToCodePage(utf8, [&](std::string_view piece) {
+        bytes += piece;
+        return true;
+    });
+    return bytes;
+}
+
+TEST(CodePage, CharactersTheCodePageLacksBecomeQuestionMarks)
+{
+    LocaleGuard c("C");
+    EXPECT_EQ(Encoded("CFunction caf\xC3\xA9\r\n"), "CFunction caf?\r\n");
+    EXPECT_EQ(Encoded("\xE2\x82\xAC x \xC3\xBF"), "? x ?");
+}
+
+TEST(CodePage, Latin1LocaleGetsOneBytePerCharacter)
+{
+    LocaleGuard latin1("en_US.ISO-8859-1");
+    if (!latin1.Active())
+        GTEST_SKIP() << "no ISO-8859-1 locale on this machine";
+    EXPECT_EQ(Encoded("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 ?");
+}
+
+TEST(CodePage, Utf8LocaleKeepsTheText)
+{
+    LocaleGuard utf8("C.UTF-8");
+    if (!utf8.Active())
+        GTEST_SKIP() << "no C.UTF-8 locale on this machine";
+    EXPECT_EQ(Encoded("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
+TEST(CodePage, LongTextIsEncodedWhole)
+{
+    LocaleGuard c("C");
+    std::string text(3'000'000, 'a');
+    text[1'048'575] = '\xC3'; // a character across the first piece's end
+    text[1'048'576] = '\xA9';
+    const std::string expected = text.substr(0, 1'048'575) + "?" + text.substr(1'048'577);
+    EXPECT_EQ(Encoded(text), expected);
+}
+
+TEST(CodePage, SymbolNamesReachTheFileInTheCodePage)
+{
+    LocaleGuard c("C");
+    TempFolder folder;
+    const auto bytes = ElfWriter().Text(0x9D000000, {1}).Function("caf\xE9", 0x9D000000).Build();
+    const auto source = folder / "obj.elf";
+    WriteFileBytes(source, std::string(bytes.begin(), bytes.end()));
+    FakePlatform platform;
+    ConversionRun(ConversionMode::Join, ChosenFiles{source, folder / "obj.bas", "obj"}, platform.Seams());
+    EXPECT_NE(platform.Clip.Text->find("CFunction caf\xC3\xA9\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(folder / "obj.bas").find("CFunction caf?\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace divevavavozo

@@ -1,0 +1,209 @@
+#include "elfscan.h"
+#include "elfwriter.h"
+#include "fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace divevavavozo {
+namespace {
+
+using testing::Bytes;
+using testing::ElfLayout;
+using testing::ElfWriter;
+using testing::PutU16;
+using testing::PutU32;
+using testing::RecordingListing;
+
+struct Scanned {
+    std::optional<ElfScanResult> Result;
+    RecordingListing Listing;
+    Diagnostics Problems;
+};
+
+Scanned Scan(const Bytes& bytes)
+{
+    Scanned scanned;
+    SourceReader reader(bytes);
+    scanned.Result = ScanElf(reader, reader.Length(), scanned.Listing, "obj.elf", scanned.Problems);
+    return scanned;
+}
+
+TEST(ScanElf, ListsGlobalFunctionsInSymbolTableOrder)
+{
+    const auto bytes = ElfWriter()
+                           .Text(0x9D000000, std::vector<std::uint32_t>(16, 0))
+                           .Function("foo", 0x9D000000)
+                           .Function("helper", 0x9D000010, testing::LocalFunction)
+                           .Function("_start", 0x9D000020)
+                           .Function("weak", 0x9D000020, testing::WeakFunction)
+                           .Function("table", 0x9D000030, testing::GlobalObject)
+                           .Function("main", 0x9D00002C)
+                           .Build();
+    const auto scanned = Scan(bytes);
+    ASSERT_TRUE(scanned.Result);
+    const std::vector<std::string> expected{"'  Functions found:", "'  Address    Function", "'  9D000000  foo",
+                                            "'  9D00002C  main", ""};
+    EXPECT_EQ(scanned.Listing.Lines, expected);
+    EXPECT_TRUE(scanned.Problems.empty());
+    const auto& result = *scanned.Result;
+    EXPECT_EQ(result.Text.TextAddress.Text(), "9D000000");
+    EXPECT_EQ(result.Text.TextSize, 64u);
+    ASSERT_EQ(result.Functions.size(), 2u);
+    EXPECT_EQ(result.Functions[1].Name, "main");
+    ASSERT_TRUE(result.MainAddress);
+    EXPECT_EQ(result.MainAddress->Text(), "9D00002C");
+}
+
+TEST(ScanElf, TheLastMainIsTheOneThatCounts)
+{
+    const auto bytes = ElfWriter()
+                           .Text(0x9D000000, {0, 0, 0})
+                           .Function("main", 0x9D000000)
+                           .Function("main", 0x9D000008)
+                           .Build();
+    EXPECT_EQ(Scan(bytes).Result->MainAddress, HexWord(0x9D000008));
+}
+
+TEST(ScanElf, NoMainLeavesTheAddressEmpty)
+{
+    const auto scanned = Scan(ElfWriter().Text(0x9D000000, {0}).Function("foo", 0x9D000000).Build());
+    EXPECT_FALSE(scanned.Result->MainAddress);
+}
+
+TEST(ScanElf, FirstSectionOfANameWins)
+{
+    const auto bytes = ElfWriter()
+                           .Section(".text", 0x9D000000, {1, 2, 3, 4})
+                           .Section(".text", 0x9D100000, {5, 6, 7, 8, 9, 10, 11, 12})
+                           .Build();
+    const auto result = *Scan(bytes).Result;
+    EXPECT_EQ(result.Text.TextAddress.Text(), "9D000000");
+    EXPECT_EQ(result.Text.TextSize, 4u);
+}
+
+TEST(ScanElf, TableGrowsPastAHundredAndOneRows)
+{
+    ElfWriter writer;
+    writer.Text(0x9D000000, std::vector<std::uint32_t>(300, 0));
+    for (int i = 0; i < 300; ++i)
+        writer.Function("f" + std::to_string(i), 0x9D000000 + 4 * i);
+    EXPECT_EQ(Scan(writer.Build()).Result->Functions.size(), 300u);
+}
+
+TEST(ScanElf, NameAtTheVeryEndIsReadAndTheFirstBeyondEndsTheScan)
+{
+    ElfLayout layout;
+    auto bytes = ElfWriter()
+                     .Text(0x9D000000, {0, 0})
+                     .Function("first", 0x9D000000)
+                     .Function("atend", 0x9D000004)
+                     .Function("beyond", 0x9D000004)
+                     .Function("later", 0x9D000004)
+                     .Build(&layout);
+    const auto nameOffsetOfSymbol = [&](int symbol) { return layout.SymbolsOffset + 16 * symbol; };
+    PutU32(bytes, nameOffsetOfSymbol(2), static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset));
+    PutU32(bytes, nameOffsetOfSymbol(3), static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset + 1));
+    const auto scanned = Scan(bytes);
+    const std::vector<std::string> expected{"'  Functions found:", "'  Address    Function", "'  9D000000  first",
+                                            "'  9D000004  ", ""};
+    EXPECT_EQ(scanned.Listing.Lines, expected);
+    EXPECT_EQ(scanned.Result->Functions.size(), 2u);
+}
+
+TEST(ScanElf, MissingSectionsGiveAnEmptyResult)
+{
+    const auto noText = Scan(ElfWriter().Function("foo", 0x9D000000).Build());
+    ASSERT_TRUE(noText.Result);
+    EXPECT_EQ(noText.Result->Text.TextSize, 0u);
+    EXPECT_EQ(noText.Result->Text.TextAddress, HexWord(0));
+    ASSERT_EQ(noText.Problems.size(), 1u);
+    EXPECT_EQ(noText.Problems[0].Level, Severity::Warning);
+    EXPECT_NE(noText.Problems[0].Text.find("no .text section"), std::string::npos);
+
+    const auto noSymbols = Scan(ElfWriter().Text(0x9D000000, {0}).WithoutSymtab().Build());
+    ASSERT_TRUE(noSymbols.Result);
+    EXPECT_TRUE(noSymbols.Result->Functions.empty());
+}
+
+TEST(ScanElf, ObjectOfAnotherMachineIsConvertedWithAWarning)
+{
+    const auto scanned = Scan(ElfWriter().Text(0x9D000000, {0}).Machine(40).Build());
+    ASSERT_TRUE(scanned.Result);
+    ASSERT_EQ(scanned.Problems.size(), 1u);
+    EXPECT_EQ(scanned.Problems[0].Text, "obj.elf is not a MIPS object (its machine is 40); converting it anyway");
+    EXPECT_EQ(scanned.Listing.Lines.front(),
+              "'  warning: obj.elf is not a MIPS object (its machine is 40); converting it anyway");
+}
+
+struct RefusalCase {
+    const char* Name;
+    void (*Damage)(Bytes&, const ElfLayout&);
+    const char* Message;
+};
+
+class ScanRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ScanRefusal, RefusesWithAMessage)
+{
+    ElfLayout layout;
+    auto bytes = ElfWriter().Text(0x9D000000, {1, 2, 3}).Function("foo", 0x9D000000).Build(&layout);
+    GetParam().Damage(bytes, layout);
+    const auto scanned = Scan(bytes);
+    EXPECT_FALSE(scanned.Result);
+    ASSERT_EQ(scanned.Problems.size(), 1u);
+    EXPECT_EQ(scanned.Problems[0].Level, Severity::Error);
+    EXPECT_EQ(scanned.Problems[0].Text, std::string("obj.elf ") + GetParam().Message);
+    EXPECT_EQ(scanned.Listing.Lines, std::vector<std::string>{DiagnosticListingLine(scanned.Problems[0])});
+}
+
+const std::size_t TextHeader = 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, ScanRefusal,
+    ::testing::Values(
+        RefusalCase{"NotElf", [](Bytes& b, const ElfLayout&) { b[1] = 'X'; },
+                    "is not an ELF object: it does not begin with the bytes 7F 45 4C 46"},
+        RefusalCase{"Elf64", [](Bytes& b, const ElfLayout&) { b[4] = 2; },
+                    "is not a 32-bit ELF object (its class byte is 2)"},
+        RefusalCase{"BigEndian", [](Bytes& b, const ElfLayout&) { b[5] = 2; },
+                    "is not a little-endian ELF object (its data byte is 2)"},
+        RefusalCase{"Empty", [](Bytes& b, const ElfLayout&) { b.clear(); },
+                    "is not an ELF object: it does not begin with the bytes 7F 45 4C 46"},
+        RefusalCase{"HeaderTableNegative", [](Bytes& b, const ElfLayout&) { PutU32(b, 0x20, 0x80000000); },
+                    "is damaged: its section header table lies outside the file"},
+        RefusalCase{"HeaderTableTruncated", [](Bytes& b, const ElfLayout&) { b.resize(b.size() - 1); },
+                    "is damaged: its section header table lies outside the file"},
+        RefusalCase{"HeaderCountTooLarge", [](Bytes& b, const ElfLayout&) { PutU16(b, 0x30, 200); },
+                    "is damaged: its section header table lies outside the file"},
+        RefusalCase{"TextOffsetNegative",
+                    [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + 16, 0xFFFFFFF0); },
+                    "is damaged: its .text section lies outside the file"},
+        RefusalCase{"TextOffsetAtEnd",
+                    [](Bytes& b, const ElfLayout& l) {
+                        PutU32(b, l.SectionHeader(TextHeader) + 16, static_cast<std::uint32_t>(b.size()));
+                    },
+                    "is damaged: its .text section lies outside the file"},
+        RefusalCase{"TextRunsFourPastTheEnd",
+                    [](Bytes& b, const ElfLayout& l) {
+                        PutU32(b, l.SectionHeader(TextHeader) + 16, static_cast<std::uint32_t>(b.size() - 4));
+                        PutU32(b, l.SectionHeader(TextHeader) + 20, 8);
+                    },
+                    "is damaged: its .text section lies outside the file"},
+        RefusalCase{"TextSizeNear4GiB",
+                    [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + 20, 0xFFFFFFFC); },
+                    "is damaged: its .text section lies outside the file"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ScanElf, LastWordMayRunThreeBytesPastTheEnd)
+{
+    ElfLayout layout;
+    auto bytes = ElfWriter().Text(0x9D000000, {1}).Build(&layout);
+    PutU32(bytes, layout.SectionHeader(TextHeader) + 16, static_cast<std::uint32_t>(bytes.size() - 1));
+    PutU32(bytes, layout.SectionHeader(TextHeader) + 20, 4);
+    const auto scanned = Scan(bytes);
+    ASSERT_TRUE(scanned.Result);
+    EXPECT_EQ(scanned.Result->Text.TextSize, 4u);
+}
+
+} // namespace
+} // namespace divevavavozo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common.h"
+
+#include <string>
+#include <string_view>
+
+namespace divevavavozo::ui {
+
+// The two file dialogs. `filters` is "description|pattern|description|pattern..."
+// with the first pair selected; the result is the chosen full path (UTF-8), or
+// empty when the user cancelled.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    virtual std::string OpenFile(std::string_view title, std::string_view filters) = 0;
+    virtual std::string SaveFile(std::string_view title, std::string_view filters) = 0;
+};
+
+// Asks for the source object and the destination file and lists the choice.
+// A cancelled source leaves the listing empty and the destination as it was.
+void SelectFiles(FileDialogs& dialogs, ChosenFiles& files, ListingPane& listing);
+
+} // namespace divevavavozo::ui

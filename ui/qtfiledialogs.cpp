@@ -1,0 +1,66 @@
+#include "qtfiledialogs.h"
+
+#include <QDir>
+#include <QString>
+
+namespace divevavavozo::ui {
+
+namespace {
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString QtPatterns(const QString& patterns)
+{
+    QStringList list = patterns.split(u';', Qt::SkipEmptyParts);
+#ifndef _WIN32
+    for (QString& pattern : list) {
+        if (pattern == u"*.*")
+            pattern = QStringLiteral("*");
+    }
+#endif
+    return list.join(u' ');
+}
+
+} // namespace
+
+QStringList QtNameFilters(std::string_view filters)
+{
+    const QStringList parts = FromUtf8(filters).split(u'|');
+    QStringList nameFilters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        nameFilters.append(parts[i] + u" (" + QtPatterns(parts[i + 1]) + u')');
+    return nameFilters;
+}
+
+std::string QtFileDialogs::OpenFile(std::string_view title, std::string_view filters)
+{
+    return Ask(QFileDialog::AcceptOpen, title, filters);
+}
+
+std::string QtFileDialogs::SaveFile(std::string_view title, std::string_view filters)
+{
+    return Ask(QFileDialog::AcceptSave, title, filters);
+}
+
+std::string QtFileDialogs::Ask(QFileDialog::AcceptMode mode, std::string_view title, std::string_view filters)
+{
+    QFileDialog dialog(parent_, FromUtf8(title));
+    dialog.setAcceptMode(mode);
+    // AnyFile in both dialogs: a name that does not exist is no reason to refuse
+    // it here; the run reports a source it cannot read.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The patterns stay out of the list shown, as the descriptions carry them.
+    dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+    const QStringList nameFilters = QtNameFilters(filters);
+    dialog.setNameFilters(nameFilters);
+    if (!nameFilters.isEmpty())
+        dialog.selectNameFilter(nameFilters.front());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString();
+}
+
+} // namespace divevavavozo::ui
