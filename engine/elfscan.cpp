@@ -10,6 +10,10 @@ namespace {
 constexpr std::uint8_t GlobalFunction = 0x12; // STB_GLOBAL << 4 | STT_FUNC
 constexpr std::uint16_t MachineMips = 8;
 constexpr std::int64_t SymbolSize = 16;
+// Far beyond any real object, whose names add up to kilobytes; it keeps a
+// hostile symbol table whose many entries share one huge unterminated name
+// from filling the memory with text.
+constexpr std::size_t MaxListedNameBytes = std::size_t{64} << 20;
 
 // Offsets taken from the object are signed 32-bit values; sums built from
 // them are worked in 64 bits, so a sum past 2^31 lies outside any object
@@ -98,11 +102,12 @@ std::int64_t ReadOffsetField(SourceReader& reader, std::int64_t at)
     return Signed32(reader.ReadU32());
 }
 
-void ListSymbols(SourceReader& reader, const SectionTable& table, const SectionIndices& indices,
+// False when the names are too many to list.
+bool ListSymbols(SourceReader& reader, const SectionTable& table, const SectionIndices& indices,
                  std::int64_t fileLength, ListingPane& listing, ElfScanResult& result)
 {
     if (indices.Symtab == 0)
-        return;
+        return true;
     const std::int64_t symOffset = ReadOffsetField(reader, table.Field(indices.Symtab, 16));
     const std::int64_t symCount = reader.ReadU32() / SymbolSize;
     const std::int64_t strOffset = indices.Strtab == 0 ? 0 : ReadOffsetField(reader, table.Field(indices.Strtab, 16));
@@ -112,9 +117,10 @@ void ListSymbols(SourceReader& reader, const SectionTable& table, const SectionI
     std::int64_t first = 0;
     if (symOffset + 12 < 0) {
         if (strOffset > fileLength)
-            return;
+            return true;
         first = (-(symOffset + 12) + SymbolSize - 1) / SymbolSize;
     }
+    std::size_t nameBytes = 0;
     for (std::int64_t m = first; m < symCount; ++m) {
         const std::int64_t at = symOffset + SymbolSize * m;
         if (at >= fileLength)
@@ -128,10 +134,15 @@ void ListSymbols(SourceReader& reader, const SectionTable& table, const SectionI
             break;
         if (info != GlobalFunction)
             continue;
+        // Names beginning with "_" are never listed, so they need not be read.
+        reader.Seek(strOffset + nameOffset);
+        if (reader.ReadByte() == '_')
+            continue;
         reader.Seek(strOffset + nameOffset);
         std::string name = reader.ReadName();
-        if (!name.empty() && name.front() == '_')
-            continue;
+        nameBytes += name.size();
+        if (nameBytes > MaxListedNameBytes)
+            return false;
         std::string line = "'  ";
         address.AppendTo(line);
         line += "  ";
@@ -141,6 +152,7 @@ void ListSymbols(SourceReader& reader, const SectionTable& table, const SectionI
             result.MainAddress = address;
         result.Functions.push_back({address, std::move(name)});
     }
+    return true;
 }
 
 } // namespace
@@ -188,7 +200,11 @@ std::optional<ElfScanResult> ScanElf(SourceReader& reader, std::int64_t fileLeng
 
     listing.AppendLine("'  Functions found:");
     listing.AppendLine("'  Address    Function");
-    ListSymbols(reader, table, indices, fileLength, listing, result);
+    if (!ListSymbols(reader, table, indices, fileLength, listing, result)) {
+        Report(listing, problems,
+               Refusal(sourceName, "is damaged: the names of its functions add up to more than 64 MiB"));
+        return std::nullopt;
+    }
     listing.AppendLine("");
     return result;
 }

@@ -1,5 +1,6 @@
 #include "sourcereader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace divevavavozo {
@@ -54,8 +55,10 @@ std::string SourceReader::ReadName()
     const auto length = zero ? static_cast<std::size_t>(zero - begin) : available;
     position_ += static_cast<std::int64_t>(zero ? length + 1 : length);
 
+    if (std::all_of(begin, begin + length, [](std::uint8_t byte) { return byte < 0x80; }))
+        return std::string(reinterpret_cast<const char*>(begin), length);
     std::string name;
-    name.reserve(length);
+    name.reserve(2 * length);
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = begin[i];
         if (byte < 0x80) {

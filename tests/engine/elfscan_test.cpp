@@ -86,7 +86,7 @@ TEST(ScanElf, TableGrowsPastAHundredAndOneRows)
     ElfWriter writer;
     writer.Text(0x9D000000, std::vector<std::uint32_t>(300, 0));
     for (int i = 0; i < 300; ++i)
-        writer.Function("f" + std::to_string(i), 0x9D000000 + 4 * i);
+        writer.Function(std::string("f").append(std::to_string(i)), 0x9D000000 + 4 * i);
     EXPECT_EQ(Scan(writer.Build()).Result->Functions.size(), 300u);
 }
 
@@ -203,6 +203,36 @@ TEST(ScanElf, LastWordMayRunThreeBytesPastTheEnd)
     const auto scanned = Scan(bytes);
     ASSERT_TRUE(scanned.Result);
     EXPECT_EQ(scanned.Result->Text.TextSize, 4u);
+}
+
+class CountingListing final : public ListingPane {
+public:
+    void Clear() override {}
+    void AppendLine(std::string_view line) override { Bytes += line.size(); }
+    std::size_t Bytes = 0;
+};
+
+TEST(ScanElf, ManySymbolsSharingAHugeUnterminatedNameAreRefused)
+{
+    // 70 listed symbols that all name the last MiB of the file, which holds
+    // no 0 byte: 70 MiB of names from a 1 MiB object.
+    ElfLayout layout;
+    ElfWriter writer;
+    writer.Text(0x9D000000, {0});
+    for (int i = 0; i < 70; ++i)
+        writer.Function("f", 0x9D000000);
+    auto bytes = writer.Build(&layout);
+    const auto nameAt = static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset);
+    bytes.resize(bytes.size() + (1u << 20), 'x');
+    for (int i = 1; i <= 70; ++i)
+        PutU32(bytes, layout.SymbolsOffset + 16 * i, nameAt);
+
+    SourceReader reader(bytes);
+    CountingListing listing;
+    Diagnostics problems;
+    EXPECT_FALSE(ScanElf(reader, reader.Length(), listing, "obj.elf", problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].Text, "obj.elf is damaged: the names of its functions add up to more than 64 MiB");
 }
 
 } // namespace
