@@ -94,12 +94,16 @@ Bytes ElfWriter::Build(ElfLayout* layout) const
     Bytes sectionNames{0};
     std::vector<PlacedSection> headers(1); // the null section
 
-    for (const auto& section : sections_) {
-        placed.SectionIndexByOrder.push_back(headers.size());
-        headers.push_back({AddString(sectionNames, section.Name), 1, section.Address,
-                           static_cast<std::uint32_t>(file.size()), static_cast<std::uint32_t>(section.Data.size())});
-        Append(file, section.Data);
-    }
+    // Places a section's bytes at the end of the file; gives its index.
+    const auto place = [&](const std::string& name, std::uint32_t type, std::uint32_t address, const Bytes& data) {
+        const std::size_t index = headers.size();
+        headers.push_back({AddString(sectionNames, name), type, address, static_cast<std::uint32_t>(file.size()),
+                           static_cast<std::uint32_t>(data.size())});
+        Append(file, data);
+        return index;
+    };
+    for (const auto& section : sections_)
+        placed.SectionIndexByOrder.push_back(place(section.Name, 1, section.Address, section.Data));
 
     Bytes strings{0};
     Bytes symbols(16, 0); // the null symbol
@@ -111,23 +115,18 @@ Bytes ElfWriter::Build(ElfLayout* layout) const
         Append(symbols, entry);
     }
     if (symtab_) {
-        placed.SymtabIndex = headers.size();
         placed.SymbolsOffset = file.size();
-        headers.push_back({AddString(sectionNames, ".symtab"), 2, 0, static_cast<std::uint32_t>(file.size()),
-                           static_cast<std::uint32_t>(symbols.size())});
-        Append(file, symbols);
+        placed.SymtabIndex = place(".symtab", 2, 0, symbols);
     }
     if (strtab_) {
-        placed.StrtabIndex = headers.size();
         placed.StringsOffset = file.size();
-        headers.push_back({AddString(sectionNames, ".strtab"), 3, 0, static_cast<std::uint32_t>(file.size()),
-                           static_cast<std::uint32_t>(strings.size())});
-        Append(file, strings);
+        placed.StrtabIndex = place(".strtab", 3, 0, strings);
     }
+    // The section-name table names itself, so its name goes in before it is placed.
+    AddString(sectionNames, ".shstrtab");
     const auto shstrndx = static_cast<std::uint16_t>(headers.size());
-    const std::uint32_t shstrtabName = AddString(sectionNames, ".shstrtab");
-    headers.push_back({shstrtabName, 3, 0, static_cast<std::uint32_t>(file.size()),
-                       static_cast<std::uint32_t>(sectionNames.size())});
+    headers.push_back({static_cast<std::uint32_t>(sectionNames.size() - 10), 3, 0,
+                       static_cast<std::uint32_t>(file.size()), static_cast<std::uint32_t>(sectionNames.size())});
     Append(file, sectionNames);
 
     while (file.size() % 4 != 0)
