@@ -7,7 +7,6 @@
 #include "stampline.h"
 #include "textconversion.h"
 
-#include <vector>
 
 namespace divevavavozo {
 
@@ -29,7 +28,7 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
 {
     if (files.SourcePath.empty())
         return {};
-    std::vector<std::uint8_t> bytes;
+    SourceBytes bytes;
     if (const auto failure = LoadSourceFile(files.SourcePath, bytes)) {
         RunReport report{RunOutcome::SourceFailed, {}};
         ListPreparation(mode, files, platform.Listing);
@@ -37,7 +36,7 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
                {Severity::Error, "cannot read " + files.SourcePath + ": " + *failure});
         return report;
     }
-    return ConvertSourceBytes(bytes, mode, files, platform);
+    return ConvertSourceBytes(bytes.View(), mode, files, platform);
 }
 
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,

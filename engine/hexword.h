@@ -1,11 +1,30 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace divevavavozo {
+
+namespace detail {
+
+constexpr std::array<char, 512> MakeByteTexts()
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> texts{};
+    for (int b = 0; b < 256; ++b) {
+        texts[2 * b] = digits[b >> 4];
+        texts[2 * b + 1] = digits[b & 15];
+    }
+    return texts;
+}
+
+// The two digits of every byte value, so a word is written with four lookups.
+inline constexpr std::array<char, 512> ByteTexts = MakeByteTexts();
+
+} // namespace detail
 
 // A 32-bit value that the user sees as eight uppercase hexadecimal digits.
 // It keeps the number and renders the text on demand: every HexWord this
@@ -19,6 +38,16 @@ public:
     std::string Text() const;
     void AppendTo(std::string& out) const;
 
+    // Writes the eight digits at `out`, which must have room for them.
+    void WriteTo(char* out) const
+    {
+        for (int i = 0; i < 4; ++i) {
+            const unsigned byte = (value_ >> (24 - 8 * i)) & 0xFFu;
+            out[2 * i] = detail::ByteTexts[2 * byte];
+            out[2 * i + 1] = detail::ByteTexts[2 * byte + 1];
+        }
+    }
+
     friend constexpr bool operator==(HexWord, HexWord) = default;
 
 private:
@@ -28,7 +57,10 @@ private:
 // The two uppercase hexadecimal digits of a byte, e.g. "0A".
 std::string_view ByteText(std::uint8_t byte);
 
-HexWord NextAddress(HexWord address);
+constexpr HexWord NextAddress(HexWord address)
+{
+    return HexWord(address.Value() + 4u);
+}
 
 // Distance in words between two addresses, from their low 20 bits only,
 // truncating towards zero.
@@ -39,7 +71,10 @@ std::int64_t WordDistance(HexWord a, HexWord b);
 HexWord MainOffset(std::optional<HexWord> mainAddress, HexWord textAddress);
 
 // A JAL into the 1 MiB region whose field starts with the bits 110100.
-bool IsCallWord(HexWord word);
+constexpr bool IsCallWord(HexWord word)
+{
+    return (word.Value() >> 20) == 0x0F4;
+}
 
 HexWord CallTarget(HexWord word, HexWord textAddress);
 

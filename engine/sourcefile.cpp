@@ -32,7 +32,7 @@ std::FILE* OpenForReading(const std::filesystem::path& path)
 
 } // namespace
 
-std::optional<std::string> LoadSourceFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& bytes)
 {
     const auto fsPath = PathFromUtf8(path);
     std::error_code error;
@@ -50,12 +50,12 @@ std::optional<std::string> LoadSourceFile(const std::string& path, std::vector<s
     if (size > static_cast<std::uintmax_t>(MaxSourceSize))
         return "it is larger than 2 GiB, more than an ELF32 object can address";
 
-    bytes.resize(static_cast<std::size_t>(size));
-    const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    // Not zero-filled first: every byte is about to be overwritten.
+    bytes.data_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    // The file may have shrunk since its size was taken.
+    bytes.size_ = std::fread(bytes.data_.get(), 1, static_cast<std::size_t>(size), file.get());
     if (std::ferror(file.get()))
         return ErrnoText();
-    // The file may have shrunk since its size was taken.
-    bytes.resize(read);
     return std::nullopt;
 }
 

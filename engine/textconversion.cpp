@@ -83,13 +83,9 @@ public:
 
     void AppendWord(HexWord word)
     {
-        if (wordCounter_ == 0) {
-            output_ += LineBreak;
-            lineStart_ = output_.size();
-            output_ += IndentPrefix;
-        }
-        word.AppendTo(output_);
-        output_ += ' ';
+        char* at = line_ + DataStart + WordWidth * wordCounter_;
+        word.WriteTo(at);
+        at[8] = ' ';
         if (++wordCounter_ == 8)
             FlushLine();
     }
@@ -98,17 +94,58 @@ public:
     {
         if (wordCounter_ == 0)
             return;
-        listing_.AppendLine(std::string_view(output_).substr(lineStart_));
+        const std::size_t length = DataStart + WordWidth * wordCounter_;
+        output_.append(line_, length);
+        listing_.AppendLine(std::string_view(line_ + LineBreak.size(), length - LineBreak.size()));
         wordCounter_ = 0;
     }
 
 private:
+    static constexpr std::size_t WordWidth = 9; // eight digits and a space
+    static constexpr std::size_t DataStart = 6; // the line break and the indent
+
     ListingPane& listing_;
     std::string& output_;
-    std::size_t lineStart_ = 0;
-    int wordCounter_ = 0;
+    // A data line as the output holds it, line break first, so that a line
+    // costs one append.
+    char line_[DataStart + 8 * WordWidth] = {'\r', '\n', ' ', ' ', ' ', ' '};
+    std::size_t wordCounter_ = 0;
     bool blockOpen_ = false;
 };
+
+// Calls too far for a relative branch, each named up to a limit, so that an
+// object full of them gives a readable listing rather than a flood.
+class FarCalls {
+public:
+    void Add(HexWord at, HexWord target, Diagnostics& warnings)
+    {
+        if (++count_ > Named)
+            return;
+        warnings.push_back({Severity::Warning, "the call at " + at.Text() + " to " + target.Text() +
+                                                   " is too far for a relative branch; the rewritten word "
+                                                   "branches elsewhere"});
+    }
+
+    void Summarise(Diagnostics& warnings) const
+    {
+        if (count_ > Named) {
+            warnings.push_back({Severity::Warning, "and " + std::to_string(count_ - Named) +
+                                                       " more calls too far for a relative branch"});
+        }
+    }
+
+private:
+    static constexpr std::uint64_t Named = 100;
+    std::uint64_t count_ = 0;
+};
+
+HexWord RewriteCall(HexWord word, HexWord at, HexWord textAddress, FarCalls& farCalls, Diagnostics& warnings)
+{
+    const HexWord target = CallTarget(word, textAddress);
+    if (!RelativeCallFits(at, target))
+        farCalls.Add(at, target, warnings);
+    return RelativeCallWord(at, target);
+}
 
 } // namespace
 
@@ -146,9 +183,10 @@ void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode
     }
 
     reader.Seek(scan.Text.TextOffset);
+    FarCalls farCalls;
     HexWord currentAddress = textAddress;
     std::size_t next = 0;
-    for (std::uint64_t step = 0; step < words; ++step) {
+    for (std::uint64_t step = 0; step < words;) {
         for (; next < boundaries.size() && boundaries[next].Step == step; ++next) {
             const auto& function = functions[boundaries[next].Row];
             writer.FlushLine();
@@ -168,23 +206,24 @@ void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode
             writer.OpenBlock(function.Name, HexWord(0));
         }
 
-        HexWord word = reader.ReadHexWord();
-        if (merge || (writer.BlockOpen() && !inMain)) {
-            if (IsCallWord(word)) {
-                const HexWord target = CallTarget(word, textAddress);
-                if (!RelativeCallFits(currentAddress, target)) {
-                    warnings.push_back({Severity::Warning, "the call at " + currentAddress.Text() + " to " +
-                                                               target.Text() +
-                                                               " is too far for a relative branch; the rewritten "
-                                                               "word branches elsewhere"});
-                }
-                word = RelativeCallWord(currentAddress, target);
-            }
-            writer.AppendWord(word);
+        // The words up to the next boundary all go the same way.
+        const std::uint64_t end = next < boundaries.size() ? boundaries[next].Step : words;
+        if (!merge && (!writer.BlockOpen() || inMain)) {
+            reader.Skip(static_cast<std::int64_t>(4 * (end - step)));
+            currentAddress = HexWord(currentAddress.Value() + static_cast<std::uint32_t>(4 * (end - step)));
+            step = end;
+            continue;
         }
-        currentAddress = NextAddress(currentAddress);
+        for (; step < end; ++step) {
+            HexWord word = reader.ReadHexWord();
+            if (IsCallWord(word))
+                word = RewriteCall(word, currentAddress, textAddress, farCalls, warnings);
+            writer.AppendWord(word);
+            currentAddress = NextAddress(currentAddress);
+        }
     }
     writer.FlushLine();
+    farCalls.Summarise(warnings);
 
     if (writer.BlockOpen()) {
         writer.Line("End CFunction");
