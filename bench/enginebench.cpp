@@ -18,7 +18,7 @@ using namespace divevavavozo;
 
 class SizeClipboard final : public Clipboard {
 public:
-    void SetText(const std::string& utf8) override { Size = utf8.size(); }
+    void SetText(std::string_view utf8) override { Size = utf8.size(); }
     std::size_t Size = 0;
 };
 
@@ -58,8 +58,9 @@ void Convert(benchmark::State& state, ConversionMode mode, std::uint32_t textMiB
 // Both modes, with few and with many functions, on 8 MiB of .text.
 void BM_Modes(benchmark::State& state)
 {
-    const auto mode = state.range(0) ? ConversionMode::Merge : ConversionMode::Join;
-    Convert(state, mode, 8, static_cast<std::uint32_t>(state.range(1)));
+    const bool merge = state.range(0) == 1;
+    state.SetLabel(merge ? "merge" : "join");
+    Convert(state, merge ? ConversionMode::Merge : ConversionMode::Join, 8, static_cast<std::uint32_t>(state.range(1)));
 }
 BENCHMARK(BM_Modes)
     ->ArgNames({"merge", "functions"})
@@ -83,7 +84,13 @@ void BM_FunctionCount(benchmark::State& state)
 {
     Convert(state, ConversionMode::Join, 8, static_cast<std::uint32_t>(state.range(0)));
 }
-BENCHMARK(BM_FunctionCount)->ArgName("functions")->RangeMultiplier(2)->Range(1000, 8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionCount)
+    ->ArgName("functions")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

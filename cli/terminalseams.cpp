@@ -46,7 +46,7 @@ void StderrListing::AppendLine(std::string_view line)
     std::fputc('\n', stderr);
 }
 
-void StdoutClipboard::SetText(const std::string& utf8)
+void StdoutClipboard::SetText(std::string_view utf8)
 {
     if (!enabled_)
         return;

@@ -27,7 +27,8 @@ public:
 class StdoutClipboard final : public Clipboard {
 public:
     explicit StdoutClipboard(bool enabled) : enabled_(enabled) {}
-    void SetText(const std::string& utf8) override;
+    void SetText(std::string_view utf8) override;
+    bool WantsText() const override { return enabled_; }
     bool Failed() const { return failed_; }
 
 private:

@@ -47,6 +47,12 @@ int OpenNew(const std::filesystem::path& path)
 
 void KeepPermissions(int, const std::filesystem::path&) {}
 
+// MoveFileExW itself refuses to replace a read-only file.
+bool KeptReadOnly(const std::filesystem::path&)
+{
+    return false;
+}
+
 int WriteSome(int fd, const char* data, std::size_t size)
 {
     return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
@@ -78,6 +84,13 @@ void KeepPermissions(int fd, const std::filesystem::path& target)
     struct stat status {};
     if (::stat(target.c_str(), &status) == 0)
         ::fchmod(fd, status.st_mode & 07777);
+}
+
+// rename() would replace a file made read-only, which writing it in place
+// never does; such a file is kept.
+bool KeptReadOnly(const std::filesystem::path& target)
+{
+    return ::access(target.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
 ssize_t WriteSome(int fd, const char* data, std::size_t size)
@@ -116,40 +129,59 @@ bool WriteAll(int fd, std::string_view bytes)
 
 } // namespace
 
-std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& target,
-                                                 const std::function<bool(const ByteSink&)>& produce)
+AtomicFileReplacement::~AtomicFileReplacement()
 {
+    if (fd_ >= 0)
+        SyncAndClose(fd_);
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+    }
+}
+
+std::optional<std::string> AtomicFileReplacement::Open(const std::filesystem::path& target)
+{
+    target_ = target;
+    if (KeptReadOnly(target))
+        return ErrnoText(EACCES);
     static std::mt19937_64 tags{std::random_device{}()};
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryBeside(target, tags());
-        fd = OpenNew(temporary);
-        if (fd < 0 && errno != EEXIST)
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto temporary = TemporaryBeside(target, tags());
+        fd_ = OpenNew(temporary);
+        if (fd_ >= 0) {
+            temporary_ = temporary;
+            KeepPermissions(fd_, target);
+            return std::nullopt;
+        }
+        if (errno != EEXIST)
             return ErrnoText(errno);
     }
-    if (fd < 0)
-        return ErrnoText(EEXIST);
-    KeepPermissions(fd, target);
+    return ErrnoText(EEXIST);
+}
 
-    int writeError = 0;
-    const bool produced = produce([&](std::string_view bytes) {
-        if (WriteAll(fd, bytes))
-            return true;
-        writeError = errno;
+bool AtomicFileReplacement::Write(std::string_view bytes)
+{
+    if (writeError_ != 0)
         return false;
-    });
+    if (WriteAll(fd_, bytes))
+        return true;
+    writeError_ = errno;
+    return false;
+}
+
+std::optional<std::string> AtomicFileReplacement::Commit()
+{
     std::optional<std::string> failure;
-    if (!produced)
-        failure = ErrnoText(writeError);
-    if (!SyncAndClose(fd) && !failure)
+    if (writeError_ != 0)
+        failure = ErrnoText(writeError_);
+    const bool closed = SyncAndClose(fd_);
+    fd_ = -1;
+    if (!closed && !failure)
         failure = ErrnoText(errno);
     if (!failure)
-        failure = RenameOver(temporary, target);
-    if (failure) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
+        failure = RenameOver(temporary_, target_);
+    if (!failure)
+        temporary_.clear();
     return failure;
 }
 

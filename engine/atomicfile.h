@@ -1,18 +1,35 @@
 #pragma once
 
-#include "codepage.h"
-
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace divevavavozo {
 
-// Writes the bytes that `produce` gives to its sink into a temporary file
-// beside `target`, then renames it over `target`, so a failed or interrupted
-// write leaves any earlier file whole. Gives the cause when it fails.
-std::optional<std::string> ReplaceFileAtomically(const std::filesystem::path& target,
-                                                 const std::function<bool(const ByteSink&)>& produce);
+// Replaces a file without ever leaving it half-written: the bytes go to a
+// temporary file beside the target, which is renamed over the target only
+// once it is complete and on the disk. Dropped without Commit(), it leaves
+// the target as it was.
+class AtomicFileReplacement {
+public:
+    AtomicFileReplacement() = default;
+    ~AtomicFileReplacement();
+    AtomicFileReplacement(const AtomicFileReplacement&) = delete;
+    AtomicFileReplacement& operator=(const AtomicFileReplacement&) = delete;
+
+    // Gives the cause when the temporary file cannot be made.
+    std::optional<std::string> Open(const std::filesystem::path& target);
+    // False once a write has failed; Commit() then tells why.
+    bool Write(std::string_view bytes);
+    // Gives the cause when the target could not be replaced.
+    std::optional<std::string> Commit();
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+    int writeError_ = 0;
+};
 
 } // namespace divevavavozo

@@ -32,7 +32,9 @@ public:
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    virtual void SetText(const std::string& utf8) = 0;
+    virtual void SetText(std::string_view utf8) = 0;
+    // False for a stand-in that drops the text, so the run need not keep it.
+    virtual bool WantsText() const { return true; }
 };
 
 struct DateTime {

@@ -2,10 +2,13 @@
 
 #include "destinationfile.h"
 #include "elfscan.h"
+#include "outputtext.h"
 #include "sourcefile.h"
 #include "sourcereader.h"
 #include "stampline.h"
 #include "textconversion.h"
+
+#include <optional>
 
 
 namespace divevavavozo {
@@ -50,27 +53,41 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     if (!scan)
         return report;
 
-    std::string outputText = StampLine(files.BaseName, platform.Time.Now());
-    listing.AppendLine(outputText);
-    outputText += LineBreak;
-    outputText += '\'';
+    std::optional<DestinationFile> destination;
+    if (!files.DestinationPath.empty())
+        destination.emplace(files.DestinationPath, files.SourcePath);
+    // Only a file wants the text: it gets it piece by piece as it is made.
+    const bool keepWhole = platform.Clip.WantsText();
+    const bool streamToFile = destination && !destination->Failure() && !keepWhole;
+    OutputText outputText(streamToFile ? OutputText::PieceSink([&](std::string_view piece) { destination->Write(piece); })
+                                       : OutputText::PieceSink());
+
+    const std::string stamp = StampLine(files.BaseName, platform.Time.Now());
+    outputText.Append(stamp);
+    outputText.Append(LineBreak);
+    outputText.Append("'");
+    listing.AppendLine(stamp);
     listing.AppendLine("'");
 
     Diagnostics warnings;
     ConvertText(reader, *scan, mode, files.BaseName, listing, outputText, warnings);
+    outputText.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
     for (auto& warning : warnings)
         Report(listing, report.Problems, std::move(warning));
 
     report.Outcome = RunOutcome::Converted;
-    if (!files.DestinationPath.empty()) {
-        if (const auto failure = WriteDestinationFile(files.DestinationPath, files.SourcePath, outputText)) {
+    if (destination) {
+        if (!streamToFile)
+            destination->Write(outputText.Text());
+        if (const auto failure = destination->Commit()) {
             Report(listing, report.Problems, {Severity::Error, *failure});
             report.Outcome = RunOutcome::DestinationFailed;
         }
     }
-    platform.Clip.SetText(outputText);
+    if (keepWhole)
+        platform.Clip.SetText(outputText.Text());
     return report;
 }
 

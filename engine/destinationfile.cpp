@@ -1,6 +1,5 @@
 #include "destinationfile.h"
 
-#include "atomicfile.h"
 #include "codepage.h"
 #include "utf8path.h"
 
@@ -9,8 +8,8 @@
 
 namespace divevavavozo {
 
-std::optional<std::string> WriteDestinationFile(const std::string& destination, const std::string& source,
-                                                std::string_view text)
+DestinationFile::DestinationFile(const std::string& destination, const std::string& source)
+    : destination_(destination)
 {
     const auto chosen = PathFromUtf8(destination);
     std::error_code error;
@@ -19,16 +18,28 @@ std::optional<std::string> WriteDestinationFile(const std::string& destination, 
     if (error)
         target = chosen;
 
-    if (std::filesystem::is_directory(target, error))
-        return "cannot write " + destination + ": it is a folder";
-    if (std::filesystem::equivalent(PathFromUtf8(source), target, error))
-        return "the destination " + destination + " is the source file itself; it was kept and nothing was written";
+    if (std::filesystem::is_directory(target, error)) {
+        failure_ = "cannot write " + destination + ": it is a folder";
+    } else if (std::filesystem::equivalent(PathFromUtf8(source), target, error)) {
+        failure_ = "the destination " + destination + " is the source file itself; it was kept and nothing was written";
+    } else if (const auto cause = replacement_.Open(target)) {
+        failure_ = "cannot write " + destination + ": " + *cause;
+    }
+}
 
-    const auto failure =
-        ReplaceFileAtomically(target, [text](const ByteSink& sink) { return EncodeToCodePage(text, sink); });
-    if (failure)
-        return "cannot write " + destination + ": " + *failure;
-    return std::nullopt;
+void DestinationFile::Write(std::string_view utf8)
+{
+    if (!failure_)
+        EncodeToCodePage(utf8, [this](std::string_view bytes) { return replacement_.Write(bytes); });
+}
+
+std::optional<std::string> DestinationFile::Commit()
+{
+    if (failure_)
+        return failure_;
+    if (const auto cause = replacement_.Commit())
+        failure_ = "cannot write " + destination_ + ": " + *cause;
+    return failure_;
 }
 
 } // namespace divevavavozo

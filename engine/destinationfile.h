@@ -1,15 +1,35 @@
 #pragma once
 
+#include "atomicfile.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace divevavavozo {
 
-// Replaces the destination (path in UTF-8) with the text in the system's
-// 8-bit code page. Refuses a destination that is the source itself. Gives the
-// message to show when nothing was written.
-std::optional<std::string> WriteDestinationFile(const std::string& destination, const std::string& source,
-                                                std::string_view text);
+// The destination (path in UTF-8) being replaced by the text in the system's
+// 8-bit code page. A destination that is the source itself, or a folder, is
+// refused before anything is written.
+class DestinationFile {
+public:
+    DestinationFile(const std::string& destination, const std::string& source);
+
+    // The message to show when the file cannot be written; set as soon as
+    // that is known.
+    const std::optional<std::string>& Failure() const { return failure_; }
+
+    // Appends the UTF-8 text, converted.
+    void Write(std::string_view utf8);
+
+    // Puts the new text in place of the earlier file. Gives the message to
+    // show when nothing was written.
+    std::optional<std::string> Commit();
+
+private:
+    std::string destination_;
+    AtomicFileReplacement replacement_;
+    std::optional<std::string> failure_;
+};
 
 } // namespace divevavavozo

@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint8_t GlobalFunction = 0x12; // STB_GLOBAL << 4 | STT_FUNC
 constexpr std::uint16_t MachineMips = 8;
 constexpr std::int64_t SymbolSize = 16;
+constexpr std::int64_t ElfHeaderSize = 52;
 // Far beyond any real object, whose names add up to kilobytes; it keeps a
 // hostile symbol table whose many entries share one huge unterminated name
 // from filling the memory with text.
@@ -52,6 +53,12 @@ bool CheckIdentity(SourceReader& reader, ListingPane& listing, std::string_view 
         Report(listing, problems,
                Refusal(sourceName,
                        "is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")"));
+        return false;
+    }
+    // The fields missing from a file cut short inside its header would read
+    // as 0, which looks like a sound object without sections.
+    if (reader.Length() < ElfHeaderSize) {
+        Report(listing, problems, Refusal(sourceName, "is damaged: it ends inside its ELF header"));
         return false;
     }
     reader.Seek(0x12);

@@ -13,11 +13,6 @@ std::int64_t BranchOffset(HexWord currentAddress, HexWord target)
 
 } // namespace
 
-std::string_view ByteText(std::uint8_t byte)
-{
-    return {&detail::ByteTexts[2 * byte], 2};
-}
-
 std::string HexWord::Text() const
 {
     std::string text;

@@ -1,30 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace divevavavozo {
-
-namespace detail {
-
-constexpr std::array<char, 512> MakeByteTexts()
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::array<char, 512> texts{};
-    for (int b = 0; b < 256; ++b) {
-        texts[2 * b] = digits[b >> 4];
-        texts[2 * b + 1] = digits[b & 15];
-    }
-    return texts;
-}
-
-// The two digits of every byte value, so a word is written with four lookups.
-inline constexpr std::array<char, 512> ByteTexts = MakeByteTexts();
-
-} // namespace detail
 
 // A 32-bit value that the user sees as eight uppercase hexadecimal digits.
 // It keeps the number and renders the text on demand: every HexWord this
@@ -38,14 +19,24 @@ public:
     std::string Text() const;
     void AppendTo(std::string& out) const;
 
-    // Writes the eight digits at `out`, which must have room for them.
+    // Writes the eight digits at `out`, which must have room for them. The
+    // word loop calls it for every word, so it works on all digits at once.
     void WriteTo(char* out) const
     {
-        for (int i = 0; i < 4; ++i) {
-            const unsigned byte = (value_ >> (24 - 8 * i)) & 0xFFu;
-            out[2 * i] = detail::ByteTexts[2 * byte];
-            out[2 * i + 1] = detail::ByteTexts[2 * byte + 1];
-        }
+        // One nibble a byte, the most significant nibble in the lowest byte.
+        std::uint64_t v = value_;
+        v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+        v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+        v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        v = ((v & 0x00000000000000FFull) << 56) | ((v & 0x000000000000FF00ull) << 40) |
+            ((v & 0x0000000000FF0000ull) << 24) | ((v & 0x00000000FF000000ull) << 8) |
+            ((v & 0x000000FF00000000ull) >> 8) | ((v & 0x0000FF0000000000ull) >> 24) |
+            ((v & 0x00FF000000000000ull) >> 40) | ((v & 0xFF00000000000000ull) >> 56);
+        // Nibbles of 10 and more take the 7 codes between '9' and 'A' extra.
+        const std::uint64_t letters = ((v + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+        v += 0x3030303030303030ull + letters * 7;
+        for (int i = 0; i < 8; ++i)
+            out[i] = static_cast<char>(v >> (8 * i));
     }
 
     friend constexpr bool operator==(HexWord, HexWord) = default;
@@ -53,9 +44,6 @@ public:
 private:
     std::uint32_t value_ = 0;
 };
-
-// The two uppercase hexadecimal digits of a byte, e.g. "0A".
-std::string_view ByteText(std::uint8_t byte);
 
 constexpr HexWord NextAddress(HexWord address)
 {

@@ -1,6 +1,7 @@
 #include "textconversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -53,12 +54,12 @@ std::size_t ReserveEstimate(const ElfScanResult& scan, std::uint64_t words)
 
 class BlockWriter {
 public:
-    BlockWriter(ListingPane& listing, std::string& output) : listing_(listing), output_(output) {}
+    BlockWriter(ListingPane& listing, OutputText& output) : listing_(listing), output_(output) {}
 
     void Line(std::string_view line)
     {
-        output_ += LineBreak;
-        output_ += line;
+        output_.Append(LineBreak);
+        output_.Append(line);
         listing_.AppendLine(line);
     }
 
@@ -81,8 +82,13 @@ public:
 
     bool BlockOpen() const { return blockOpen_; }
 
+    // The data line is made in place at the end of the output.
     void AppendWord(HexWord word)
     {
+        if (wordCounter_ == 0) {
+            line_ = output_.Room(DataStart + 8 * WordWidth);
+            std::memcpy(line_, "\r\n    ", DataStart);
+        }
         char* at = line_ + DataStart + WordWidth * wordCounter_;
         word.WriteTo(at);
         at[8] = ' ';
@@ -95,8 +101,8 @@ public:
         if (wordCounter_ == 0)
             return;
         const std::size_t length = DataStart + WordWidth * wordCounter_;
-        output_.append(line_, length);
         listing_.AppendLine(std::string_view(line_ + LineBreak.size(), length - LineBreak.size()));
+        output_.Advance(length);
         wordCounter_ = 0;
     }
 
@@ -105,10 +111,8 @@ private:
     static constexpr std::size_t DataStart = 6; // the line break and the indent
 
     ListingPane& listing_;
-    std::string& output_;
-    // A data line as the output holds it, line break first, so that a line
-    // costs one append.
-    char line_[DataStart + 8 * WordWidth] = {'\r', '\n', ' ', ' ', ' ', ' '};
+    OutputText& output_;
+    char* line_ = nullptr;
     std::size_t wordCounter_ = 0;
     bool blockOpen_ = false;
 };
@@ -150,14 +154,14 @@ HexWord RewriteCall(HexWord word, HexWord at, HexWord textAddress, FarCalls& far
 } // namespace
 
 void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode mode, std::string_view baseName,
-                 ListingPane& listing, std::string& outputText, Diagnostics& warnings)
+                 ListingPane& listing, OutputText& outputText, Diagnostics& warnings)
 {
     const bool merge = mode == ConversionMode::Merge;
     const auto& functions = scan.Functions;
     const HexWord textAddress = scan.Text.TextAddress;
     const std::uint64_t words = WordCount(scan.Text.TextSize);
     const std::vector<Boundary> boundaries = PlanBoundaries(scan, words, warnings);
-    outputText.reserve(outputText.size() + ReserveEstimate(scan, words));
+    outputText.Reserve(ReserveEstimate(scan, words));
     BlockWriter writer(listing, outputText);
 
     // Words before the first listed function (a static helper placed first)
@@ -232,7 +236,7 @@ void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode
                                            : "no listed function other than main starts a word of .text";
         warnings.push_back({Severity::Warning, "no CFunction block was written: " + why});
     }
-    outputText += LineBreak;
+    outputText.Append(LineBreak);
 }
 
 } // namespace divevavavozo

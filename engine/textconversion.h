@@ -3,6 +3,7 @@
 #include "common.h"
 #include "diagnostic.h"
 #include "elfscan.h"
+#include "outputtext.h"
 #include "sourcereader.h"
 
 #include <string>
@@ -16,6 +17,6 @@ namespace divevavavozo {
 // caller shows them once the text is complete, so the listing keeps the
 // text whole.
 void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode mode, std::string_view baseName,
-                 ListingPane& listing, std::string& outputText, Diagnostics& warnings);
+                 ListingPane& listing, OutputText& outputText, Diagnostics& warnings);
 
 } // namespace divevavavozo

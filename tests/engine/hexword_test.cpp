@@ -18,8 +18,10 @@ TEST(HexWord, TextIsEightUppercaseDigits)
 {
     EXPECT_EQ(H(0x9D001000).Text(), "9D001000");
     EXPECT_EQ(H(0xA).Text(), "0000000A");
-    EXPECT_EQ(ByteText(0x0A), "0A");
-    EXPECT_EQ(ByteText(0xFF), "FF");
+    EXPECT_EQ(H(0x0123ABCD).Text(), "0123ABCD");
+    EXPECT_EQ(H(0xFEDC9876).Text(), "FEDC9876");
+    EXPECT_EQ(H(0).Text(), "00000000");
+    EXPECT_EQ(H(0xFFFFFFFF).Text(), "FFFFFFFF");
 }
 
 TEST(SourceReader, ReadsLittleEndianFields)

@@ -21,7 +21,7 @@ public:
 
 class RecordingClipboard final : public Clipboard {
 public:
-    void SetText(const std::string& utf8) override { Text = utf8; }
+    void SetText(std::string_view utf8) override { Text = std::string(utf8); }
 
     std::optional<std::string> Text;
 };

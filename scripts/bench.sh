@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Measures speed and memory: builds the benchmarks, runs the engine and
+# window benchmarks, then times whole processes on one generated object -
+# the command line against `readelf -x .text` and `xxd -p` of the same bytes,
+# alternating the commands round by round so that no one of them gets a
+# quieter machine - and ends with a table of the targets, PASS or FAIL.
+# The exit status is 1 when a target fails.
+#
+# Usage: scripts/bench.sh [ROUNDS]    (default 9 timed rounds)
+# BENCH_WORK=DIR puts the objects and outputs in DIR instead of the build
+# folder, e.g. on a tmpfs to see how much of the time the disk takes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=${1:-9}
+build=build-bench
+work=${BENCH_WORK:-$build/bench-run}
+jobs=$(($(nproc) < 8 ? $(nproc) : 8))
+
+echo "== building in $build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIVEVAVAVOZO_BUILD_BENCH=ON -DDIVEVAVAVOZO_BUILD_TESTS=OFF \
+    -DDIVEVAVAVOZO_BUILD_UI=ON >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+cli=$build/cli/divevavavozo-cli
+make_object=$build/bench/make-object
+window_bench=$build/bench/window-bench
+mkdir -p "$work"
+rm -f "$work"/times.*
+# The outputs run to hundreds of MiB; the objects stay for a rerun by hand.
+trap 'rm -f "$work"/*.bas "$work"/*.txt' EXIT
+
+if [[ ! -x /usr/bin/time && $(id -u) == 0 ]]; then
+    echo "== installing GNU time for the peak memory"
+    apt-get install -y -qq time >/dev/null 2>&1 || { apt-get update -qq && apt-get install -y -qq time >/dev/null; } ||
+        true
+fi
+
+echo "== engine benchmarks (in memory, no files)"
+"$build/bench/engine-bench" --benchmark_min_time=0.5
+
+window_ratio=""
+if [[ -x $window_bench ]]; then
+    echo "== window benchmark (4 MiB .text, Join)"
+    window_out=$(QT_QPA_PLATFORM=offscreen "$window_bench")
+    echo "$window_out"
+    window_ratio=$(awk -F= '/^ratio=/ {print $2}' <<<"$window_out")
+fi
+
+echo "== generating objects"
+obj=$work/text32-fn5000.elf
+obj_half_size=$work/text16-fn5000.elf
+obj_half_functions=$work/text32-fn2500.elf
+"$make_object" --text-mib 32 --functions 5000 "$obj"
+"$make_object" --text-mib 16 --functions 5000 "$obj_half_size"
+"$make_object" --text-mib 32 --functions 2500 "$obj_half_functions"
+
+# The bare .text bytes for xxd, cut out at the offset and size readelf reports.
+text=$work/text32.bin
+read -r text_offset text_size < <(readelf -SW "$obj" |
+    awk '{for (i = 1; i < NF; ++i) if ($i == ".text") {print $(i + 3), $(i + 4); exit}}')
+dd if="$obj" of="$text" bs=1M iflag=skip_bytes,count_bytes skip=$((16#$text_offset)) count=$((16#$text_size)) \
+    status=none
+
+q() { printf '%q' "$1"; }
+names=(cli readelf xxd cli-stdout cli-16mib cli-2500fn)
+declare -A command=(
+    [cli]="$(q "$cli") -m join -o $(q "$work/cli.bas") $(q "$obj") 2>/dev/null"
+    [readelf]="readelf -x .text $(q "$obj") > $(q "$work/readelf.txt")"
+    [xxd]="xxd -p $(q "$text") > $(q "$work/xxd.txt")"
+    [cli-stdout]="$(q "$cli") -m join $(q "$obj") > $(q "$work/stdout.bas") 2>/dev/null"
+    [cli-16mib]="$(q "$cli") -m join -o $(q "$work/half-size.bas") $(q "$obj_half_size") 2>/dev/null"
+    [cli-2500fn]="$(q "$cli") -m join -o $(q "$work/half-functions.bas") $(q "$obj_half_functions") 2>/dev/null"
+)
+
+# EPOCHREALTIME has microseconds; its decimal mark follows the locale.
+# Dirty pages are written out first, untimed: the fsync of the command
+# line's output would otherwise also pay for the dumpers' outputs.
+time_once() {
+    sync
+    local start=${EPOCHREALTIME//[.,]/}
+    eval "${command[$1]}"
+    local end=${EPOCHREALTIME//[.,]/}
+    echo $((end - start)) >>"$work/times.$1"
+}
+
+echo "== timing ${#names[@]} commands, alternating, 1 warm-up and $rounds timed rounds"
+for ((round = 0; round <= rounds; ++round)); do
+    for ((k = 0; k < ${#names[@]}; ++k)); do
+        name=${names[(k + round) % ${#names[@]}]}
+        if ((round == 0)); then eval "${command[$name]}"; else time_once "$name"; fi
+    done
+    printf '.'
+done
+echo
+
+median() { sort -n "$work/times.$1" | awk '{v[NR] = $1} END {print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1e6}'; }
+declare -A seconds
+for name in "${names[@]}"; do seconds[$name]=$(median "$name"); done
+
+# Peak resident memory in KiB; without GNU time, the high-water mark read
+# from /proc while the process runs.
+peak_kib() {
+    if [[ -x /usr/bin/time ]]; then
+        /usr/bin/time -f %M -o "$work/time.out" "$@" >/dev/null 2>&1
+        tail -n 1 "$work/time.out"
+        return
+    fi
+    "$@" >/dev/null 2>&1 &
+    local pid=$! hwm=0 now
+    while kill -0 "$pid" 2>/dev/null; do
+        now=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+        [[ -n $now ]] && hwm=$now
+        sleep 0.005
+    done
+    wait "$pid" || true
+    echo "$hwm"
+}
+peak=$(peak_kib "$cli" -m join -o "$work/cli.bas" "$obj")
+object_bytes=$(stat -c %s "$obj")
+output_bytes=$(stat -c %s "$work/cli.bas")
+budget=$(((object_bytes + output_bytes) / 1024 + 32 * 1024))
+
+cpu=$(lscpu | awk -F: '/^Model name/ {sub(/^ +/, "", $2); print $2; exit}')
+failed=0
+row() { # label measured-ratio comparison goal
+    local verdict
+    verdict=$(awk -v m="$2" -v op="$3" -v g="$4" 'BEGIN {print ((op == ">=" ? m >= g : m <= g) ? "PASS" : "FAIL")}')
+    [[ $verdict == FAIL ]] && failed=1
+    printf '%-44s %9.2fx   %s %-5s  %s\n' "$1" "$2" "$3" "$4x" "$verdict"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.4f", a / b}'; }
+
+echo
+echo "== summary on $cpu, $(nproc) cores"
+printf 'object %s: 32 MiB .text, 5000 functions, %d bytes; output %d bytes\n' "$(basename "$obj")" \
+    "$object_bytes" "$output_bytes"
+printf 'median of %d rounds, seconds:' "$rounds"
+for name in "${names[@]}"; do printf ' %s %.3f ' "$name" "${seconds[$name]}"; done
+echo
+printf '%-44s %10s   %-8s  %s\n' "target" "measured" "goal" "result"
+row "readelf -x .text time / cli -o time" "$(ratio "${seconds[readelf]}" "${seconds[cli]}")" ">=" 20
+row "xxd -p time / cli -o time" "$(ratio "${seconds[xxd]}" "${seconds[cli]}")" ">=" 5
+row "cli time, 32 MiB / 16 MiB .text" "$(ratio "${seconds[cli]}" "${seconds[cli-16mib]}")" "<=" 2
+row "cli time, 5000 / 2500 functions" "$(ratio "${seconds[cli]}" "${seconds[cli-2500fn]}")" "<=" 2
+row "cli peak memory / (object + output + 32 MiB)" "$(ratio "$peak" "$budget")" "<=" 1
+if [[ -n $window_ratio ]]; then
+    row "window Join run / setPlainText (4 MiB .text)" "$window_ratio" "<=" 1.5
+else
+    echo "window Join run / setPlainText: not measured (no window-bench)"
+    failed=1
+fi
+printf 'for reference: xxd -p time / cli to stdout (no fsync) time %.2fx; peak %d KiB of %d KiB allowed\n' \
+    "$(ratio "${seconds[xxd]}" "${seconds[cli-stdout]}")" "$peak" "$budget"
+exit "$failed"
