@@ -58,6 +58,8 @@ int WriteSome(int fd, const char* data, std::size_t size)
     return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 
+void StartWriteBack(int) {}
+
 bool SyncAndClose(int fd)
 {
     const bool synced = _commit(fd) == 0;
@@ -96,6 +98,17 @@ bool KeptReadOnly(const std::filesystem::path& target)
 ssize_t WriteSome(int fd, const char* data, std::size_t size)
 {
     return ::write(fd, data, size);
+}
+
+// The disk starts on what is written while the rest is still being made, so
+// that the final sync has less to wait for.
+void StartWriteBack(int fd)
+{
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
 }
 
 bool SyncAndClose(int fd)
@@ -163,8 +176,10 @@ bool AtomicFileReplacement::Write(std::string_view bytes)
 {
     if (writeError_ != 0)
         return false;
-    if (WriteAll(fd_, bytes))
+    if (WriteAll(fd_, bytes)) {
+        StartWriteBack(fd_);
         return true;
+    }
     writeError_ = errno;
     return false;
 }
