@@ -178,11 +178,11 @@ void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode
             warnings.push_back({Severity::Warning, "the " + std::to_string(leadingWords) +
                                                        " words of .text before main were left out with it"});
         } else {
-            writer.OpenBlock(owner.Name, HexWord(static_cast<std::uint32_t>(leadingWords)));
-            warnings.push_back({Severity::Warning, "the " + std::to_string(leadingWords) +
-                                                       " words of .text before " + owner.Name +
-                                                       " were put in its block, whose entry point is therefore "
-                                                       "at that offset"});
+            const HexWord entry(static_cast<std::uint32_t>(leadingWords));
+            writer.OpenBlock(owner.Name, entry);
+            warnings.push_back({Severity::Warning, "the " + std::to_string(leadingWords) + " words of .text before " +
+                                                       owner.Name + " open its block; its entry point is at offset " +
+                                                       entry.Text()});
         }
     }
 

@@ -102,8 +102,8 @@ TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
 {
     const auto result = Run(Fixture("sample.elf"));
     EXPECT_EQ(result.Status, 0);
-    EXPECT_EQ(result.Err, "divevavavozo-cli: warning: the 8 words of .text before lcd_pos were put in its block, "
-                          "whose entry point is therefore at that offset\n");
+    EXPECT_EQ(result.Err, "divevavavozo-cli: warning: the 8 words of .text before lcd_pos open its block; its entry "
+                          "point is at offset 00000008\n");
 }
 
 TEST_F(Cli, NonAsciiPathsWork)

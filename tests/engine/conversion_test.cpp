@@ -256,7 +256,7 @@ TEST(Join, LeadingWordsBelongToTheFirstFunctionReached)
               CrLfText({Stamp, "'", "CFunction foo", "    00000002", Line({"00851000", "00851001"}),
                         Line({"27BD0000", "27BD0001", "27BD0002"}), "End CFunction", "'", "CFunction bar",
                         "    00000000", Line({"24020000"}), "End CFunction"}));
-    EXPECT_TRUE(Mentions(converted.Report, "the 2 words of .text before foo were put in its block"));
+    EXPECT_TRUE(Mentions(converted.Report, "the 2 words of .text before foo open its block; its entry point is at offset 00000002"));
 }
 
 TEST(Join, LeadingWordsGoWithMainWhenMainIsFirst)
