@@ -1,11 +1,17 @@
 #include "help.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace divevavavozo::ui {
 
-QString HelpText()
+namespace {
+
+const QStringList& HelpLines()
 {
     static const QStringList lines{
         QStringLiteral("When choosing the name of the file for the Basic output, "),
@@ -26,13 +32,34 @@ QString HelpText()
         QString(),
         QStringLiteral("As well as writing to the destination BAS file, the output is copied to the clipboard."),
     };
-    return lines.join(u'\n');
+    return lines;
+}
+
+int WidestLine(const QFontMetrics& metrics)
+{
+    int widest = 0;
+    for (const QString& line : HelpLines())
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+} // namespace
+
+QString HelpText()
+{
+    return HelpLines().join(u'\n');
 }
 
 void ShowHelp(QWidget* parent)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Help:"), HelpText(), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // A message box wraps text wider than about 500 pixels; each of these
+    // lines is to show whole.
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text() == box.text())
+            label->setMinimumWidth(WidestLine(label->fontMetrics()));
+    }
     box.exec();
 }
 

@@ -31,7 +31,7 @@ QStringList QtNameFilters(std::string_view filters)
     const QStringList parts = FromUtf8(filters).split(u'|');
     QStringList nameFilters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        nameFilters.append(parts[i] + u" (" + QtPatterns(parts[i + 1]) + u')');
+        nameFilters.append(parts[i] + QStringLiteral(" (") + QtPatterns(parts[i + 1]) + u')');
     return nameFilters;
 }
 
@@ -50,7 +50,8 @@ std::string QtFileDialogs::Ask(QFileDialog::AcceptMode mode, std::string_view ti
     QFileDialog dialog(parent_, FromUtf8(title));
     dialog.setAcceptMode(mode);
     // AnyFile in both dialogs: a name that does not exist is no reason to refuse
-    // it here; the run reports a source it cannot read.
+    // it here; the run reports a source it cannot read. (A desktop's own open
+    // dialog, where Qt hands over to one, may still insist on an existing file.)
     dialog.setFileMode(QFileDialog::AnyFile);
     // The patterns stay out of the list shown, as the descriptions carry them.
     dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace divevavavozo::ui {
@@ -33,15 +34,18 @@ void QtListingPane::Flush()
     QTextCursor end(pane_.document());
     end.movePosition(QTextCursor::End);
     end.insertText(QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size())));
-    pane_.moveCursor(QTextCursor::End);
+    // At the start of the last line, so the view follows the listing down
+    // without scrolling sideways to the end of a long line.
+    pane_.setTextCursor(QTextCursor(pane_.document()->lastBlock()));
+    pane_.ensureCursorVisible();
     pending_.clear();
     pendingLines_ = 0;
     paneHasLines_ = true;
 }
 
-void QtClipboard::SetText(const std::string& utf8)
+void QtClipboard::SetText(std::string_view utf8)
 {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(utf8));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 DateTime LocalClock::Now()

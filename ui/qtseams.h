@@ -20,7 +20,8 @@ public:
 
     void Clear() override;
     void AppendLine(std::string_view line) override;
-    // Shows the lines appended since the last flush and puts the caret after them.
+    // Shows the lines appended since the last flush; the caret goes to the
+    // start of the last line.
     void Flush();
 
 private:
@@ -33,7 +34,7 @@ private:
 // The text as Unicode on the system clipboard.
 class QtClipboard final : public Clipboard {
 public:
-    void SetText(const std::string& utf8) override;
+    void SetText(std::string_view utf8) override;
 };
 
 class LocalClock final : public Clock {

@@ -1,0 +1,110 @@
+#include "mainwindow.h"
+
+#include "conversion.h"
+#include "help.h"
+#include "qtfiledialogs.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace divevavavozo::ui {
+
+namespace {
+
+constexpr int ButtonY = 5;
+constexpr int ButtonWidth = 140;
+constexpr int ButtonHeight = 25;
+
+// Measured rather than asked: fontconfig calls some monospaced fonts "dual"
+// spaced, and Qt then reports them as not fixed pitch.
+bool AllGlyphsAsWide(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    return metrics.horizontalAdvance(QLatin1Char('i')) == metrics.horizontalAdvance(QLatin1Char('W'));
+}
+
+// Courier New where it is installed; otherwise a fixed-pitch font of the same
+// size, because the listing's columns line up only in one.
+QFont ListingFont()
+{
+    QFont font(QStringLiteral("Courier New"), 10, QFont::Normal);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    if (AllGlyphsAsWide(font))
+        return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(10);
+    fixed.setWeight(QFont::Normal);
+    return fixed;
+}
+
+void SetUpPane(QPlainTextEdit& pane)
+{
+    pane.setObjectName(QStringLiteral("listingPane"));
+    pane.setGeometry(5, 35, 760, 600);
+    pane.setLineWrapMode(QPlainTextEdit::NoWrap);
+    pane.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane.setTabChangesFocus(false);
+    pane.setFont(ListingFont());
+    // Some styles pale or hide the selection of an unfocused widget.
+    QPalette palette = pane.palette();
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight, palette.brush(QPalette::Active, QPalette::Highlight));
+    palette.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.brush(QPalette::Active, QPalette::HighlightedText));
+    pane.setPalette(palette);
+}
+
+} // namespace
+
+MainWindow::MainWindow(FileDialogs* dialogs)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+      ownDialogs_(dialogs ? nullptr : std::make_unique<QtFileDialogs>(this)),
+      dialogs_(dialogs ? *dialogs : *ownDialogs_),
+      pane_(new QPlainTextEdit(this)),
+      listing_(*pane_)
+{
+    setWindowTitle(QStringLiteral("DivevaVavozo"));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(780, 640), screen()->availableGeometry()));
+    SetUpPane(*pane_);
+    // Created in tab order: pane, Merge, Join, New, Help.
+    AddButton("mergeButton", QStringLiteral("Merge"), 5, &MainWindow::Merge);
+    AddButton("joinButton", QStringLiteral("Join"), 150, &MainWindow::Join);
+    AddButton("newButton", QStringLiteral("New"), 300, &MainWindow::ChooseFiles);
+    AddButton("helpButton", QStringLiteral("Help"), 450, &MainWindow::Help);
+}
+
+void MainWindow::AddButton(const char* name, const QString& caption, int x, void (MainWindow::*action)())
+{
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, ButtonY, ButtonWidth, ButtonHeight);
+    connect(button, &QPushButton::clicked, this, action);
+}
+
+void MainWindow::ChooseFiles()
+{
+    SelectFiles(dialogs_, files_, listing_);
+    listing_.Flush();
+}
+
+void MainWindow::Convert(ConversionMode mode)
+{
+    // Synchronous on purpose: no event is handled until the run is over.
+    ConversionRun(mode, files_, {listing_, clipboard_, clock_});
+    listing_.Flush();
+}
+
+void MainWindow::Help()
+{
+    ShowHelp(this);
+}
+
+} // namespace divevavavozo::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common.h"
+#include "fileselection.h"
+#include "qtseams.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QPlainTextEdit;
+
+namespace divevavavozo::ui {
+
+// The tool's one window: the listing pane under the Merge, Join, New and Help
+// buttons, all at fixed places that resizing leaves alone.
+class MainWindow final : public QWidget {
+public:
+    // Without dialogs of the caller's, Qt's file dialogs are used.
+    explicit MainWindow(FileDialogs* dialogs = nullptr);
+
+    // What "New" does; the program also does it once at start-up.
+    void ChooseFiles();
+    // What "Merge" and "Join" do.
+    void Convert(ConversionMode mode);
+
+    const ChosenFiles& Files() const { return files_; }
+
+private:
+    void AddButton(const char* name, const QString& caption, int x, void (MainWindow::*action)());
+    void Merge() { Convert(ConversionMode::Merge); }
+    void Join() { Convert(ConversionMode::Join); }
+    void Help();
+
+    std::unique_ptr<FileDialogs> ownDialogs_;
+    FileDialogs& dialogs_;
+    QPlainTextEdit* pane_;
+    QtListingPane listing_;
+    QtClipboard clipboard_;
+    LocalClock clock_;
+    ChosenFiles files_;
+};
+
+} // namespace divevavavozo::ui
