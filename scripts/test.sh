@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the suite, the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run.
+# Builds and runs every test: the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a bounded fuzzing run, then the suite itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
-jobs="$(nproc)"
+export JOBS="${JOBS:-$(nproc)}"
+
+scripts/sanitize.sh
+scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+cmake --build build -j"$JOBS"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
