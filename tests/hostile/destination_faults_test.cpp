@@ -1,8 +1,10 @@
 // A destination that cannot or must not be written: the run reports the
 // cause, the clipboard still gets the text, and every file that was there
-// before is left byte for byte as it was, with nothing added beside it.
+// before is left byte for byte as it was, with nothing added beside it;
+// alike when the text is kept whole and when it is streamed into the file.
 
 #include "conversion.h"
+#include "droppingclipboard.h"
 #include "elfwriter.h"
 #include "fakes.h"
 #include "tempfolder.h"
@@ -63,6 +65,19 @@ void PrintTo(const FaultCase& param, std::ostream* out)
     *out << param.Name;
 }
 
+// Gives the owner back every folder it locked, so that the test's folder
+// can be removed whatever the test found.
+struct Unlocker {
+    const fs::path& Folder;
+    ~Unlocker()
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(Folder)) {
+            if (entry.is_directory() && !entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        }
+    }
+};
+
 class DestinationFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
@@ -71,28 +86,33 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
     const std::string source = folder / "obj.elf";
     const auto object = testing::ElfWriter().Text(0x9D000000, {1, 2, 3}).Function("f", 0x9D000000).Build();
     WriteFileBytes(source, std::string(object.begin(), object.end()));
+    const Unlocker unlocker{folder.Path()};
     const std::string destination = GetParam().Prepare(folder);
     if (destination.empty())
         GTEST_SKIP() << "running as root: a read-only file or folder is still writable, so this fault cannot be shown";
-
     const auto before = Snapshot(folder.Path());
-    FakePlatform platform;
-    const auto report = ConversionRun(ConversionMode::Join, {source, destination, "obj"}, platform.Seams());
-    EXPECT_EQ(Snapshot(folder.Path()), before);
-    for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
-        if (entry.is_directory() && !entry.is_symlink())
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-    }
 
-    EXPECT_EQ(report.Outcome, RunOutcome::DestinationFailed);
-    ASSERT_EQ(report.Problems.size(), 1u);
-    EXPECT_EQ(report.Problems[0].Level, Severity::Error);
-    const std::string& message = report.Problems[0].Text;
-    EXPECT_NE(message.find(destination), std::string::npos) << message;
-    EXPECT_NE(message.find(GetParam().Cause), std::string::npos) << message;
-    EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[0]));
-    ASSERT_TRUE(platform.Clip.Text) << "the clipboard still gets the text";
-    EXPECT_TRUE(platform.Clip.Text->ends_with("End CFunction\r\n"));
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "text streamed into the file" : "text kept whole for the clipboard");
+        FakePlatform platform;
+        testing::DroppingClipboard dropping;
+        const Platform seams{platform.Listing, streamed ? static_cast<Clipboard&>(dropping) : platform.Clip,
+                             platform.Time};
+        const auto report = ConversionRun(ConversionMode::Join, {source, destination, "obj"}, seams);
+        EXPECT_EQ(Snapshot(folder.Path()), before);
+
+        EXPECT_EQ(report.Outcome, RunOutcome::DestinationFailed);
+        ASSERT_EQ(report.Problems.size(), 1u);
+        EXPECT_EQ(report.Problems[0].Level, Severity::Error);
+        const std::string& message = report.Problems[0].Text;
+        EXPECT_NE(message.find(destination), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().Cause), std::string::npos) << message;
+        EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[0]));
+        if (!streamed) {
+            ASSERT_TRUE(platform.Clip.Text) << "the clipboard still gets the text";
+            EXPECT_TRUE(platform.Clip.Text->ends_with("End CFunction\r\n"));
+        }
+    }
 }
 
 constexpr std::string_view ItIsTheSource = "is the source file itself; it was kept and nothing was written";
