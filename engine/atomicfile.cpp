@@ -144,6 +144,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 AtomicFileReplacement::~AtomicFileReplacement()
 {
+    StopWriter();
     if (fd_ >= 0)
         SyncAndClose(fd_);
     if (!temporary_.empty()) {
@@ -164,6 +165,7 @@ std::optional<std::string> AtomicFileReplacement::Open(const std::filesystem::pa
         if (fd_ >= 0) {
             temporary_ = temporary;
             KeepPermissions(fd_, target);
+            writer_ = std::thread([this] { WriteQueued(); });
             return std::nullopt;
         }
         if (errno != EEXIST)
@@ -174,18 +176,59 @@ std::optional<std::string> AtomicFileReplacement::Open(const std::filesystem::pa
 
 bool AtomicFileReplacement::Write(std::string_view bytes)
 {
+    std::unique_lock lock(mutex_);
+    // Two pieces in waiting are enough to keep the disk busy.
+    changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
     if (writeError_ != 0)
         return false;
-    if (WriteAll(fd_, bytes)) {
-        StartWriteBack(fd_);
-        return true;
+    std::string piece;
+    if (!spare_.empty()) {
+        piece = std::move(spare_.back());
+        spare_.pop_back();
     }
-    writeError_ = errno;
-    return false;
+    piece.assign(bytes);
+    queued_.push_back(std::move(piece));
+    changed_.notify_all();
+    return true;
+}
+
+void AtomicFileReplacement::WriteQueued()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !queued_.empty() || stopping_; });
+        if (queued_.empty())
+            return;
+        std::string piece = std::move(queued_.front());
+        queued_.pop_front();
+        lock.unlock();
+        const bool written = writeError_ == 0 && WriteAll(fd_, piece);
+        const int error = written ? 0 : errno;
+        if (written)
+            StartWriteBack(fd_);
+        lock.lock();
+        if (!written && writeError_ == 0)
+            writeError_ = error;
+        spare_.push_back(std::move(piece));
+        changed_.notify_all();
+    }
+}
+
+void AtomicFileReplacement::StopWriter()
+{
+    if (!writer_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
 }
 
 std::optional<std::string> AtomicFileReplacement::Commit()
 {
+    StopWriter();
     std::optional<std::string> failure;
     if (writeError_ != 0)
         failure = ErrnoText(writeError_);
