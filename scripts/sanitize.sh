@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/ and runs the whole test suite there; any sanitizer report fails
-# a test and so the script. The window and its tests are built too while ui/
+# build-asan/ and runs the whole test suite there, then the suite without the
+# window under ThreadSanitizer in build-tsan/; any sanitizer report fails a
+# test and so the script. The window and its tests are built too while ui/
 # exists; SANITIZE_UI=OFF leaves them out (for a machine without Qt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
