@@ -1,7 +1,6 @@
 #include "elfscan.h"
 
 #include <array>
-#include <cstdio>
 
 namespace divevavavozo {
 
