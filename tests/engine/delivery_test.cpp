@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace divevavavozo {
@@ -25,6 +26,11 @@ struct NamingCase {
     const char* Destination;
     const char* BaseName;
 };
+
+void PrintTo(const NamingCase& c, std::ostream* out)
+{
+    *out << '"' << c.Chosen << '"';
+}
 
 class NameDestinationTest : public ::testing::TestWithParam<NamingCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace divevavavozo {
@@ -71,6 +72,11 @@ struct AddressCase {
     std::uint32_t Next;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out)
+{
+    *out << HexWord(c.From).Text();
+}
+
 class NextAddressTest : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(NextAddressTest, StepsOneWord)
@@ -97,6 +103,11 @@ struct MainOffsetCase {
     const char* Offset;
 };
 
+void PrintTo(const MainOffsetCase& c, std::ostream* out)
+{
+    *out << (c.Main ? HexWord(*c.Main).Text() : "none") << " in " << HexWord(c.Text).Text();
+}
+
 class MainOffsetTest : public ::testing::TestWithParam<MainOffsetCase> {};
 
 TEST_P(MainOffsetTest, CountsWordsFromTheLow20Bits)
@@ -121,6 +132,11 @@ struct CallCase {
     std::uint32_t Target;
     std::uint32_t Rewritten;
 };
+
+void PrintTo(const CallCase& c, std::ostream* out)
+{
+    *out << HexWord(c.Word).Text() << " at " << HexWord(c.At).Text();
+}
 
 class CallRewriteTest : public ::testing::TestWithParam<CallCase> {};
 

@@ -3,6 +3,7 @@
 // Test stand-ins for the platform services of a conversion.
 
 #include "common.h"
+#include "printers.h"
 
 #include <optional>
 #include <string>
