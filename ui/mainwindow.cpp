@@ -4,6 +4,7 @@
 #include "help.h"
 #include "qtfiledialogs.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -98,8 +99,16 @@ void MainWindow::ChooseFiles()
 void MainWindow::Convert(ConversionMode mode)
 {
     // Synchronous on purpose: no event is handled until the run is over.
+    // Clicks and keys made meanwhile then reach a disabled window and are
+    // dropped, not replayed as a second run.
+    QWidget* focused = QApplication::focusWidget();
+    setEnabled(false);
     ConversionRun(mode, files_, {listing_, clipboard_, clock_});
     listing_.Flush();
+    QCoreApplication::processEvents();
+    setEnabled(true);
+    if (focused)
+        focused->setFocus();
 }
 
 void MainWindow::Help()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -128,6 +129,25 @@ private slots:
         QCOMPARE(second.first(), "'  processing " + Sample);
         QCOMPARE(CrLfLines(QString::fromLatin1(ReadAll(destination))), DeliveredPart(second, "sample"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"sample.bas"});
+    }
+
+    void InputMadeDuringARunIsDropped()
+    {
+        QTemporaryDir folder;
+        Window window(Sample, folder.filePath(QStringLiteral("sample.bas")));
+        auto* newButton = window.Main.findChild<QPushButton*>(QStringLiteral("newButton"));
+        const QPointF centre = QRectF(newButton->rect()).center();
+        // Queued before the run, so the run's end is the first to see them.
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QCoreApplication::postEvent(newButton, new QMouseEvent(type, centre, newButton->mapToGlobal(centre),
+                                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        }
+        window.Press("joinButton");
+        QCoreApplication::processEvents();
+
+        QCOMPARE(window.Dialogs.Questions.size(), std::size_t{2}); // only the first choice's two dialogs
+        QVERIFY(window.Main.isEnabled());
+        QVERIFY(DeliveredPart(window.Listing(), "sample").size() > 0);
     }
 
     void WithoutDestinationOnlyTheClipboardGetsTheText()
