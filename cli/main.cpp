@@ -81,15 +81,18 @@ int Main(int argc, const char* const* argv)
 #endif
     CLI::App app{"Turns a linked MIPS32 ELF object into BASIC CFunction blocks.", Program};
     Options options;
-    app.add_option("INPUT", options.Input, "the linked ELF32 object to convert")->required();
+    app.add_option("INPUT", options.Input, "the linked ELF32 object to convert")->required()->type_name("FILE");
     app.add_option("-m,--mode", options.Mode, "join: one block per function, main left out; merge: one block")
         ->check(CLI::IsMember({"join", "merge"}))
+        ->type_name("MODE")
         ->default_str("join");
     app.add_option("-o,--output", options.Output,
                    "write the BASIC text to FILE (\".bas\" is added to a name without a dot) instead of standard "
-                   "output");
+                   "output")
+        ->type_name("FILE");
     app.add_option("-n,--name", options.Name,
-                   "the name of the merged block and the stamp line (default: from --output, else \"test\")");
+                   "the name of the merged block and the stamp line (default: from --output, else \"test\")")
+        ->type_name("NAME");
     app.add_flag("-l,--listing", options.Listing, "also print the listing to standard error");
     app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION);
 
