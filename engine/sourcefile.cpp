@@ -48,7 +48,7 @@ std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& 
     if (error)
         return error.message();
     if (size > static_cast<std::uintmax_t>(MaxSourceSize))
-        return "it is larger than 2 GiB, more than an ELF32 object can address";
+        return "it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach";
 
     // Not zero-filled first: every byte is about to be overwritten.
     bytes.data_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));

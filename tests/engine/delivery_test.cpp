@@ -121,6 +121,17 @@ TEST_F(Delivery, UnreadableSourceIsReportedAndNothingWritten)
     EXPECT_FALSE(platform.Clip.Text);
 }
 
+TEST_F(Delivery, SourceOf2GiBIsRefusedUnread)
+{
+    const auto huge = folder / "huge.elf";
+    WriteFileBytes(huge, "");
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 31); // sparse: no disk space taken
+    const auto report = ConversionRun(ConversionMode::Join, ChosenFiles{huge, "", "huge"}, platform.Seams());
+    EXPECT_EQ(report.Outcome, RunOutcome::SourceFailed);
+    EXPECT_EQ(platform.Listing.Lines.back(), "'  error: cannot read " + huge +
+                                                 ": it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach");
+}
+
 class LocaleGuard {
 public:
     explicit LocaleGuard(const char* locale) : saved_(std::setlocale(LC_ALL, nullptr))
