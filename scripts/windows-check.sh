@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Cross-compiles the command line for Windows with MinGW-w64 and runs it under
+# Wine on the fixtures, so that the Windows branches (UTF-16 arguments, the
+# ANSI code page, MoveFileExW) are built and give the same bytes as on Linux.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-windows
+toolchain=()
+[[ -f $build/CMakeCache.txt ]] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
+cmake -S . -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DDIVEVAVAVOZO_BUILD_UI=OFF -DDIVEVAVAVOZO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"${JOBS:-8}" >/dev/null
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+cli=$PWD/$build/cli/divevavavozo-cli.exe
+golden=$PWD/tests/fixtures/golden
+work=$build/check
+rm -rf "$work"
+mkdir -p "$work"
+cp tests/fixtures/*.elf "$work/"
+cd "$work"
+export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all SOURCE_DATE_EPOCH=1425564429
+
+run() { "$wine" "$cli" "$@" 2>/dev/null; }
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
+}
+
+for object in sample calls mainlast; do
+    for mode in join merge; do
+        check "$object $mode to standard output" cmp -s <(run -m "$mode" -n sample "$object.elf") \
+            "$golden/$object-$mode.bas"
+        echo "an earlier file" >"Grüße $mode.bas"
+        check "$object $mode over an earlier file" run -m "$mode" -n sample -o "Grüße $mode" "$object.elf"
+        check "$object $mode file bytes" cmp -s "Grüße $mode.bas" "$golden/$object-$mode.bas"
+    done
+done
+cp sample.elf kept.elf
+check "the source as destination is refused" test "$(run -o kept.elf kept.elf; echo $?)" = 1
+check "the source is kept" cmp -s kept.elf sample.elf
+check "no temporary file is left" test "$(find . -maxdepth 1 -name '.*tmp' | wc -l)" = 0
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" = 0 ]
