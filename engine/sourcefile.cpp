@@ -2,11 +2,17 @@
 
 #include "utf8path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace divevavavozo {
 
@@ -30,7 +36,29 @@ std::FILE* OpenForReading(const std::filesystem::path& path)
 #endif
 }
 
+// Uncleared memory for the whole source. On Linux a large source goes into
+// huge pages: filling thousands of small pages one fault at a time would
+// cost more than reading the file.
+std::uint8_t* AllocateSource(std::size_t size)
+{
+#ifdef __linux__
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + HugePage - 1) / HugePage * HugePage;
+    void* data = std::aligned_alloc(HugePage, rounded);
+    if (data && size >= HugePage)
+        ::madvise(data, rounded, MADV_HUGEPAGE);
+    return static_cast<std::uint8_t*>(data);
+#else
+    return static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+#endif
+}
+
 } // namespace
+
+void SourceBytes::Release::operator()(std::uint8_t* data) const
+{
+    std::free(data);
+}
 
 std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& bytes)
 {
@@ -50,8 +78,9 @@ std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& 
     if (size > static_cast<std::uintmax_t>(MaxSourceSize))
         return "it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach";
 
-    // Not zero-filled first: every byte is about to be overwritten.
-    bytes.data_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    bytes.data_.reset(AllocateSource(static_cast<std::size_t>(size)));
+    if (!bytes.data_)
+        return std::string("there is not enough memory to hold it");
     // The file may have shrunk since its size was taken.
     bytes.size_ = std::fread(bytes.data_.get(), 1, static_cast<std::size_t>(size), file.get());
     if (std::ferror(file.get()))

@@ -18,8 +18,12 @@ public:
     std::span<const std::uint8_t> View() const { return {data_.get(), size_}; }
 
 private:
+    struct Release {
+        void operator()(std::uint8_t* data) const;
+    };
+
     friend std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& bytes);
-    std::unique_ptr<std::uint8_t[]> data_;
+    std::unique_ptr<std::uint8_t[], Release> data_;
     std::size_t size_ = 0;
 };
 
