@@ -20,24 +20,54 @@ std::uint64_t WordCount(std::uint32_t textSize)
     return (std::uint64_t{textSize} + 3) / 4;
 }
 
+// Warnings of one kind, each given in full up to a limit and then counted,
+// so that an object full of them gives a readable listing, not a flood.
+class LimitedWarnings {
+public:
+    LimitedWarnings(Diagnostics& warnings, std::string_view rest) : warnings_(warnings), rest_(rest) {}
+
+    // `text` makes the warning's text, only when it is still given in full.
+    template <typename Text>
+    void Add(Text text)
+    {
+        if (++count_ <= Named)
+            warnings_.push_back({Severity::Warning, text()});
+    }
+
+    void Summarise() const
+    {
+        if (count_ > Named)
+            warnings_.push_back({Severity::Warning, "and " + std::to_string(count_ - Named) + " more " + rest_});
+    }
+
+private:
+    static constexpr std::uint64_t Named = 100;
+    Diagnostics& warnings_;
+    std::string rest_;
+    std::uint64_t count_ = 0;
+};
+
 // The functions in the order the walk reaches them, table order among those
 // that share an address, so the walk never compares a word with every row.
 std::vector<Boundary> PlanBoundaries(const ElfScanResult& scan, std::uint64_t words, Diagnostics& warnings)
 {
     std::vector<Boundary> boundaries;
+    LimitedWarnings unreached(warnings, "functions that do not start a word of .text");
     const auto& functions = scan.Functions;
     for (std::size_t row = 0; row < functions.size(); ++row) {
-        const std::uint32_t offset = functions[row].Address.Value() - scan.Text.TextAddress.Value();
+        const auto& function = functions[row];
+        const std::uint32_t offset = function.Address.Value() - scan.Text.TextAddress.Value();
         if (offset % 4 == 0 && offset / 4 < words) {
             boundaries.push_back({offset / 4, row});
-        } else {
-            warnings.push_back({Severity::Warning, "function " + functions[row].Name + " at " +
-                                                       functions[row].Address.Text() +
-                                                       " does not start a word of .text; it gets no block or "
-                                                       "comment of its own and its code stays with the function "
-                                                       "before it"});
+            continue;
         }
+        unreached.Add([&] {
+            return "function " + function.Name + " at " + function.Address.Text() +
+                   " does not start a word of .text; it gets no block or comment of its own and its code stays "
+                   "with the function before it";
+        });
     }
+    unreached.Summarise();
     std::stable_sort(boundaries.begin(), boundaries.end(),
                      [](const Boundary& a, const Boundary& b) { return a.Step < b.Step; });
     return boundaries;
@@ -117,37 +147,15 @@ private:
     bool blockOpen_ = false;
 };
 
-// Calls too far for a relative branch, each named up to a limit, so that an
-// object full of them gives a readable listing rather than a flood.
-class FarCalls {
-public:
-    void Add(HexWord at, HexWord target, Diagnostics& warnings)
-    {
-        if (++count_ > Named)
-            return;
-        warnings.push_back({Severity::Warning, "the call at " + at.Text() + " to " + target.Text() +
-                                                   " is too far for a relative branch; the rewritten word "
-                                                   "branches elsewhere"});
-    }
-
-    void Summarise(Diagnostics& warnings) const
-    {
-        if (count_ > Named) {
-            warnings.push_back({Severity::Warning, "and " + std::to_string(count_ - Named) +
-                                                       " more calls too far for a relative branch"});
-        }
-    }
-
-private:
-    static constexpr std::uint64_t Named = 100;
-    std::uint64_t count_ = 0;
-};
-
-HexWord RewriteCall(HexWord word, HexWord at, HexWord textAddress, FarCalls& farCalls, Diagnostics& warnings)
+HexWord RewriteCall(HexWord word, HexWord at, HexWord textAddress, LimitedWarnings& farCalls)
 {
     const HexWord target = CallTarget(word, textAddress);
-    if (!RelativeCallFits(at, target))
-        farCalls.Add(at, target, warnings);
+    if (!RelativeCallFits(at, target)) {
+        farCalls.Add([&] {
+            return "the call at " + at.Text() + " to " + target.Text() +
+                   " is too far for a relative branch; the rewritten word branches elsewhere";
+        });
+    }
     return RelativeCallWord(at, target);
 }
 
@@ -187,7 +195,7 @@ void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode
     }
 
     reader.Seek(scan.Text.TextOffset);
-    FarCalls farCalls;
+    LimitedWarnings farCalls(warnings, "calls too far for a relative branch");
     HexWord currentAddress = textAddress;
     std::size_t next = 0;
     for (std::uint64_t step = 0; step < words;) {
@@ -221,13 +229,13 @@ void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode
         for (; step < end; ++step) {
             HexWord word = reader.ReadHexWord();
             if (IsCallWord(word))
-                word = RewriteCall(word, currentAddress, textAddress, farCalls, warnings);
+                word = RewriteCall(word, currentAddress, textAddress, farCalls);
             writer.AppendWord(word);
             currentAddress = NextAddress(currentAddress);
         }
     }
     writer.FlushLine();
-    farCalls.Summarise(warnings);
+    farCalls.Summarise();
 
     if (writer.BlockOpen()) {
         writer.Line("End CFunction");

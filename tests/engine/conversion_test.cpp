@@ -335,6 +335,26 @@ TEST(Conversion, FarCallIsWrittenAsDescribedWithAWarning)
     EXPECT_TRUE(Mentions(converted.Report, "the call at 9D020004 to 9D000000 is too far for a relative branch"));
 }
 
+TEST(Conversion, ManyWarningsOfOneKindAreCountedPastAHundred)
+{
+    std::vector<std::uint32_t> words(0x8002, 0);
+    words.insert(words.end(), 120, 0x0F400000); // all too far back to the first word
+    ElfWriter writer;
+    writer.Text(Text, words).Function("f", Text);
+    for (int i = 0; i < 150; ++i)
+        writer.Function("odd", Text + 1);
+    const auto converted = Convert(writer.Build(), ConversionMode::Merge);
+    const auto& problems = converted.Report.Problems;
+    const auto count = [&](const std::string& text) {
+        return std::count_if(problems.begin(), problems.end(),
+                             [&](const Diagnostic& d) { return d.Text.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("function odd at 9D000001 does not start a word"), 100);
+    EXPECT_EQ(count("and 50 more functions that do not start a word of .text"), 1);
+    EXPECT_EQ(count("is too far for a relative branch; the rewritten word branches elsewhere"), 100);
+    EXPECT_EQ(count("and 20 more calls too far for a relative branch"), 1);
+}
+
 TEST(Conversion, RefusedSourceLeavesTheClipboardAlone)
 {
     const auto converted = Convert(Bytes{'n', 'o', 'p', 'e'}, ConversionMode::Join);
