@@ -63,6 +63,7 @@ int Run(const Options& options)
 
     const RunReport report = ConversionRun(options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join,
                                            files, platform);
+    stderrListing.Flush();
     if (!options.Listing)
         PrintProblems(report);
     if (stdoutText.Failed()) {

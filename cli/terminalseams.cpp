@@ -42,8 +42,16 @@ std::optional<std::time_t> SourceDateEpoch(bool& valid)
 
 void StderrListing::AppendLine(std::string_view line)
 {
-    WriteEncoded(stderr, line);
-    std::fputc('\n', stderr);
+    pending_ += line;
+    pending_ += '\n';
+    if (pending_.size() >= std::size_t{1} << 20)
+        Flush();
+}
+
+void StderrListing::Flush()
+{
+    WriteEncoded(stderr, pending_);
+    pending_.clear();
 }
 
 void StdoutClipboard::SetText(std::string_view utf8)

@@ -9,11 +9,17 @@
 
 namespace divevavavozo::cli {
 
-// Listing lines on standard error, in the terminal's character set.
+// Listing lines on standard error, in the terminal's character set. They
+// are written in large pieces, because a long listing written line by line
+// takes seconds; Flush() writes what is left.
 class StderrListing final : public ListingPane {
 public:
     void Clear() override {}
     void AppendLine(std::string_view line) override;
+    void Flush();
+
+private:
+    std::string pending_;
 };
 
 class SilentListing final : public ListingPane {
