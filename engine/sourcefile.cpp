@@ -43,14 +43,15 @@ std::uint8_t* AllocateSource(std::size_t size)
 {
 #ifdef __linux__
     constexpr std::size_t HugePage = std::size_t{2} << 20;
-    const std::size_t rounded = (std::max<std::size_t>(size, 1) + HugePage - 1) / HugePage * HugePage;
-    void* data = std::aligned_alloc(HugePage, rounded);
-    if (data && size >= HugePage)
-        ::madvise(data, rounded, MADV_HUGEPAGE);
-    return static_cast<std::uint8_t*>(data);
-#else
-    return static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+    if (size >= HugePage) {
+        const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+        void* data = std::aligned_alloc(HugePage, rounded);
+        if (data)
+            ::madvise(data, rounded, MADV_HUGEPAGE);
+        return static_cast<std::uint8_t*>(data);
+    }
 #endif
+    return static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
 }
 
 } // namespace
