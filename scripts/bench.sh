@@ -17,6 +17,7 @@ build=build-bench
 work=${BENCH_WORK:-$build/bench-run}
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 
+scripts/install-deps.sh bench
 echo "== building in $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDIVEVAVAVOZO_BUILD_BENCH=ON -DDIVEVAVAVOZO_BUILD_TESTS=OFF \
     -DDIVEVAVAVOZO_BUILD_UI=ON >/dev/null
@@ -28,12 +29,6 @@ mkdir -p "$work"
 rm -f "$work"/times.*
 # The outputs run to hundreds of MiB; the objects stay for a rerun by hand.
 trap 'rm -f "$work"/*.bas "$work"/*.txt' EXIT
-
-if [[ ! -x /usr/bin/time && $(id -u) == 0 ]]; then
-    echo "== installing GNU time for the peak memory"
-    apt-get install -y -qq time >/dev/null 2>&1 || { apt-get update -qq && apt-get install -y -qq time >/dev/null; } ||
-        true
-fi
 
 echo "== engine benchmarks (in memory, no files)"
 "$build/bench/engine-bench" --benchmark_min_time=0.5
