@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ public:
 private:
     std::uint32_t value_ = 0;
 };
+
+// Writes each word's eight digits followed by a space, nine bytes a word.
+void WriteSpacedWords(std::span<const HexWord> words, char* out);
 
 constexpr HexWord NextAddress(HexWord address)
 {

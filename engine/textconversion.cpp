@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace divevavavozo {
@@ -112,17 +113,20 @@ public:
 
     bool BlockOpen() const { return blockOpen_; }
 
-    // The data line is made in place at the end of the output.
-    void AppendWord(HexWord word)
+    // Words the current data line still has room for.
+    std::size_t LineRoom() const { return WordsPerLine - wordCounter_; }
+
+    // At most LineRoom() words; the data line is made in place at the end of
+    // the output.
+    void AppendWords(std::span<const HexWord> words)
     {
         if (wordCounter_ == 0) {
-            line_ = output_.Room(DataStart + 8 * WordWidth);
+            line_ = output_.Room(DataStart + WordsPerLine * WordWidth);
             std::memcpy(line_, "\r\n    ", DataStart);
         }
-        char* at = line_ + DataStart + WordWidth * wordCounter_;
-        word.WriteTo(at);
-        at[8] = ' ';
-        if (++wordCounter_ == 8)
+        WriteSpacedWords(words, line_ + DataStart + WordWidth * wordCounter_);
+        wordCounter_ += words.size();
+        if (wordCounter_ == WordsPerLine)
             FlushLine();
     }
 
@@ -137,6 +141,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t WordsPerLine = 8;
     static constexpr std::size_t WordWidth = 9; // eight digits and a space
     static constexpr std::size_t DataStart = 6; // the line break and the indent
 
@@ -226,12 +231,18 @@ void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode
             step = end;
             continue;
         }
-        for (; step < end; ++step) {
-            HexWord word = reader.ReadHexWord();
-            if (IsCallWord(word))
-                word = RewriteCall(word, currentAddress, textAddress, farCalls);
-            writer.AppendWord(word);
-            currentAddress = NextAddress(currentAddress);
+        while (step < end) {
+            HexWord line[8];
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(writer.LineRoom(), end - step));
+            for (std::size_t i = 0; i < count; ++i) {
+                HexWord word = reader.ReadHexWord();
+                if (IsCallWord(word))
+                    word = RewriteCall(word, currentAddress, textAddress, farCalls);
+                line[i] = word;
+                currentAddress = NextAddress(currentAddress);
+            }
+            writer.AppendWords({line, count});
+            step += count;
         }
     }
     writer.FlushLine();
