@@ -40,7 +40,7 @@ mkdir -p "$work" "$disk_work"
 rm -f "$work"/times.*
 # The outputs run to hundreds of MiB; the objects stay for a rerun by hand.
 trap 'rm -f "$work"/*.bas "$work"/*.txt "$disk_work"/*.bas' EXIT
-echo "== objects and outputs in $work ($(df -P --output=fstype "$work" | tail -n 1))"
+echo "== objects and outputs in $work ($(df --output=fstype "$work" | tail -n 1))"
 
 echo "== engine benchmarks (in memory, no files)"
 "$build/bench/engine-bench" --benchmark_min_time=0.5
