@@ -66,7 +66,7 @@ int Run(const Options& options)
     stderrListing.Flush();
     if (!options.Listing)
         PrintProblems(report);
-    if (stdoutText.Failed()) {
+    if (!stdoutText.Finish()) {
         std::fprintf(stderr, "%s: error: cannot write the text to standard output\n", Program);
         return 1;
     }

@@ -56,9 +56,20 @@ void StderrListing::Flush()
 
 void StdoutClipboard::SetText(std::string_view utf8)
 {
-    if (!enabled_)
-        return;
-    failed_ = !WriteEncoded(stdout, utf8) || std::fflush(stdout) != 0;
+    AddPiece(utf8);
+}
+
+void StdoutClipboard::AddPiece(std::string_view utf8)
+{
+    if (enabled_ && !failed_)
+        failed_ = !WriteEncoded(stdout, utf8);
+}
+
+bool StdoutClipboard::Finish()
+{
+    if (enabled_ && !failed_)
+        failed_ = std::fflush(stdout) != 0;
+    return !failed_;
 }
 
 DateTime TerminalClock::Now()

@@ -35,7 +35,10 @@ public:
     explicit StdoutClipboard(bool enabled) : enabled_(enabled) {}
     void SetText(std::string_view utf8) override;
     bool WantsText() const override { return enabled_; }
-    bool Failed() const { return failed_; }
+    bool TakesPieces() const override { return true; }
+    void AddPiece(std::string_view utf8) override;
+    // Writes out what is buffered; true when every piece reached the stream.
+    bool Finish();
 
 private:
     bool enabled_;

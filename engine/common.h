@@ -35,6 +35,10 @@ public:
     virtual void SetText(std::string_view utf8) = 0;
     // False for a stand-in that drops the text, so the run need not keep it.
     virtual bool WantsText() const { return true; }
+    // True for one that takes the text in order, piece by piece, through
+    // AddPiece instead of SetText, so the run need not hold it whole.
+    virtual bool TakesPieces() const { return false; }
+    virtual void AddPiece(std::string_view) {}
 };
 
 struct DateTime {

@@ -55,11 +55,17 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     std::optional<DestinationFile> destination;
     if (!files.DestinationPath.empty())
         destination.emplace(files.DestinationPath, files.SourcePath);
-    // Only a file wants the text: it gets it piece by piece as it is made.
-    const bool keepWhole = platform.Clip.WantsText();
+    // The text is held whole only for a clipboard that needs it so; the file
+    // and any other clipboard get it piece by piece as it is made.
+    const bool clipInPieces = platform.Clip.WantsText() && platform.Clip.TakesPieces();
+    const bool keepWhole = platform.Clip.WantsText() && !clipInPieces;
     const bool streamToFile = destination && !destination->Failure() && !keepWhole;
-    OutputText outputText(streamToFile ? OutputText::PieceSink([&](std::string_view piece) { destination->Write(piece); })
-                                       : OutputText::PieceSink());
+    OutputText outputText(keepWhole ? OutputText::PieceSink() : [&](std::string_view piece) {
+        if (streamToFile)
+            destination->Write(piece);
+        if (clipInPieces)
+            platform.Clip.AddPiece(piece);
+    });
 
     const std::string stamp = StampLine(files.BaseName, platform.Time.Now());
     outputText.Append(stamp);

@@ -35,14 +35,18 @@ std::string Quoted(const std::string& text)
 class Cli : public ::testing::Test {
 protected:
     // `arguments` is shell text; the test builds it from its own paths only.
-    Result Run(const std::string& arguments, const std::string& environment = Epoch)
+    // Standard output goes to `out` when given (read back only if it is a
+    // file), else to a file of the folder.
+    Result Run(const std::string& arguments, const std::string& environment = Epoch, std::string out = {})
     {
-        const auto out = folder / "stdout";
+        if (out.empty())
+            out = folder / "stdout";
         const auto err = folder / "stderr";
         const std::string command = environment + Quoted(DIVEVAVAVOZO_CLI) + " " + arguments + " >" + Quoted(out) +
                                     " 2>" + Quoted(err);
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(out), ReadFileBytes(err)};
+        const bool file = std::filesystem::is_regular_file(out);
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file ? ReadFileBytes(out) : "", ReadFileBytes(err)};
     }
 
     static std::string Fixture(const std::string& name) { return Quoted(Fixtures + "/" + name); }
@@ -171,6 +175,16 @@ TEST_F(Cli, UnwritableOutputFailsAndKeepsTheFolderClean)
               std::string::npos)
         << result.Err;
     EXPECT_EQ(result.Out, "");
+}
+
+TEST_F(Cli, UnwritableStandardOutputFails)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    const auto result = Run(Fixture("sample.elf"), Epoch, "/dev/full");
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: error: cannot write the text to standard output\n"))
+        << result.Err;
 }
 
 TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)

@@ -93,15 +93,36 @@ testing::Bytes LargeObject()
     return writer.Text(base, words).Build();
 }
 
-class StreamedFile : public ::testing::TestWithParam<ConversionMode> {};
+// Takes the text in pieces, as the command line's standard output does.
+class PieceClipboard final : public Clipboard {
+public:
+    void SetText(std::string_view) override { ++WholeTexts; }
+    bool TakesPieces() const override { return true; }
+    void AddPiece(std::string_view utf8) override
+    {
+        Text += utf8;
+        ++Pieces;
+    }
+
+    std::string Text;
+    int Pieces = 0;
+    int WholeTexts = 0;
+};
+
+class StreamedFile : public ::testing::TestWithParam<ConversionMode> {
+protected:
+    StreamedFile()
+    {
+        const auto object = LargeObject();
+        testing::WriteFileBytes(source, std::string(object.begin(), object.end()));
+    }
+
+    TempFolder folder;
+    const std::string source = folder / "large.elf";
+};
 
 TEST_P(StreamedFile, HoldsTheSameBytesAsTheWholeText)
 {
-    TempFolder folder;
-    const std::string source = folder / "large.elf";
-    const auto object = LargeObject();
-    testing::WriteFileBytes(source, std::string(object.begin(), object.end()));
-
     FakePlatform whole;
     ConversionRun(GetParam(), {source, folder / "whole.bas", "large"}, whole.Seams());
     FakePlatform streaming;
@@ -119,6 +140,29 @@ TEST_P(StreamedFile, HoldsTheSameBytesAsTheWholeText)
     ASSERT_EQ(streaming.Listing.Lines.size(), whole.Listing.Lines.size());
     EXPECT_TRUE(std::equal(whole.Listing.Lines.begin() + 2, whole.Listing.Lines.end(),
                            streaming.Listing.Lines.begin() + 2));
+}
+
+TEST_P(StreamedFile, ClipboardTakingPiecesGetsTheWholeTextInOrder)
+{
+    FakePlatform whole;
+    ConversionRun(GetParam(), {source, "", "large"}, whole.Seams());
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile ? "and a file" : "clipboard only");
+        FakePlatform streaming;
+        PieceClipboard pieces;
+        const std::string destination = withFile ? folder / "streamed.bas" : std::string();
+        const auto report =
+            ConversionRun(GetParam(), {source, destination, "large"}, {streaming.Listing, pieces, streaming.Time});
+
+        EXPECT_EQ(report.Outcome, RunOutcome::Converted);
+        ASSERT_TRUE(whole.Clip.Text);
+        EXPECT_TRUE(pieces.Text == *whole.Clip.Text) << "the pieces differ from the whole text";
+        EXPECT_GT(pieces.Pieces, 1);
+        EXPECT_EQ(pieces.WholeTexts, 0);
+        if (withFile) {
+            EXPECT_TRUE(ReadFileBytes(folder / "streamed.bas") == pieces.Text);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StreamedFile, ::testing::Values(ConversionMode::Join, ConversionMode::Merge),
