@@ -1,7 +1,5 @@
 #include "hexword.h"
 
-#include <cstring>
-
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define DIVEVAVAVOZO_SSE2 1
@@ -50,9 +48,7 @@ void WriteSpacedWords(std::span<const HexWord> words, char* out)
     for (; i + 2 <= words.size(); i += 2, out += 18) {
         // Most significant byte first, so the digits come out in reading order.
         const std::uint64_t pair = swap(words[i].Value()) | (swap(words[i + 1].Value()) << 32);
-        __m128i bytes;
-        std::memcpy(&bytes, &pair, sizeof pair);
-        bytes = _mm_loadl_epi64(&bytes);
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pair));
         const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), lowNibble);
         const __m128i low = _mm_and_si128(bytes, lowNibble);
         const __m128i nibbles = _mm_unpacklo_epi8(high, low);
