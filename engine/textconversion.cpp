@@ -10,6 +10,8 @@ namespace divevavavozo {
 
 namespace {
 
+constexpr std::size_t WordsPerLine = 8;
+
 // A listed function together with the index of the word at which it starts.
 struct Boundary {
     std::uint64_t Step;
@@ -141,7 +143,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t WordsPerLine = 8;
     static constexpr std::size_t WordWidth = 9; // eight digits and a space
     static constexpr std::size_t DataStart = 6; // the line break and the indent
 
@@ -232,7 +233,7 @@ void ConvertText(SourceReader& reader, const ElfScanResult& scan, ConversionMode
             continue;
         }
         while (step < end) {
-            HexWord line[8];
+            HexWord line[WordsPerLine];
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(writer.LineRoom(), end - step));
             for (std::size_t i = 0; i < count; ++i) {
                 HexWord word = reader.ReadHexWord();
