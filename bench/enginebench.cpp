@@ -4,8 +4,8 @@
 
 #include "syntheticobject.h"
 
-#include "conversion.h"
-#include "terminalseams.h"
+#include "fakes.h"
+#include "run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,9 +16,15 @@ namespace {
 
 using namespace divevavavozo;
 
-class SizeClipboard final : public Clipboard {
+class SilentListing final : public ListingPane {
 public:
-    void SetText(std::string_view utf8) override { Size = utf8.size(); }
+    void Clear() override {}
+    void AppendLine(std::string_view) override {}
+};
+
+class SizeClipboard final : public TextSink {
+public:
+    void Take(std::string_view piece) override { Size += piece.size(); }
     std::size_t Size = 0;
 };
 
@@ -35,15 +41,16 @@ const std::vector<std::uint8_t>& Object(std::uint32_t textMiB, std::uint32_t fun
 void Convert(benchmark::State& state, ConversionMode mode, std::uint32_t textMiB, std::uint32_t functions)
 {
     const auto& object = Object(textMiB, functions);
-    cli::SilentListing listing;
+    SilentListing listing;
     SizeClipboard clipboard;
-    cli::TerminalClock clock(std::time_t{0});
-    const Platform platform{listing, clipboard, clock};
+    testing::FixedClock clock;
+    const Platform platform{listing, &clipboard, clock};
     ChosenFiles files;
     files.SourcePath = "synthetic.elf";
 
     std::size_t problems = 0;
     for (auto _ : state) {
+        clipboard.Size = 0;
         const RunReport report = ConvertSourceBytes(object, mode, files, platform);
         problems = report.Problems.size();
     }

@@ -1,5 +1,7 @@
 #include "syntheticobject.h"
 
+#include "elfwriter.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -10,11 +12,6 @@ namespace {
 
 constexpr std::uint32_t MainWords = 16;
 constexpr std::uint32_t MinimumAverageWords = 16;
-constexpr std::uint8_t GlobalFunction = 0x12;
-constexpr std::size_t HeaderSize = 52;
-constexpr std::size_t TextOffset = 64;
-constexpr std::size_t SymbolSize = 16;
-constexpr std::size_t SectionHeaderSize = 40;
 
 // xorshift64*: fast, and the same numbers on every platform.
 class Random {
@@ -31,18 +28,6 @@ public:
 private:
     std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
-
-void PutU16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
-{
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
-{
-    PutU16(bytes, at, value & 0xFFFF);
-    PutU16(bytes, at + 2, value >> 16);
-}
 
 // Word index at which each function starts; the last one is main. Starts
 // wander by a quarter of the average size so functions differ in length.
@@ -108,7 +93,7 @@ std::uint32_t CallWord(const std::vector<std::uint32_t>& starts, std::uint32_t c
     return 0x0F400000 | ((target & 0xFFFFF) >> 2); // jal into the first 1 MiB window
 }
 
-void WriteFunction(std::vector<std::uint8_t>& bytes, const std::vector<std::uint32_t>& starts, std::uint32_t index,
+void WriteFunction(std::vector<std::uint32_t>& text, const std::vector<std::uint32_t>& starts, std::uint32_t index,
                    std::uint32_t end, Random& random)
 {
     const std::uint32_t frame = 32 + 8 * random.Below(8);
@@ -117,7 +102,7 @@ void WriteFunction(std::vector<std::uint8_t>& bytes, const std::vector<std::uint
     const std::uint32_t epilogue[] = {0x8FBF0000 | (frame - 4), 0x8FB00000 | (frame - 8), 0x03E00008,
                                       0x27BD0000 | frame};
     std::uint32_t word = starts[index];
-    const auto put = [&](std::uint32_t value) { PutU32(bytes, TextOffset + 4 * std::size_t{word++}, value); };
+    const auto put = [&](std::uint32_t value) { text[word++] = value; };
     for (const auto value : prologue)
         put(value);
     const std::uint32_t bodyEnd = end - 4;
@@ -132,18 +117,6 @@ void WriteFunction(std::vector<std::uint8_t>& bytes, const std::vector<std::uint
     for (const auto value : epilogue)
         put(value);
 }
-
-std::uint32_t AddString(std::vector<std::uint8_t>& table, const std::string& text)
-{
-    const auto offset = static_cast<std::uint32_t>(table.size());
-    table.insert(table.end(), text.begin(), text.end());
-    table.push_back(0);
-    return offset;
-}
-
-struct SectionHeader {
-    std::uint32_t Name, Type, Flags, Address, Offset, Size, Link, Info, Align, EntrySize;
-};
 
 } // namespace
 
@@ -160,66 +133,16 @@ std::vector<std::uint8_t> MakeSyntheticObject(const ObjectShape& shape)
     Random random;
     const std::vector<std::uint32_t> starts = FunctionStarts(shape, random);
     const std::uint32_t words = shape.TextBytes / 4;
-
-    std::vector<std::uint8_t> strings{0};
-    std::vector<std::uint8_t> symbols(SymbolSize * (starts.size() + 1), 0); // after the null symbol
+    std::vector<std::uint32_t> text(words);
+    testing::ElfWriter writer;
     for (std::uint32_t i = 0; i < starts.size(); ++i) {
         const bool isMain = i + 1 == starts.size();
         const std::uint32_t end = isMain ? words : starts[i + 1];
-        const std::size_t at = SymbolSize * (i + 1);
-        PutU32(symbols, at, AddString(strings, isMain ? "main" : "func_" + std::to_string(i)));
-        PutU32(symbols, at + 4, SyntheticTextAddress + 4 * starts[i]);
-        PutU32(symbols, at + 8, 4 * (end - starts[i]));
-        symbols[at + 12] = GlobalFunction;
-        PutU16(symbols, at + 14, 1); // defined in .text
+        WriteFunction(text, starts, i, end, random);
+        writer.Function(isMain ? "main" : "func_" + std::to_string(i), SyntheticTextAddress + 4 * starts[i],
+                        testing::GlobalFunction, 4 * (end - starts[i]));
     }
-    std::vector<std::uint8_t> names{0};
-    const std::uint32_t textName = AddString(names, ".text");
-    const std::uint32_t symtabName = AddString(names, ".symtab");
-    const std::uint32_t strtabName = AddString(names, ".strtab");
-    const std::uint32_t shstrtabName = AddString(names, ".shstrtab");
-
-    const std::size_t symbolsAt = TextOffset + shape.TextBytes;
-    const std::size_t stringsAt = symbolsAt + symbols.size();
-    const std::size_t namesAt = stringsAt + strings.size();
-    const std::size_t headersAt = (namesAt + names.size() + 3) / 4 * 4;
-    const SectionHeader headers[] = {
-        {},
-        {textName, 1, 6, SyntheticTextAddress, TextOffset, shape.TextBytes, 0, 0, 4, 0},
-        {symtabName, 2, 0, 0, static_cast<std::uint32_t>(symbolsAt), static_cast<std::uint32_t>(symbols.size()), 3,
-         1, 4, SymbolSize},
-        {strtabName, 3, 0, 0, static_cast<std::uint32_t>(stringsAt), static_cast<std::uint32_t>(strings.size()), 0,
-         0, 1, 0},
-        {shstrtabName, 3, 0, 0, static_cast<std::uint32_t>(namesAt), static_cast<std::uint32_t>(names.size()), 0, 0,
-         1, 0},
-    };
-
-    std::vector<std::uint8_t> bytes(headersAt + SectionHeaderSize * std::size(headers), 0);
-    constexpr std::uint8_t ident[] = {0x7F, 'E', 'L', 'F', 1, 1, 1};
-    std::copy(std::begin(ident), std::end(ident), bytes.begin());
-    PutU16(bytes, 0x10, 2); // ET_EXEC
-    PutU16(bytes, 0x12, 8); // MIPS
-    PutU32(bytes, 0x14, 1);
-    PutU32(bytes, 0x18, SyntheticTextAddress + 4 * starts.back()); // entry: main
-    PutU32(bytes, 0x20, static_cast<std::uint32_t>(headersAt));
-    PutU16(bytes, 0x28, HeaderSize);
-    PutU16(bytes, 0x2E, SectionHeaderSize);
-    PutU16(bytes, 0x30, static_cast<std::uint32_t>(std::size(headers)));
-    PutU16(bytes, 0x32, 4);
-
-    for (std::uint32_t i = 0; i < starts.size(); ++i)
-        WriteFunction(bytes, starts, i, i + 1 == starts.size() ? words : starts[i + 1], random);
-    std::copy(symbols.begin(), symbols.end(), bytes.begin() + static_cast<std::ptrdiff_t>(symbolsAt));
-    std::copy(strings.begin(), strings.end(), bytes.begin() + static_cast<std::ptrdiff_t>(stringsAt));
-    std::copy(names.begin(), names.end(), bytes.begin() + static_cast<std::ptrdiff_t>(namesAt));
-    for (std::size_t k = 0; k < std::size(headers); ++k) {
-        const SectionHeader& h = headers[k];
-        const std::uint32_t fields[] = {h.Name, h.Type, h.Flags, h.Address, h.Offset,
-                                        h.Size, h.Link, h.Info, h.Align, h.EntrySize};
-        for (std::size_t f = 0; f < std::size(fields); ++f)
-            PutU32(bytes, headersAt + SectionHeaderSize * k + 4 * f, fields[f]);
-    }
-    return bytes;
+    return writer.Text(SyntheticTextAddress, text).Entry(SyntheticTextAddress + 4 * starts.back()).Build();
 }
 
 } // namespace divevavavozo::bench

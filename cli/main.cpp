@@ -1,5 +1,5 @@
-#include "conversion.h"
-#include "destinationname.h"
+#include "delivery/destinationname.h"
+#include "run.h"
 #include "terminalseams.h"
 
 #include <CLI/CLI.hpp>
@@ -56,17 +56,17 @@ int Run(const Options& options)
 
     cli::StderrListing stderrListing;
     cli::SilentListing silentListing;
-    cli::StdoutClipboard stdoutText(files.DestinationPath.empty());
+    cli::StdoutText stdoutText;
     cli::TerminalClock clock(epoch);
     ListingPane& listing = options.Listing ? static_cast<ListingPane&>(stderrListing) : silentListing;
-    const Platform platform{listing, stdoutText, clock};
+    const Platform platform{listing, files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
     const RunReport report = ConversionRun(options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join,
                                            files, platform);
     stderrListing.Flush();
     if (!options.Listing)
         PrintProblems(report);
-    if (!stdoutText.Finish()) {
+    if (!stdoutText.Flush()) {
         std::fprintf(stderr, "%s: error: cannot write the text to standard output\n", Program);
         return 1;
     }

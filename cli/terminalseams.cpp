@@ -1,6 +1,6 @@
 #include "terminalseams.h"
 
-#include "codepage.h"
+#include "delivery/codepage.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -44,7 +44,7 @@ void StderrListing::AppendLine(std::string_view line)
 {
     pending_ += line;
     pending_ += '\n';
-    if (pending_.size() >= std::size_t{1} << 20)
+    if (pending_.size() >= TextPieceSize)
         Flush();
 }
 
@@ -54,20 +54,15 @@ void StderrListing::Flush()
     pending_.clear();
 }
 
-void StdoutClipboard::SetText(std::string_view utf8)
+void StdoutText::Take(std::string_view utf8)
 {
-    AddPiece(utf8);
-}
-
-void StdoutClipboard::AddPiece(std::string_view utf8)
-{
-    if (enabled_ && !failed_)
+    if (!failed_)
         failed_ = !WriteEncoded(stdout, utf8);
 }
 
-bool StdoutClipboard::Finish()
+bool StdoutText::Flush()
 {
-    if (enabled_ && !failed_)
+    if (!failed_)
         failed_ = std::fflush(stdout) != 0;
     return !failed_;
 }

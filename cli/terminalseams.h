@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common.h"
+#include "platform.h"
 
 #include <cstdio>
 #include <ctime>
@@ -29,19 +29,15 @@ public:
 };
 
 // Without an output file the text is the program's standard output, bytes as
-// the file would hold them; with one, no clipboard is touched from a terminal.
-class StdoutClipboard final : public Clipboard {
+// the file would hold them, written as it is made; a terminal has no
+// clipboard.
+class StdoutText final : public TextSink {
 public:
-    explicit StdoutClipboard(bool enabled) : enabled_(enabled) {}
-    void SetText(std::string_view utf8) override;
-    bool WantsText() const override { return enabled_; }
-    bool TakesPieces() const override { return true; }
-    void AddPiece(std::string_view utf8) override;
+    void Take(std::string_view utf8) override;
     // Writes out what is buffered; true when every piece reached the stream.
-    bool Finish();
+    bool Flush();
 
 private:
-    bool enabled_;
     bool failed_ = false;
 };
 

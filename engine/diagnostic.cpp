@@ -1,6 +1,6 @@
 #include "diagnostic.h"
 
-#include "common.h"
+#include "platform.h"
 
 #include <utility>
 

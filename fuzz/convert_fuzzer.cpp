@@ -3,7 +3,7 @@
 // object delivers nothing and says why, and a converted one gives the
 // clipboard exactly the lines the listing shows from the stamp line on.
 
-#include "conversion.h"
+#include "run.h"
 #include "fakes.h"
 
 #include <algorithm>

@@ -65,28 +65,28 @@ std::vector<std::pair<const char*, Bytes>> Seeds()
         {"no_strtab", ElfWriter().Text(Base, {1}).Function("foo", Base).WithoutStrtab().Build()},
         {"not_mips", ElfWriter().Text(Base, {1}).Function("foo", Base).Machine(40).Build()},
         {"name_at_end", Damaged([](Bytes& b, const ElfLayout& l) {
-             PutU32(b, l.SymbolsOffset + 16 * 2, static_cast<std::uint32_t>(b.size() - l.StringsOffset));
+             PutU32(b, l.Symbol(2) + elf::st_name, static_cast<std::uint32_t>(b.size() - l.StringsOffset));
          })},
         {"strings_without_zero", Damaged([](Bytes& b, const ElfLayout& l) {
              for (std::size_t at = l.StringsOffset; at < l.SectionHeaders; ++at)
                  b[at] |= 0x40;
          })},
-        {"section_table_negative", Damaged([](Bytes& b, const ElfLayout&) { PutU32(b, 0x20, 0x80000000); })},
+        {"section_table_negative", Damaged([](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x80000000); })},
         {"headers_65535_of_size_0", Damaged([](Bytes& b, const ElfLayout&) {
-             PutU16(b, 0x2E, 0);
-             PutU16(b, 0x30, 0xFFFF);
+             PutU16(b, elf::e_shentsize, 0);
+             PutU16(b, elf::e_shnum, 0xFFFF);
          })},
         {"text_offset_near_4g", Damaged([](Bytes& b, const ElfLayout& l) {
-             PutU32(b, l.SectionHeader(TextHeader) + 16, 0xFFFFFFFC);
+             PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, 0xFFFFFFFC);
          })},
         {"text_size_near_2g", Damaged([](Bytes& b, const ElfLayout& l) {
-             PutU32(b, l.SectionHeader(TextHeader) + 20, 0x7FFFFFFC);
+             PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 0x7FFFFFFC);
          })},
         {"symbols_before_the_file", Damaged([](Bytes& b, const ElfLayout& l) {
-             PutU32(b, l.SectionHeader(l.SymtabIndex) + 16, 0xFFFFFFFC);
+             PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_offset, 0xFFFFFFFC);
          })},
         {"symbols_2_to_the_28", Damaged([](Bytes& b, const ElfLayout& l) {
-             PutU32(b, l.SectionHeader(l.SymtabIndex) + 20, 0xFFFFFFF0);
+             PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_size, 0xFFFFFFF0);
          })},
         {"truncated", [] {
              Bytes bytes = Program().Build();

@@ -1,6 +1,6 @@
 #include "fileselection.h"
 
-#include "destinationname.h"
+#include "delivery/destinationname.h"
 
 #include <utility>
 

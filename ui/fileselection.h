@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common.h"
+#include "run.h"
 
 #include <string>
 #include <string_view>

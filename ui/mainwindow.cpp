@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 
-#include "conversion.h"
+#include "run.h"
 #include "help.h"
 #include "qtfiledialogs.h"
 
@@ -103,7 +103,7 @@ void MainWindow::Convert(ConversionMode mode)
     // dropped, not replayed as a second run.
     QWidget* focused = QApplication::focusWidget();
     setEnabled(false);
-    ConversionRun(mode, files_, {listing_, clipboard_, clock_});
+    ConversionRun(mode, files_, {listing_, &clipboard_, clock_});
     listing_.Flush();
     QCoreApplication::processEvents();
     setEnabled(true);

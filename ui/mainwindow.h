@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common.h"
+#include "run.h"
 #include "fileselection.h"
 #include "qtseams.h"
 

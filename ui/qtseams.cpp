@@ -43,9 +43,11 @@ void QtListingPane::Flush()
     paneHasLines_ = true;
 }
 
-void QtClipboard::SetText(std::string_view utf8)
+void QtClipboard::Finish()
 {
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())));
+    text_.clear();
+    text_.shrink_to_fit();
 }
 
 DateTime LocalClock::Now()

@@ -2,7 +2,7 @@
 
 // The window's realisations of the platform services a conversion needs.
 
-#include "common.h"
+#include "platform.h"
 
 #include <cstddef>
 #include <string>
@@ -31,10 +31,14 @@ private:
     bool paneHasLines_ = false;
 };
 
-// The text as Unicode on the system clipboard.
-class QtClipboard final : public Clipboard {
+// The text as Unicode on the system clipboard, set once it is complete.
+class QtClipboard final : public TextSink {
 public:
-    void SetText(std::string_view utf8) override;
+    void Take(std::string_view utf8) override { text_ += utf8; }
+    void Finish() override;
+
+private:
+    std::string text_;
 };
 
 class LocalClock final : public Clock {

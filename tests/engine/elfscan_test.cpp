@@ -1,8 +1,10 @@
-#include "elfscan.h"
+#include "elf/elfscan.h"
 #include "elfwriter.h"
-#include "fakes.h"
+#include "runhelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace divevavavozo {
 namespace {
@@ -12,20 +14,22 @@ using testing::ElfLayout;
 using testing::ElfWriter;
 using testing::PutU16;
 using testing::PutU32;
-using testing::RecordingListing;
-
 struct Scanned {
     std::optional<ElfScanResult> Result;
-    RecordingListing Listing;
     Diagnostics Problems;
+    // What a run lists of the scan: its lines after the five that open it,
+    // up to the stamp line.
+    std::vector<std::string> Listing;
 };
 
 Scanned Scan(const Bytes& bytes)
 {
-    Scanned scanned;
-    SourceReader reader(bytes);
-    scanned.Result = ScanElf(reader, reader.Length(), scanned.Listing, "obj.elf", scanned.Problems);
-    return scanned;
+    ElfScan scan = ScanElf(bytes, "obj.elf");
+    const auto run = testing::Convert(bytes, ConversionMode::Join, ChosenFiles{"obj.elf", "", "demo"});
+    const auto first = run.Listing.begin() + 5;
+    const auto stamp = std::find_if(first, run.Listing.end(),
+                                    [](const std::string& line) { return line.starts_with("'  File "); });
+    return {std::move(scan.Result), std::move(scan.Problems), {first, stamp}};
 }
 
 TEST(ScanElf, ListsGlobalFunctionsInSymbolTableOrder)
@@ -43,7 +47,7 @@ TEST(ScanElf, ListsGlobalFunctionsInSymbolTableOrder)
     ASSERT_TRUE(scanned.Result);
     const std::vector<std::string> expected{"'  Functions found:", "'  Address    Function", "'  9D000000  foo",
                                             "'  9D00002C  main", ""};
-    EXPECT_EQ(scanned.Listing.Lines, expected);
+    EXPECT_EQ(scanned.Listing, expected);
     EXPECT_TRUE(scanned.Problems.empty());
     const auto& result = *scanned.Result;
     EXPECT_EQ(result.Text.TextAddress.Text(), "9D000000");
@@ -81,7 +85,7 @@ TEST(ScanElf, FirstSectionOfANameWins)
     EXPECT_EQ(result.Text.TextSize, 4u);
 }
 
-TEST(ScanElf, TableGrowsPastAHundredAndOneRows)
+TEST(ScanElf, ListsEveryFunctionOfALargeTable)
 {
     ElfWriter writer;
     writer.Text(0x9D000000, std::vector<std::uint32_t>(300, 0));
@@ -100,13 +104,13 @@ TEST(ScanElf, NameAtTheVeryEndIsReadAndTheFirstBeyondEndsTheScan)
                      .Function("beyond", 0x9D000004)
                      .Function("later", 0x9D000004)
                      .Build(&layout);
-    const auto nameOffsetOfSymbol = [&](int symbol) { return layout.SymbolsOffset + 16 * symbol; };
+    const auto nameOffsetOfSymbol = [&](int symbol) { return layout.Symbol(symbol) + elf::st_name; };
     PutU32(bytes, nameOffsetOfSymbol(2), static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset));
     PutU32(bytes, nameOffsetOfSymbol(3), static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset + 1));
     const auto scanned = Scan(bytes);
     const std::vector<std::string> expected{"'  Functions found:", "'  Address    Function", "'  9D000000  first",
                                             "'  9D000004  ", ""};
-    EXPECT_EQ(scanned.Listing.Lines, expected);
+    EXPECT_EQ(scanned.Listing, expected);
     EXPECT_EQ(scanned.Result->Functions.size(), 2u);
 }
 
@@ -131,7 +135,7 @@ TEST(ScanElf, ObjectOfAnotherMachineIsConvertedWithAWarning)
     ASSERT_TRUE(scanned.Result);
     ASSERT_EQ(scanned.Problems.size(), 1u);
     EXPECT_EQ(scanned.Problems[0].Text, "obj.elf is not a MIPS object (its machine is 40); converting it anyway");
-    EXPECT_EQ(scanned.Listing.Lines.front(),
+    EXPECT_EQ(scanned.Listing.front(),
               "'  warning: obj.elf is not a MIPS object (its machine is 40); converting it anyway");
 }
 
@@ -153,7 +157,7 @@ TEST_P(ScanRefusal, RefusesWithAMessage)
     ASSERT_EQ(scanned.Problems.size(), 1u);
     EXPECT_EQ(scanned.Problems[0].Level, Severity::Error);
     EXPECT_EQ(scanned.Problems[0].Text, std::string("obj.elf ") + GetParam().Message);
-    EXPECT_EQ(scanned.Listing.Lines, std::vector<std::string>{DiagnosticListingLine(scanned.Problems[0])});
+    EXPECT_EQ(scanned.Listing, std::vector<std::string>{DiagnosticListingLine(scanned.Problems[0])});
 }
 
 const std::size_t TextHeader = 1;
@@ -169,28 +173,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "is not a little-endian ELF object (its data byte is 2)"},
         RefusalCase{"Empty", [](Bytes& b, const ElfLayout&) { b.clear(); },
                     "is not an ELF object: it does not begin with the bytes 7F 45 4C 46"},
-        RefusalCase{"HeaderTableNegative", [](Bytes& b, const ElfLayout&) { PutU32(b, 0x20, 0x80000000); },
+        RefusalCase{"HeaderTableNegative", [](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x80000000); },
                     "is damaged: its section header table lies outside the file"},
         RefusalCase{"HeaderTableTruncated", [](Bytes& b, const ElfLayout&) { b.resize(b.size() - 1); },
                     "is damaged: its section header table lies outside the file"},
-        RefusalCase{"HeaderCountTooLarge", [](Bytes& b, const ElfLayout&) { PutU16(b, 0x30, 200); },
+        RefusalCase{"HeaderCountTooLarge", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_shnum, 200); },
                     "is damaged: its section header table lies outside the file"},
         RefusalCase{"TextOffsetNegative",
-                    [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + 16, 0xFFFFFFF0); },
+                    [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, 0xFFFFFFF0); },
                     "is damaged: its .text section lies outside the file"},
         RefusalCase{"TextOffsetAtEnd",
                     [](Bytes& b, const ElfLayout& l) {
-                        PutU32(b, l.SectionHeader(TextHeader) + 16, static_cast<std::uint32_t>(b.size()));
+                        PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(b.size()));
                     },
                     "is damaged: its .text section lies outside the file"},
         RefusalCase{"TextRunsFourPastTheEnd",
                     [](Bytes& b, const ElfLayout& l) {
-                        PutU32(b, l.SectionHeader(TextHeader) + 16, static_cast<std::uint32_t>(b.size() - 4));
-                        PutU32(b, l.SectionHeader(TextHeader) + 20, 8);
+                        PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(b.size() - 4));
+                        PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 8);
                     },
                     "is damaged: its .text section lies outside the file"},
+        RefusalCase{"NameTableIndexPastTheCount",
+                    [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_shstrndx, 5); },
+                    "is damaged: its e_shstrndx (5) is not below its e_shnum (5)"},
+        RefusalCase{"SymbolsRunPastTheEnd",
+                    [](Bytes& b, const ElfLayout& l) {
+                        PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_size, static_cast<std::uint32_t>(b.size()));
+                    },
+                    "is damaged: the sh_offset and sh_size of its .symtab section put it outside the file"},
+        RefusalCase{"StringsBeforeTheStart",
+                    [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(l.StrtabIndex) + elf::sh_offset, 0xFFFFFFFE); },
+                    "is damaged: the sh_offset and sh_size of its .strtab section put it outside the file"},
         RefusalCase{"TextSizeNear4GiB",
-                    [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + 20, 0xFFFFFFFC); },
+                    [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 0xFFFFFFFC); },
                     "is damaged: its .text section lies outside the file"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -198,19 +213,12 @@ TEST(ScanElf, LastWordMayRunThreeBytesPastTheEnd)
 {
     ElfLayout layout;
     auto bytes = ElfWriter().Text(0x9D000000, {1}).Build(&layout);
-    PutU32(bytes, layout.SectionHeader(TextHeader) + 16, static_cast<std::uint32_t>(bytes.size() - 1));
-    PutU32(bytes, layout.SectionHeader(TextHeader) + 20, 4);
+    PutU32(bytes, layout.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(bytes.size() - 1));
+    PutU32(bytes, layout.SectionHeader(TextHeader) + elf::sh_size, 4);
     const auto scanned = Scan(bytes);
     ASSERT_TRUE(scanned.Result);
     EXPECT_EQ(scanned.Result->Text.TextSize, 4u);
 }
-
-class CountingListing final : public ListingPane {
-public:
-    void Clear() override {}
-    void AppendLine(std::string_view line) override { Bytes += line.size(); }
-    std::size_t Bytes = 0;
-};
 
 TEST(ScanElf, ManySymbolsSharingAHugeUnterminatedNameAreRefused)
 {
@@ -225,14 +233,12 @@ TEST(ScanElf, ManySymbolsSharingAHugeUnterminatedNameAreRefused)
     const auto nameAt = static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset);
     bytes.resize(bytes.size() + (1u << 20), 'x');
     for (int i = 1; i <= 70; ++i)
-        PutU32(bytes, layout.SymbolsOffset + 16 * i, nameAt);
+        PutU32(bytes, layout.Symbol(i) + elf::st_name, nameAt);
 
-    SourceReader reader(bytes);
-    CountingListing listing;
-    Diagnostics problems;
-    EXPECT_FALSE(ScanElf(reader, reader.Length(), listing, "obj.elf", problems));
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].Text, "obj.elf is damaged: the names of its functions add up to more than 64 MiB");
+    const ElfScan scan = ScanElf(bytes, "obj.elf");
+    EXPECT_FALSE(scan.Result);
+    ASSERT_EQ(scan.Problems.size(), 1u);
+    EXPECT_EQ(scan.Problems[0].Text, "obj.elf is damaged: the names of its functions add up to more than 64 MiB");
 }
 
 } // namespace

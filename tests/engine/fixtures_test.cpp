@@ -1,6 +1,6 @@
 // Real objects from the cross compiler against their reviewed BASIC text.
 
-#include "conversion.h"
+#include "run.h"
 #include "fakes.h"
 #include "tempfolder.h"
 

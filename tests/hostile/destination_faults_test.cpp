@@ -3,8 +3,7 @@
 // before is left byte for byte as it was, with nothing added beside it;
 // alike when the text is kept whole and when it is streamed into the file.
 
-#include "conversion.h"
-#include "droppingclipboard.h"
+#include "run.h"
 #include "elfwriter.h"
 #include "fakes.h"
 #include "tempfolder.h"
@@ -92,12 +91,10 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
         GTEST_SKIP() << "running as root: a read-only file or folder is still writable, so this fault cannot be shown";
     const auto before = Snapshot(folder.Path());
 
-    for (const bool streamed : {false, true}) {
-        SCOPED_TRACE(streamed ? "text streamed into the file" : "text kept whole for the clipboard");
+    for (const bool withClipboard : {true, false}) {
+        SCOPED_TRACE(withClipboard ? "with a clipboard" : "the file alone");
         FakePlatform platform;
-        testing::DroppingClipboard dropping;
-        const Platform seams{platform.Listing, streamed ? static_cast<Clipboard&>(dropping) : platform.Clip,
-                             platform.Time};
+        const auto seams = withClipboard ? platform.Seams() : platform.WithoutClipboard();
         const auto report = ConversionRun(ConversionMode::Join, {source, destination, "obj"}, seams);
         EXPECT_EQ(Snapshot(folder.Path()), before);
 
@@ -108,7 +105,7 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
         EXPECT_NE(message.find(destination), std::string::npos) << message;
         EXPECT_NE(message.find(GetParam().Cause), std::string::npos) << message;
         EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[0]));
-        if (!streamed) {
+        if (withClipboard) {
             ASSERT_TRUE(platform.Clip.Text) << "the clipboard still gets the text";
             EXPECT_TRUE(platform.Clip.Text->ends_with("End CFunction\r\n"));
         }

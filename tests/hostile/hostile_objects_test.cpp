@@ -27,8 +27,6 @@ using testing::PutU32;
 
 constexpr std::uint32_t Base = 0x9D000000;
 constexpr std::size_t TextHeader = 1; // the first added section
-constexpr std::size_t OffsetField = 16; // sh_offset
-constexpr std::size_t SizeField = 20;   // sh_size
 constexpr std::string_view Listed = "'  9D000000  foo|'  9D000008  bar";
 constexpr std::string_view EndsWithThirdWord = "\r\n    00000003 \r\nEnd CFunction\r\n";
 constexpr std::string_view EndsWithoutBlock = "\r\n'\r\n";
@@ -60,7 +58,7 @@ Bytes SharingOneName(int count, const std::string& name)
     Bytes bytes = writer.Build(&layout);
     const auto nameOffset = static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset);
     for (int i = 1; i <= count; ++i)
-        PutU32(bytes, layout.SymbolsOffset + 16 * i, nameOffset);
+        PutU32(bytes, layout.Symbol(i) + elf::st_name, nameOffset);
     bytes.insert(bytes.end(), name.begin(), name.end());
     return bytes;
 }
@@ -121,6 +119,8 @@ TEST_P(HostileObject, IsRefusedWithAMessageOrConvertedAsRead)
 
 constexpr std::string_view TableOutside = "is damaged: its section header table lies outside the file";
 constexpr std::string_view TextOutside = "is damaged: its .text section lies outside the file";
+constexpr std::string_view SymbolsOutside = "is damaged: the sh_offset and sh_size of its .symtab section put it outside the file";
+constexpr std::string_view StringsOutside = "is damaged: the sh_offset and sh_size of its .strtab section put it outside the file";
 
 INSTANTIATE_TEST_SUITE_P(
     Objects, HostileObject,
@@ -128,133 +128,134 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Headers65535OfSize0",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout&) {
-                            PutU16(b, 0x2E, 0);
-                            PutU16(b, 0x30, 0xFFFF);
+                            PutU16(b, elf::e_shentsize, 0);
+                            PutU16(b, elf::e_shnum, 0xFFFF);
                         });
                     },
                     {}, "", EndsWithoutBlock},
         HostileCase{"Headers65535OfSize40",
-                    [] { return Patched([](Bytes& b, const ElfLayout&) { PutU16(b, 0x30, 0xFFFF); }); },
+                    [] { return Patched([](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_shnum, 0xFFFF); }); },
                     TableOutside},
         HostileCase{"HeaderTableNear2To31",
-                    [] { return Patched([](Bytes& b, const ElfLayout&) { PutU32(b, 0x20, 0x7FFFFFFC); }); },
+                    [] { return Patched([](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x7FFFFFFC); }); },
                     TableOutside},
         HostileCase{"HeaderTableAt2To31",
-                    [] { return Patched([](Bytes& b, const ElfLayout&) { PutU32(b, 0x20, 0x80000000); }); },
+                    [] { return Patched([](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x80000000); }); },
                     TableOutside},
         HostileCase{"HeaderTableNear2To32",
-                    [] { return Patched([](Bytes& b, const ElfLayout&) { PutU32(b, 0x20, 0xFFFFFFFC); }); },
+                    [] { return Patched([](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0xFFFFFFFC); }); },
                     TableOutside},
         HostileCase{"TextOffsetNear2To31",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(TextHeader) + OffsetField, 0x7FFFFFFC);
+                            PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, 0x7FFFFFFC);
                         });
                     },
                     TextOutside},
         HostileCase{"TextOffsetAt2To31",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(TextHeader) + OffsetField, 0x80000000);
+                            PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, 0x80000000);
                         });
                     },
                     TextOutside},
         HostileCase{"TextOffsetNear2To32",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(TextHeader) + OffsetField, 0xFFFFFFFC);
+                            PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, 0xFFFFFFFC);
                         });
                     },
                     TextOutside},
         HostileCase{"TextSizeNear2To31",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(TextHeader) + SizeField, 0x7FFFFFFF);
+                            PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 0x7FFFFFFF);
                         });
                     },
                     TextOutside},
         HostileCase{"TextSizeNear2To32",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(TextHeader) + SizeField, 0xFFFFFFFF);
+                            PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 0xFFFFFFFF);
                         });
                     },
                     TextOutside},
-        // The first symbol starts 4 bytes before the file: its name offset
-        // reads as 0, its value is the magic, its info byte is byte 8.
+        // Read as it comes, the first symbol would start 4 bytes before the
+        // file, and list the magic as a function's address.
         HostileCase{"SymbolsNear2To32",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(l.SymtabIndex) + OffsetField, 0xFFFFFFFC);
+                            PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_offset, 0xFFFFFFFC);
                             b[8] = testing::GlobalFunction;
                         });
                     },
-                    {}, "'  464C457F  "},
+                    SymbolsOutside},
         HostileCase{"SymbolsAt2To31",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(l.SymtabIndex) + OffsetField, 0x80000000);
+                            PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_offset, 0x80000000);
                         });
                     },
-                    {}, ""},
+                    SymbolsOutside},
         HostileCase{"SymbolsNear2To31",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(l.SymtabIndex) + OffsetField, 0x7FFFFFF0);
+                            PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_offset, 0x7FFFFFF0);
                         });
                     },
-                    {}, ""},
-        // The symbols past the real ones are read from the string tables and
-        // the section headers, whose info bytes are never 0x12 here.
+                    SymbolsOutside},
+        // Symbols past the real ones would be read from the string tables and
+        // the section headers.
         HostileCase{"SymbolCount2To28",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(l.SymtabIndex) + SizeField, 0xFFFFFFF0);
+                            PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_size, 0xFFFFFFF0);
                         });
                     },
-                    {}, Listed, EndsWithThirdWord},
+                    SymbolsOutside},
         HostileCase{"StringsAt2To31",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(l.StrtabIndex) + OffsetField, 0x80000000);
+                            PutU32(b, l.SectionHeader(l.StrtabIndex) + elf::sh_offset, 0x80000000);
                         });
                     },
-                    {}, "'  9D000000  |'  9D000008  "},
+                    StringsOutside},
         HostileCase{"StringsNear2To32",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(l.StrtabIndex) + OffsetField, 0xFFFFFFF0);
+                            PutU32(b, l.SectionHeader(l.StrtabIndex) + elf::sh_offset, 0xFFFFFFF0);
                         });
                     },
-                    {}, "'  9D000000  |'  9D000008  "},
+                    StringsOutside},
         HostileCase{"StringsNear2To31",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(l.StrtabIndex) + OffsetField, 0x7FFFFFF0);
+                            PutU32(b, l.SectionHeader(l.StrtabIndex) + elf::sh_offset, 0x7FFFFFF0);
                         });
                     },
-                    {}, ""},
+                    StringsOutside},
         HostileCase{"SymbolNamePastTheEndEndsTheList",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SymbolsOffset + 16 * 2, 0xFFFFFFFF);
+                            PutU32(b, l.Symbol(2) + elf::st_name, 0xFFFFFFFF);
                         });
                     },
                     {}, "'  9D000000  foo", "\r\n    00000001 00000002 00000003 \r\nEnd CFunction\r\n"},
         HostileCase{"SectionNamePastTheEndHidesText",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(TextHeader), 0xFFFFFFF0);
+                            PutU32(b, l.SectionHeader(TextHeader) + elf::sh_name, 0xFFFFFFF0);
                         });
                     },
                     {}, Listed, EndsWithoutBlock},
         HostileCase{"StringTableWithoutZero",
                     [] {
                         return Patched([](Bytes& b, const ElfLayout& l) {
-                            PutU32(b, l.SectionHeader(l.StrtabIndex) + OffsetField, static_cast<std::uint32_t>(b.size()));
-                            PutU32(b, l.SymbolsOffset + 16 * 1, 0);
-                            PutU32(b, l.SymbolsOffset + 16 * 2, 3);
                             const std::string_view endless = "endless";
+                            PutU32(b, l.SectionHeader(l.StrtabIndex) + elf::sh_offset, static_cast<std::uint32_t>(b.size()));
+                            PutU32(b, l.SectionHeader(l.StrtabIndex) + elf::sh_size, static_cast<std::uint32_t>(endless.size()));
+                            PutU32(b, l.Symbol(1) + elf::st_name, 0);
+                            PutU32(b, l.Symbol(2) + elf::st_name, 3);
                             b.insert(b.end(), endless.begin(), endless.end());
                         });
                     },

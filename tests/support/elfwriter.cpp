@@ -6,9 +6,6 @@ namespace divevavavozo::testing {
 
 namespace {
 
-constexpr std::size_t HeaderSize = 52;
-constexpr std::size_t SectionHeaderSize = 40;
-
 void Append(Bytes& bytes, const Bytes& more)
 {
     bytes.insert(bytes.end(), more.begin(), more.end());
@@ -25,10 +22,60 @@ std::uint32_t AddString(Bytes& table, const std::string& text)
 struct PlacedSection {
     std::uint32_t NameOffset = 0;
     std::uint32_t Type = 0;
+    std::uint32_t Flags = 0;
     std::uint32_t Address = 0;
     std::uint32_t Offset = 0;
     std::uint32_t Size = 0;
+    std::uint32_t Link = 0;
+    std::uint32_t EntrySize = 0;
 };
+
+Bytes SymbolTable(const std::vector<ElfSymbol>& symbols, Bytes& strings)
+{
+    Bytes table(elf::SymbolSize, 0); // the null symbol
+    for (const auto& symbol : symbols) {
+        Bytes entry(elf::SymbolSize, 0);
+        PutU32(entry, elf::st_name, AddString(strings, symbol.Name));
+        PutU32(entry, elf::st_value, symbol.Value);
+        PutU32(entry, elf::st_size, symbol.Size);
+        entry[elf::st_info] = symbol.Info;
+        PutU16(entry, elf::st_shndx, 1); // the first added section
+        Append(table, entry);
+    }
+    return table;
+}
+
+Bytes SectionHeaderBytes(const PlacedSection& header)
+{
+    Bytes entry(elf::SectionHeaderSize, 0);
+    PutU32(entry, elf::sh_name, header.NameOffset);
+    PutU32(entry, elf::sh_type, header.Type);
+    PutU32(entry, elf::sh_flags, header.Flags);
+    PutU32(entry, elf::sh_addr, header.Address);
+    PutU32(entry, elf::sh_offset, header.Offset);
+    PutU32(entry, elf::sh_size, header.Size);
+    PutU32(entry, elf::sh_link, header.Link);
+    PutU32(entry, elf::sh_entsize, header.EntrySize);
+    return entry;
+}
+
+void WriteFileHeader(Bytes& file, std::uint16_t machine, std::uint32_t entry, std::size_t headersAt,
+                     std::size_t headerCount, std::size_t nameTableIndex)
+{
+    std::copy(std::begin(elf::ElfMagic), std::end(elf::ElfMagic), file.begin() + elf::EI_MAG0);
+    file[elf::EI_CLASS] = elf::ELFCLASS32;
+    file[elf::EI_DATA] = elf::ELFDATA2LSB;
+    file[elf::EI_VERSION] = elf::EV_CURRENT;
+    PutU16(file, elf::e_type, elf::ET_EXEC);
+    PutU16(file, elf::e_machine, machine);
+    PutU32(file, elf::e_version, elf::EV_CURRENT);
+    PutU32(file, elf::e_entry, entry);
+    PutU32(file, elf::e_shoff, static_cast<std::uint32_t>(headersAt));
+    PutU16(file, elf::e_ehsize, elf::FileHeaderSize);
+    PutU16(file, elf::e_shentsize, elf::SectionHeaderSize);
+    PutU16(file, elf::e_shnum, static_cast<std::uint16_t>(headerCount));
+    PutU16(file, elf::e_shstrndx, static_cast<std::uint16_t>(nameTableIndex));
+}
 
 } // namespace
 
@@ -54,24 +101,38 @@ Bytes WordBytes(const std::vector<std::uint32_t>& words)
 
 ElfWriter& ElfWriter::Text(std::uint32_t address, const std::vector<std::uint32_t>& words)
 {
-    return Section(".text", address, WordBytes(words));
+    return Section(".text", address, WordBytes(words), elf::SHT_PROGBITS, elf::SHF_ALLOC | elf::SHF_EXECINSTR);
 }
 
-ElfWriter& ElfWriter::Section(std::string name, std::uint32_t address, Bytes data)
+ElfWriter& ElfWriter::Section(std::string name, std::uint32_t address, Bytes data, std::uint32_t type,
+                              std::uint32_t flags)
 {
-    sections_.push_back({std::move(name), address, std::move(data)});
+    const auto size = static_cast<std::uint32_t>(data.size());
+    sections_.push_back({std::move(name), address, std::move(data), type, flags, size});
     return *this;
 }
 
-ElfWriter& ElfWriter::Function(std::string name, std::uint32_t address, std::uint8_t info)
+ElfWriter& ElfWriter::Uninitialised(std::string name, std::uint32_t address, std::uint32_t size)
 {
-    symbols_.push_back({std::move(name), address, info});
+    sections_.push_back({std::move(name), address, {}, elf::SHT_NOBITS, elf::SHF_ALLOC | elf::SHF_WRITE, size});
+    return *this;
+}
+
+ElfWriter& ElfWriter::Function(std::string name, std::uint32_t address, std::uint8_t info, std::uint32_t size)
+{
+    symbols_.push_back({std::move(name), address, info, size});
     return *this;
 }
 
 ElfWriter& ElfWriter::Machine(std::uint16_t machine)
 {
     machine_ = machine;
+    return *this;
+}
+
+ElfWriter& ElfWriter::Entry(std::uint32_t address)
+{
+    entry_ = address;
     return *this;
 }
 
@@ -90,68 +151,47 @@ ElfWriter& ElfWriter::WithoutStrtab()
 Bytes ElfWriter::Build(ElfLayout* layout) const
 {
     ElfLayout placed;
-    Bytes file(HeaderSize, 0);
+    Bytes file(elf::FileHeaderSize, 0);
     Bytes sectionNames{0};
     std::vector<PlacedSection> headers(1); // the null section
 
     // Places a section's bytes at the end of the file; gives its index.
-    const auto place = [&](const std::string& name, std::uint32_t type, std::uint32_t address, const Bytes& data) {
+    const auto place = [&](const ElfSection& section) {
         const std::size_t index = headers.size();
-        headers.push_back({AddString(sectionNames, name), type, address, static_cast<std::uint32_t>(file.size()),
-                           static_cast<std::uint32_t>(data.size())});
-        Append(file, data);
+        headers.push_back({AddString(sectionNames, section.Name), section.Type, section.Flags, section.Address,
+                           static_cast<std::uint32_t>(file.size()), section.Size});
+        Append(file, section.Data);
         return index;
     };
     for (const auto& section : sections_)
-        placed.SectionIndexByOrder.push_back(place(section.Name, 1, section.Address, section.Data));
+        placed.SectionIndexByOrder.push_back(place(section));
 
     Bytes strings{0};
-    Bytes symbols(16, 0); // the null symbol
-    for (const auto& symbol : symbols_) {
-        Bytes entry(16, 0);
-        PutU32(entry, 0, AddString(strings, symbol.Name));
-        PutU32(entry, 4, symbol.Value);
-        entry[12] = symbol.Info;
-        Append(symbols, entry);
-    }
+    const Bytes symbols = SymbolTable(symbols_, strings);
+    const auto tableIndex = static_cast<std::uint32_t>(headers.size());
     if (symtab_) {
         placed.SymbolsOffset = file.size();
-        placed.SymtabIndex = place(".symtab", 2, 0, symbols);
+        placed.SymtabIndex = place({".symtab", 0, symbols, elf::SHT_SYMTAB, 0, static_cast<std::uint32_t>(symbols.size())});
+        headers.back().Link = tableIndex + 1;
+        headers.back().EntrySize = elf::SymbolSize;
     }
     if (strtab_) {
         placed.StringsOffset = file.size();
-        placed.StrtabIndex = place(".strtab", 3, 0, strings);
+        placed.StrtabIndex = place({".strtab", 0, strings, elf::SHT_STRTAB, 0, static_cast<std::uint32_t>(strings.size())});
     }
     // The section-name table names itself, so its name goes in before it is placed.
-    AddString(sectionNames, ".shstrtab");
-    const auto shstrndx = static_cast<std::uint16_t>(headers.size());
-    headers.push_back({static_cast<std::uint32_t>(sectionNames.size() - 10), 3, 0,
-                       static_cast<std::uint32_t>(file.size()), static_cast<std::uint32_t>(sectionNames.size())});
+    const std::size_t nameTableIndex = headers.size();
+    const std::uint32_t ownName = AddString(sectionNames, ".shstrtab");
+    headers.push_back({ownName, elf::SHT_STRTAB, 0, 0, static_cast<std::uint32_t>(file.size()),
+                       static_cast<std::uint32_t>(sectionNames.size())});
     Append(file, sectionNames);
 
     while (file.size() % 4 != 0)
         file.push_back(0);
     placed.SectionHeaders = file.size();
-    for (const auto& header : headers) {
-        Bytes entry(SectionHeaderSize, 0);
-        PutU32(entry, 0, header.NameOffset);
-        PutU32(entry, 4, header.Type);
-        PutU32(entry, 12, header.Address);
-        PutU32(entry, 16, header.Offset);
-        PutU32(entry, 20, header.Size);
-        Append(file, entry);
-    }
-
-    const Bytes ident{0x7F, 'E', 'L', 'F', 1, 1, 1};
-    std::copy(ident.begin(), ident.end(), file.begin());
-    PutU16(file, 0x10, 2); // ET_EXEC
-    PutU16(file, 0x12, machine_);
-    PutU32(file, 0x14, 1);
-    PutU32(file, 0x20, static_cast<std::uint32_t>(placed.SectionHeaders));
-    PutU16(file, 0x28, HeaderSize);
-    PutU16(file, 0x2E, SectionHeaderSize);
-    PutU16(file, 0x30, static_cast<std::uint16_t>(headers.size()));
-    PutU16(file, 0x32, shstrndx);
+    for (const auto& header : headers)
+        Append(file, SectionHeaderBytes(header));
+    WriteFileHeader(file, machine_, entry_, placed.SectionHeaders, headers.size(), nameTableIndex);
     if (layout)
         *layout = placed;
     return file;

@@ -2,7 +2,7 @@
 
 // Test stand-ins for the platform services of a conversion.
 
-#include "common.h"
+#include "platform.h"
 #include "printers.h"
 
 #include <optional>
@@ -20,11 +20,26 @@ public:
     std::vector<std::string> Lines;
 };
 
-class RecordingClipboard final : public Clipboard {
+// Keeps the pieces; the text counts as delivered once it is finished, and
+// the next piece starts a new one.
+class RecordingClipboard final : public TextSink {
 public:
-    void SetText(std::string_view utf8) override { Text = std::string(utf8); }
+    void Take(std::string_view piece) override
+    {
+        taken_ += piece;
+        ++Pieces;
+    }
+    void Finish() override
+    {
+        Text = std::move(taken_);
+        taken_.clear();
+    }
 
     std::optional<std::string> Text;
+    int Pieces = 0;
+
+private:
+    std::string taken_;
 };
 
 // 5 March 2015, 14:07:09.
@@ -40,7 +55,9 @@ struct FakePlatform {
     RecordingClipboard Clip;
     FixedClock Time;
 
-    Platform Seams() { return {Listing, Clip, Time}; }
+    Platform Seams() { return {Listing, &Clip, Time}; }
+    // No clipboard: the text goes to the file alone, as from a terminal.
+    Platform WithoutClipboard() { return {Listing, nullptr, Time}; }
 };
 
 } // namespace divevavavozo::testing

@@ -2,7 +2,7 @@
 
 // How test output names the engine's values.
 
-#include "common.h"
+#include "run.h"
 
 #include <ostream>
 

@@ -2,7 +2,7 @@
 
 // Runs a conversion over bytes in memory with recording seams.
 
-#include "conversion.h"
+#include "run.h"
 #include "fakes.h"
 
 #include <cstdint>

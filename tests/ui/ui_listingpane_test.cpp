@@ -68,10 +68,14 @@ private slots:
         QCOMPARE(pane.textCursor().blockNumber(), 100);
     }
 
-    void ClipboardGetsUnicodeText()
+    void ClipboardGetsUnicodeTextOnceItIsComplete()
     {
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
         QtClipboard clipboard;
-        clipboard.SetText("CFunction \u00e9t\u00e9\r\n    00000000\r\n");
+        clipboard.Take("CFunction \u00e9");
+        clipboard.Take("t\u00e9\r\n    00000000\r\n");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
+        clipboard.Finish();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("CFunction \u00e9t\u00e9\r\n    00000000\r\n"));
     }
 

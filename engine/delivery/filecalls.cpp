@@ -1,0 +1,131 @@
+#include "delivery/filecalls.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace divevavavozo::filecalls {
+
+namespace {
+
+#ifdef _WIN32
+int WriteSome(int fd, const char* data, std::size_t size)
+{
+    return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+#else
+ssize_t WriteSome(int fd, const char* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+#endif
+
+} // namespace
+
+std::string ErrnoText(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const auto written = WriteSome(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+#ifdef _WIN32
+
+int OpenNew(const std::filesystem::path& path)
+{
+    int fd = -1;
+    _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    return fd;
+}
+
+void KeepPermissions(int, const std::filesystem::path&) {}
+
+// MoveFileExW itself refuses to replace a read-only file.
+bool IsReadOnlyFile(const std::filesystem::path&)
+{
+    return false;
+}
+
+void StartWriteBack(int) {}
+
+bool SyncAndClose(int fd)
+{
+    const bool synced = _commit(fd) == 0;
+    return (_close(fd) == 0) && synced;
+}
+
+std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return std::nullopt;
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category()).message();
+}
+
+#else
+
+int OpenNew(const std::filesystem::path& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+void KeepPermissions(int fd, const std::filesystem::path& target)
+{
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0)
+        ::fchmod(fd, status.st_mode & 07777);
+}
+
+bool IsReadOnlyFile(const std::filesystem::path& target)
+{
+    return ::access(target.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
+void StartWriteBack(int fd)
+{
+#ifdef __linux__
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
+bool SyncAndClose(int fd)
+{
+    const bool synced = ::fsync(fd) == 0;
+    return (::close(fd) == 0) && synced;
+}
+
+std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return std::nullopt;
+    return ErrnoText(errno);
+}
+
+#endif
+
+} // namespace divevavavozo::filecalls

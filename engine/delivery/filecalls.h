@@ -1,0 +1,38 @@
+#pragma once
+
+// The platform's file calls that the atomic replacement needs, each on
+// POSIX and on Windows.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace divevavavozo::filecalls {
+
+std::string ErrnoText(int error);
+
+// A new file that must not exist yet; -1 with errno set when it cannot be made.
+int OpenNew(const std::filesystem::path& path);
+
+// The new file gets the access rights of the file it replaces.
+void KeepPermissions(int fd, const std::filesystem::path& target);
+
+// A file that its owner made read-only. Renaming over it would replace it,
+// which writing it in place never does, so it is kept.
+bool IsReadOnlyFile(const std::filesystem::path& target);
+
+// False with errno set when the bytes could not all be written.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Lets the disk start on what is written while the rest is still being made,
+// so that the final sync has less to wait for.
+void StartWriteBack(int fd);
+
+// False with errno set when the bytes did not all reach the disk.
+bool SyncAndClose(int fd);
+
+// Gives the cause when `to` could not be replaced by `from`.
+std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace divevavavozo::filecalls

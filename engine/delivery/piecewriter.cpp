@@ -1,0 +1,69 @@
+#include "delivery/piecewriter.h"
+
+#include "delivery/filecalls.h"
+
+#include <cerrno>
+
+namespace divevavavozo {
+
+PieceWriter::PieceWriter(int fd) : fd_(fd), thread_([this] { WriteQueued(); }) {}
+
+PieceWriter::~PieceWriter()
+{
+    Stop();
+}
+
+bool PieceWriter::Write(std::string_view bytes)
+{
+    std::unique_lock lock(mutex_);
+    // Two pieces in waiting are enough to keep the disk busy.
+    changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
+    if (writeError_ != 0)
+        return false;
+    std::string piece;
+    if (!spare_.empty()) {
+        piece = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    piece.assign(bytes);
+    queued_.push_back(std::move(piece));
+    changed_.notify_all();
+    return true;
+}
+
+void PieceWriter::WriteQueued()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !queued_.empty() || stopping_; });
+        if (queued_.empty())
+            return;
+        std::string piece = std::move(queued_.front());
+        queued_.pop_front();
+        lock.unlock();
+        const bool written = writeError_ == 0 && filecalls::WriteAll(fd_, piece);
+        const int error = written ? 0 : errno;
+        if (written)
+            filecalls::StartWriteBack(fd_);
+        lock.lock();
+        if (!written && writeError_ == 0)
+            writeError_ = error;
+        spare_.push_back(std::move(piece));
+        changed_.notify_all();
+    }
+}
+
+int PieceWriter::Stop()
+{
+    if (thread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    return writeError_;
+}
+
+} // namespace divevavavozo

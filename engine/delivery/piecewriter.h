@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace divevavavozo {
+
+// Writes pieces into an open file on a thread of its own, so that the disk
+// works while the caller makes the next piece.
+class PieceWriter {
+public:
+    explicit PieceWriter(int fd);
+    ~PieceWriter();
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+
+    // Queues a copy of the bytes. False once a write has failed.
+    bool Write(std::string_view bytes);
+    // Waits until every queued piece is written; gives the errno of the first
+    // failed write, or 0.
+    int Stop();
+
+private:
+    void WriteQueued();
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queued_;
+    std::vector<std::string> spare_; // written buffers, kept for reuse
+    bool stopping_ = false;
+    int writeError_ = 0;
+    std::thread thread_;
+};
+
+} // namespace divevavavozo

@@ -1,0 +1,216 @@
+#include "elf/elfscan.h"
+
+#include "elf/elfformat.h"
+#include "elf/fileregion.h"
+#include "elf/sourcereader.h"
+
+#include <array>
+
+namespace divevavavozo {
+
+namespace {
+
+constexpr std::uint8_t ListedInfo = elf::SymbolInfo(elf::STB_GLOBAL, elf::STT_FUNC);
+// Far beyond any real object, whose names add up to kilobytes; it keeps a
+// hostile symbol table whose many entries share one huge unterminated name
+// from filling the memory with text.
+constexpr std::size_t MaxListedNameBytes = std::size_t{64} << 20;
+
+// Offsets taken from the object are signed 32-bit values; sums built from
+// them are worked in 64 bits.
+std::int64_t Signed32(std::uint32_t value)
+{
+    return static_cast<std::int32_t>(value);
+}
+
+// Thrown inside the scan only, to give up on a refused object.
+struct Refused {
+    std::string What;
+};
+
+class Scanner {
+public:
+    Scanner(std::span<const std::uint8_t> bytes, std::string_view sourceName)
+        : reader_(bytes), sourceName_(sourceName)
+    {
+    }
+
+    ElfScanResult Scan();
+    Diagnostics& Problems() { return problems_; }
+
+private:
+    struct SectionIndices {
+        std::int64_t Text = 0;
+        std::int64_t Symtab = 0;
+        std::int64_t Strtab = 0;
+    };
+    struct Region {
+        std::int64_t Offset = 0;
+        std::int64_t Size = 0;
+    };
+
+    void CheckIdentity();
+    void ReadSectionTable();
+    std::int64_t Header(std::int64_t index, std::int64_t field) const { return tableOffset_ + entrySize_ * index + field; }
+    std::uint32_t U32At(std::int64_t at);
+    Region SectionRegion(std::int64_t index, std::string_view what);
+    SectionIndices FindSections(std::int64_t nameTableOffset);
+    TextSectionInfo ReadText(std::int64_t index);
+    void ListSymbols(const SectionIndices& indices, ElfScanResult& result);
+    void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
+
+    SourceReader reader_;
+    std::string_view sourceName_;
+    Diagnostics problems_;
+    std::int64_t tableOffset_ = 0;
+    std::int64_t entrySize_ = 0;
+    std::int64_t sectionCount_ = 0;
+    std::int64_t nameTableIndex_ = 0;
+};
+
+std::uint32_t Scanner::U32At(std::int64_t at)
+{
+    reader_.Seek(at);
+    return reader_.ReadU32();
+}
+
+// Only ELF32 little-endian objects are read; the fields of anything else lie
+// elsewhere and would be read as nonsense.
+void Scanner::CheckIdentity()
+{
+    reader_.Seek(elf::EI_MAG0);
+    for (const auto expected : elf::ElfMagic) {
+        if (reader_.ReadByte() != expected)
+            throw Refused{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46"};
+    }
+    reader_.Seek(elf::EI_CLASS);
+    if (const int elfClass = reader_.ReadByte(); elfClass != elf::ELFCLASS32)
+        throw Refused{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")"};
+    reader_.Seek(elf::EI_DATA);
+    if (const int data = reader_.ReadByte(); data != elf::ELFDATA2LSB)
+        throw Refused{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")"};
+    // The fields missing from a file cut short inside its header would read
+    // as 0, which looks like a sound object without sections.
+    if (reader_.Length() < elf::FileHeaderSize)
+        throw Refused{"is damaged: it ends inside its ELF header"};
+    reader_.Seek(elf::e_machine);
+    if (const int machine = reader_.ReadU16(); machine != elf::EM_MIPS)
+        Warn("is not a MIPS object (its machine is " + std::to_string(machine) + "); converting it anyway");
+}
+
+void Scanner::ReadSectionTable()
+{
+    tableOffset_ = Signed32(U32At(elf::e_shoff));
+    reader_.Seek(elf::e_shentsize);
+    entrySize_ = reader_.ReadU16();
+    sectionCount_ = reader_.ReadU16();
+    nameTableIndex_ = reader_.ReadU16();
+    if (!RegionInFile(tableOffset_, sectionCount_ * entrySize_, reader_.Length()))
+        throw Refused{"is damaged: its section header table lies outside the file"};
+    // Names would be read from wherever the missing header's bytes point.
+    if (nameTableIndex_ != 0 && nameTableIndex_ >= sectionCount_)
+        throw Refused{"is damaged: its e_shstrndx (" + std::to_string(nameTableIndex_) + ") is not below its e_shnum (" +
+                      std::to_string(sectionCount_) + ")"};
+}
+
+// The section's bytes, which must lie in the file.
+Scanner::Region Scanner::SectionRegion(std::int64_t index, std::string_view what)
+{
+    const Region region{Signed32(U32At(Header(index, elf::sh_offset))), U32At(Header(index, elf::sh_size))};
+    if (!RegionInFile(region.Offset, region.Size, reader_.Length()))
+        throw Refused{"is damaged: the sh_offset and sh_size of its " + std::string(what) +
+                      " section put it outside the file"};
+    return region;
+}
+
+// The first section of each name wins; 0 means no section of that name.
+Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset)
+{
+    SectionIndices indices;
+    const std::array<std::pair<std::string_view, std::int64_t*>, 3> wanted{
+        {{".text", &indices.Text}, {".symtab", &indices.Symtab}, {".strtab", &indices.Strtab}}};
+    for (std::int64_t k = 0; k < sectionCount_; ++k) {
+        const std::int64_t nameAt = nameTableOffset + U32At(Header(k, elf::sh_name));
+        for (const auto& [name, index] : wanted) {
+            reader_.Seek(nameAt);
+            if (*index == 0 && reader_.NameEquals(name))
+                *index = k;
+        }
+    }
+    return indices;
+}
+
+TextSectionInfo Scanner::ReadText(std::int64_t index)
+{
+    TextSectionInfo text;
+    text.TextAddress = HexWord(U32At(Header(index, elf::sh_addr)));
+    text.TextOffset = Signed32(U32At(Header(index, elf::sh_offset)));
+    text.TextSize = U32At(Header(index, elf::sh_size));
+    // A last word may run up to 3 bytes past the end; those read as zeros.
+    const std::int64_t length = reader_.Length();
+    if (text.TextSize != 0 &&
+        (text.TextOffset >= length || !RegionInFile(text.TextOffset, text.TextSize, length + 3)))
+        throw Refused{"is damaged: its .text section lies outside the file"};
+    return text;
+}
+
+void Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
+{
+    if (indices.Symtab == 0)
+        return;
+    const Region symbols = SectionRegion(indices.Symtab, ".symtab");
+    const std::int64_t strOffset = indices.Strtab == 0 ? 0 : SectionRegion(indices.Strtab, ".strtab").Offset;
+    std::size_t nameBytes = 0;
+    for (std::int64_t at = symbols.Offset; at + elf::SymbolSize <= symbols.Offset + symbols.Size;
+         at += elf::SymbolSize) {
+        const std::int64_t nameAt = strOffset + U32At(at + elf::st_name);
+        reader_.Seek(at + elf::st_info);
+        const std::uint8_t info = reader_.ReadByte();
+        if (nameAt > reader_.Length())
+            break;
+        // Names beginning with "_" are never listed, so they need not be read.
+        reader_.Seek(nameAt);
+        if (info != ListedInfo || reader_.ReadByte() == '_')
+            continue;
+        FunctionEntry function{HexWord(U32At(at + elf::st_value)), {}};
+        reader_.Seek(nameAt);
+        function.Name = reader_.ReadName();
+        if ((nameBytes += function.Name.size()) > MaxListedNameBytes)
+            throw Refused{"is damaged: the names of its functions add up to more than 64 MiB"};
+        if (function.Name == "main")
+            result.MainAddress = function.Address;
+        result.Functions.push_back(std::move(function));
+    }
+}
+
+ElfScanResult Scanner::Scan()
+{
+    CheckIdentity();
+    ReadSectionTable();
+    const std::int64_t nameTableOffset = Signed32(U32At(Header(nameTableIndex_, elf::sh_offset)));
+    const SectionIndices indices = FindSections(nameTableOffset);
+    ElfScanResult result;
+    if (indices.Text == 0)
+        Warn("has no .text section; there are no words to convert");
+    else
+        result.Text = ReadText(indices.Text);
+    ListSymbols(indices, result);
+    return result;
+}
+
+} // namespace
+
+ElfScan ScanElf(std::span<const std::uint8_t> bytes, std::string_view sourceName)
+{
+    Scanner scanner(bytes, sourceName);
+    ElfScan scan;
+    try {
+        scan.Result = scanner.Scan();
+    } catch (const Refused& refused) {
+        scanner.Problems().push_back({Severity::Error, std::string(sourceName) + " " + refused.What});
+    }
+    scan.Problems = std::move(scanner.Problems());
+    return scan;
+}
+
+} // namespace divevavavozo

@@ -1,0 +1,92 @@
+#include "elf/sourcefile.h"
+
+#include "delivery/utf8path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace divevavavozo {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string ErrnoText()
+{
+    return std::error_code(errno, std::generic_category()).message();
+}
+
+std::FILE* OpenForReading(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// Uncleared memory for the whole source. On Linux a large source goes into
+// huge pages: filling thousands of small pages one fault at a time would
+// cost more than reading the file.
+std::uint8_t* AllocateSource(std::size_t size)
+{
+#ifdef __linux__
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    if (size >= HugePage) {
+        const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
+        void* data = std::aligned_alloc(HugePage, rounded);
+        if (data)
+            ::madvise(data, rounded, MADV_HUGEPAGE);
+        return static_cast<std::uint8_t*>(data);
+    }
+#endif
+    return static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+}
+
+} // namespace
+
+void SourceBytes::Release::operator()(std::uint8_t* data) const
+{
+    std::free(data);
+}
+
+std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& bytes)
+{
+    const auto fsPath = PathFromUtf8(path);
+    std::error_code error;
+    if (std::filesystem::is_directory(fsPath, error))
+        return "it is a folder, not a file";
+
+    errno = 0;
+    const std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(fsPath));
+    if (!file)
+        return ErrnoText();
+
+    const auto size = std::filesystem::file_size(fsPath, error);
+    if (error)
+        return error.message();
+    if (size > static_cast<std::uintmax_t>(MaxSourceSize))
+        return "it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach";
+
+    bytes.data_.reset(AllocateSource(static_cast<std::size_t>(size)));
+    if (!bytes.data_)
+        return std::string("there is not enough memory to hold it");
+    // The file may have shrunk since its size was taken.
+    bytes.size_ = std::fread(bytes.data_.get(), 1, static_cast<std::size_t>(size), file.get());
+    if (std::ferror(file.get()))
+        return ErrnoText();
+    return std::nullopt;
+}
+
+} // namespace divevavavozo

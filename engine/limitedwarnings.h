@@ -1,0 +1,38 @@
+#pragma once
+
+#include "diagnostic.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace divevavavozo {
+
+// Warnings of one kind, each given in full up to a limit and then counted,
+// so that an object full of them gives a readable listing, not a flood.
+class LimitedWarnings {
+public:
+    LimitedWarnings(Diagnostics& warnings, std::string_view rest) : warnings_(warnings), rest_(rest) {}
+
+    // `text` makes the warning's text, only when it is still given in full.
+    template <typename Text>
+    void Add(Text text)
+    {
+        if (++count_ <= Named)
+            warnings_.push_back({Severity::Warning, text()});
+    }
+
+    void Summarise() const
+    {
+        if (count_ > Named)
+            warnings_.push_back({Severity::Warning, "and " + std::to_string(count_ - Named) + " more " + rest_});
+    }
+
+private:
+    static constexpr std::uint64_t Named = 100;
+    Diagnostics& warnings_;
+    std::string rest_;
+    std::uint64_t count_ = 0;
+};
+
+} // namespace divevavavozo

@@ -1,0 +1,53 @@
+#pragma once
+
+// The services a run is given by its front end: where the listing lines go,
+// where the text goes besides the destination file, and the clock.
+
+#include <cstddef>
+#include <string_view>
+
+namespace divevavavozo {
+
+// The text travels to its sinks in pieces of about this size, so that a large
+// text is never held whole on the way.
+inline constexpr std::size_t TextPieceSize = std::size_t{1} << 20;
+
+// Where listing lines go: the window's pane, a terminal, or a test.
+class ListingPane {
+public:
+    virtual ~ListingPane() = default;
+    virtual void Clear() = 0;
+    virtual void AppendLine(std::string_view line) = 0;
+};
+
+// Takes the BASIC text (UTF-8) in order, piece by piece; Finish() says it is
+// complete. A run that refuses its source hands it nothing.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void Take(std::string_view piece) = 0;
+    virtual void Finish() {}
+};
+
+struct DateTime {
+    int Year = 1970;
+    int Month = 1; // 1 to 12
+    int Day = 1;
+    int Hour = 0; // 0 to 23
+    int Minute = 0;
+    int Second = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual DateTime Now() = 0;
+};
+
+struct Platform {
+    ListingPane& Listing;
+    TextSink* Clip; // the clipboard or standard output; none from a terminal writing a file
+    Clock& Time;
+};
+
+} // namespace divevavavozo

@@ -1,0 +1,132 @@
+#include "run.h"
+
+#include "delivery/destinationfile.h"
+#include "elf/elfscan.h"
+#include "elf/sourcefile.h"
+#include "text/blockplan.h"
+#include "text/outputtext.h"
+#include "text/stampline.h"
+#include "text/textformat.h"
+#include "text/wordwriter.h"
+
+#include <optional>
+#include <vector>
+
+namespace divevavavozo {
+
+namespace {
+
+// Hands every piece of the text to each of the run's sinks, in order.
+class SinkFanOut final : public TextSink {
+public:
+    void Add(TextSink* sink)
+    {
+        if (sink)
+            sinks_.push_back(sink);
+    }
+    void Take(std::string_view piece) override
+    {
+        for (auto* sink : sinks_)
+            sink->Take(piece);
+    }
+
+private:
+    std::vector<TextSink*> sinks_;
+};
+
+void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
+{
+    listing.Clear();
+    listing.AppendLine("'  processing " + files.SourcePath);
+    listing.AppendLine("'  saving to  " + files.DestinationPath);
+    listing.AppendLine(" ");
+    listing.AppendLine(mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode");
+    listing.AppendLine(" ");
+}
+
+void ListFunctions(const FunctionTable& functions, ListingPane& listing)
+{
+    listing.AppendLine("'  Functions found:");
+    listing.AppendLine("'  Address    Function");
+    for (const auto& function : functions) {
+        std::string line = "'  ";
+        function.Address.AppendTo(line);
+        line += "  ";
+        line += function.Name;
+        listing.AppendLine(line);
+    }
+    listing.AppendLine("");
+}
+
+// Writes the text into the sinks and the listing; gives the warnings about it.
+Diagnostics WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, BlockPlan plan,
+                      const ChosenFiles& files, const Platform& platform, TextSink& sinks)
+{
+    ListingPane& listing = platform.Listing;
+    OutputText output(sinks);
+    const std::string stamp = StampLine(files.BaseName, platform.Time.Now());
+    output.Append(stamp);
+    output.Append(LineBreak);
+    output.Append("'");
+    listing.AppendLine(stamp);
+    listing.AppendLine("'");
+    Diagnostics warnings = std::move(plan.Warnings);
+    WriteBlocks(bytes, scan, plan, listing, output, warnings);
+    output.Finish();
+    listing.AppendLine(" ");
+    listing.AppendLine(" ");
+    return warnings;
+}
+
+} // namespace
+
+RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform)
+{
+    if (files.SourcePath.empty())
+        return {};
+    SourceBytes bytes;
+    if (const auto failure = LoadSourceFile(files.SourcePath, bytes)) {
+        RunReport report{RunOutcome::SourceFailed, {}};
+        ListPreparation(mode, files, platform.Listing);
+        Report(platform.Listing, report.Problems,
+               {Severity::Error, "cannot read " + files.SourcePath + ": " + *failure});
+        return report;
+    }
+    return ConvertSourceBytes(bytes.View(), mode, files, platform);
+}
+
+RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
+                             const Platform& platform)
+{
+    RunReport report{RunOutcome::SourceFailed, {}};
+    ListingPane& listing = platform.Listing;
+    ListPreparation(mode, files, listing);
+    ElfScan scan = ScanElf(bytes, files.SourcePath);
+    for (auto& problem : scan.Problems)
+        Report(listing, report.Problems, std::move(problem));
+    if (!scan.Result)
+        return report;
+    ListFunctions(scan.Result->Functions, listing);
+
+    std::optional<DestinationFile> destination;
+    SinkFanOut sinks;
+    if (!files.DestinationPath.empty())
+        sinks.Add(&destination.emplace(files.DestinationPath, files.SourcePath));
+    sinks.Add(platform.Clip);
+    BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
+    for (auto& warning : WriteText(bytes, *scan.Result, std::move(plan), files, platform, sinks))
+        Report(listing, report.Problems, std::move(warning));
+
+    report.Outcome = RunOutcome::Converted;
+    if (destination) {
+        if (const auto failure = destination->Commit()) {
+            Report(listing, report.Problems, {Severity::Error, *failure});
+            report.Outcome = RunOutcome::DestinationFailed;
+        }
+    }
+    if (platform.Clip)
+        platform.Clip->Finish();
+    return report;
+}
+
+} // namespace divevavavozo

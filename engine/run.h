@@ -1,0 +1,43 @@
+#pragma once
+
+// One conversion: bytes, scan result, block plan, text pieces, sinks.
+
+#include "diagnostic.h"
+#include "platform.h"
+#include "text/blockplan.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace divevavavozo {
+
+// Paths and names are UTF-8.
+struct ChosenFiles {
+    std::string SourcePath;      // empty: no source chosen
+    std::string DestinationPath; // empty: no file is written
+    std::string BaseName = "test";
+};
+
+enum class RunOutcome {
+    NoSource,          // nothing was chosen, nothing was done
+    Converted,         // text delivered; there may be warnings
+    SourceFailed,      // the source could not be read or was refused; nothing delivered
+    DestinationFailed, // the text went to the listing and the clipboard, not to the file
+};
+
+struct RunReport {
+    RunOutcome Outcome = RunOutcome::NoSource;
+    Diagnostics Problems; // every warning and error, also shown in the listing
+};
+
+// Converts the chosen source into BASIC text and delivers it to the listing,
+// the destination file (replaced atomically) and the platform's text sink.
+RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform);
+
+// The same run over source bytes already in memory; files.SourcePath only
+// names them (and guards against writing over them).
+RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
+                             const Platform& platform);
+
+} // namespace divevavavozo

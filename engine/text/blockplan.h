@@ -1,0 +1,63 @@
+#pragma once
+
+// Which words of .text go into which CFunction block, decided before any
+// word is written.
+
+#include "diagnostic.h"
+#include "elf/elfscan.h"
+#include "text/hexword.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace divevavavozo {
+
+// Any value other than Merge behaves as Join.
+enum class ConversionMode { Join = 0, Merge = 1 };
+
+// Words of .text by index: [First, End).
+struct WordRange {
+    std::uint64_t First = 0;
+    std::uint64_t End = 0;
+
+    friend bool operator==(const WordRange&, const WordRange&) = default;
+};
+
+// A function's entry inside a block: a new data line starts there, after a
+// comment line with the function's name when Commented.
+struct BlockMark {
+    std::uint64_t Word = 0;
+    std::size_t Row = 0; // in the scan's function table
+    bool Commented = false;
+
+    friend bool operator==(const BlockMark&, const BlockMark&) = default;
+};
+
+struct Block {
+    std::string Name;
+    HexWord Offset; // the offset line: the entry point, in words from the block's start
+    WordRange Words;
+    std::vector<BlockMark> Marks; // in word order, inside Words or at its end
+};
+
+struct BlockPlan {
+    std::vector<Block> Blocks;      // in .text order
+    std::vector<WordRange> LeftOut; // words written nowhere, with main
+    Diagnostics Warnings;
+
+    // The block that holds word `word` of .text, or none.
+    const Block* BlockHolding(std::uint64_t word) const;
+};
+
+// The number of words of a .text of `textSize` bytes; a remainder makes one more.
+constexpr std::uint64_t WordCount(std::uint32_t textSize)
+{
+    return (std::uint64_t{textSize} + 3) / 4;
+}
+
+BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::string_view baseName);
+
+} // namespace divevavavozo

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace divevavavozo {
+
+// The BASIC text as the run makes it, passed on to a sink in pieces of about
+// TextPieceSize as it grows, so that a large text is never held whole.
+class OutputText {
+public:
+    explicit OutputText(TextSink& sink) : sink_(sink), data_(std::make_unique_for_overwrite<char[]>(Capacity)) {}
+
+    // Room for `count` bytes (at most MaxRoom) at the end, to be written and
+    // then taken in with Advance(); it stays valid until the next Room or
+    // Append.
+    char* Room(std::size_t count)
+    {
+        if (size_ + count > Capacity)
+            PassOn();
+        return data_.get() + size_;
+    }
+
+    // Takes in `count` bytes written into the room. Pieces end only here,
+    // so never inside a character.
+    void Advance(std::size_t count)
+    {
+        size_ += count;
+        if (size_ >= TextPieceSize)
+            PassOn();
+    }
+
+    // Text of any length; a name may be megabytes long, and goes on whole.
+    void Append(std::string_view text)
+    {
+        if (text.size() > MaxRoom) {
+            PassOn();
+            sink_.Take(text);
+            return;
+        }
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        Advance(text.size());
+    }
+
+    // Passes on what is left; the text is complete.
+    void Finish() { PassOn(); }
+
+    static constexpr std::size_t MaxRoom = 4096;
+
+private:
+    static constexpr std::size_t Capacity = TextPieceSize + MaxRoom;
+
+    void PassOn()
+    {
+        if (size_ > 0)
+            sink_.Take({data_.get(), size_});
+        size_ = 0;
+    }
+
+    TextSink& sink_;
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
+} // namespace divevavavozo

@@ -1,0 +1,59 @@
+#include "elf/sourcereader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace divevavavozo {
+namespace {
+
+HexWord H(std::uint32_t value)
+{
+    return HexWord(value);
+}
+
+TEST(SourceReader, ReadsLittleEndianFields)
+{
+    const std::vector<std::uint8_t> bytes{0x00, 0x10, 0x00, 0x9D};
+    SourceReader asWord(bytes);
+    EXPECT_EQ(asWord.ReadHexWord().Text(), "9D001000");
+    SourceReader asNumber(bytes);
+    EXPECT_EQ(asNumber.ReadU32(), 2634027008u);
+    SourceReader asHalves(bytes);
+    EXPECT_EQ(asHalves.ReadU16(), 0x1000);
+    EXPECT_EQ(asHalves.ReadU16(), 0x9D00);
+}
+
+TEST(SourceReader, ReadsPastTheEndAsZero)
+{
+    const std::vector<std::uint8_t> bytes{0x11, 0x22, 0x33};
+    SourceReader reader(bytes);
+    reader.Seek(1);
+    EXPECT_EQ(reader.ReadU32(), 0x00003322u);
+    EXPECT_EQ(reader.Position(), 3);
+    EXPECT_EQ(reader.ReadByte(), 0);
+    EXPECT_EQ(reader.Position(), 3);
+    reader.Seek(-2);
+    EXPECT_EQ(reader.ReadU32(), 0x22110000u) << "bytes before the start read as zero too";
+    reader.Seek(1000);
+    EXPECT_EQ(reader.ReadHexWord(), H(0));
+}
+
+TEST(SourceReader, ReadNameStopsAtZeroOrEnd)
+{
+    const std::vector<std::uint8_t> bytes{'f', 'o', 'o', 0, 'b', 0xE9, 'r'};
+    SourceReader reader(bytes);
+    EXPECT_EQ(reader.ReadName(), "foo");
+    EXPECT_EQ(reader.ReadName(), "b\xC3\xA9r") << "a byte becomes the character with its code";
+    EXPECT_EQ(reader.ReadName(), "") << "at the end of the file the name is empty";
+    reader.Seek(0);
+    EXPECT_TRUE(reader.NameEquals("foo"));
+    reader.Seek(0);
+    EXPECT_FALSE(reader.NameEquals("fo"));
+    reader.Seek(4);
+    EXPECT_TRUE(reader.NameEquals("b\xE9r")) << "a name that runs into the end ends there";
+}
+
+} // namespace
+} // namespace divevavavozo
