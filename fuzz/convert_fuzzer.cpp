@@ -4,6 +4,7 @@
 // clipboard exactly the lines the listing shows from the stamp line on.
 
 #include "run.h"
+#include "text/textformat.h"
 #include "fakes.h"
 
 #include <algorithm>

@@ -54,7 +54,7 @@ bool Mentions(const RunReport& report, const std::string& text)
                        [&](const Diagnostic& d) { return d.Text.find(text) != std::string::npos; });
 }
 
-TEST(Join, WorkedExample)
+TEST(Join, CallIsRewrittenAndMainLeftOut)
 {
     auto foo = Words(11);
     foo[4] = 0x0F40000B; // calls main, seven words after the call
@@ -325,7 +325,7 @@ TEST(Merge, WithoutFunctionsEveryWordIsInTheBlock)
                                              Line({"27BD0000", "27BD0001"}), "End CFunction"}));
 }
 
-TEST(Conversion, FarCallIsWrittenAsDescribedWithAWarning)
+TEST(Conversion, FarCallIsStillRewrittenWithAWarning)
 {
     std::vector<std::uint32_t> words(0x8002, 0);
     words.back() = 0x0F400000; // a call back to the first word, 0x8001 words before it

@@ -34,13 +34,11 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("baseName");
+        // The naming rules themselves are the engine's and tested there; these
+        // rows show that the choice goes through them.
         QTest::newRow("cancelled") << "" << "" << "test";
         QTest::newRow("no dot gets .bas") << "/d/lcd" << "/d/lcd.bas" << "lcd";
         QTest::newRow("two dots") << "/d/lcd.drv.bas" << "/d/lcd.drv.bas" << "lcd";
-        QTest::newRow("another extension") << "/d/out.txt" << "/d/out.txt" << "out";
-        QTest::newRow("dot in a folder") << "/d/my.dir/lcd" << "/d/my.dir/lcd.bas" << "lcd";
-        QTest::newRow("backslashes") << "C:\\my.dir\\lcd" << "C:\\my.dir\\lcd.bas" << "lcd";
-        QTest::newRow("leading dot") << "/d/.lcd" << "/d/.lcd" << "";
     }
     void NamesTheDestination()
     {

@@ -175,7 +175,7 @@ private slots:
                  palette.color(QPalette::Active, QPalette::HighlightedText));
     }
 
-    void HelpTextIsTheSeventeenLines()
+    void HelpShowsTheInstructions()
     {
         const QStringList lines{
             "When choosing the name of the file for the Basic output, ",
