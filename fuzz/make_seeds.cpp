@@ -14,6 +14,7 @@
 namespace {
 
 using namespace divevavavozo::testing;
+namespace elf = divevavavozo::elf;
 
 constexpr std::uint32_t Base = 0x9D000000;
 constexpr std::size_t TextHeader = 1; // the first added section
