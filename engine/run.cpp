@@ -3,6 +3,7 @@
 #include "delivery/destinationfile.h"
 #include "elf/elfscan.h"
 #include "elf/sourcefile.h"
+#include "mips/placementchecks.h"
 #include "text/blockplan.h"
 #include "text/outputtext.h"
 #include "text/stampline.h"
@@ -58,9 +59,9 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
     listing.AppendLine("");
 }
 
-// Writes the text into the sinks and the listing; gives the warnings about it.
-Diagnostics WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, BlockPlan plan,
-                      const ChosenFiles& files, const Platform& platform, TextSink& sinks)
+// Writes the text into the sinks and the listing.
+void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
+               const ChosenFiles& files, const Platform& platform, TextSink& sinks)
 {
     ListingPane& listing = platform.Listing;
     OutputText output(sinks);
@@ -70,17 +71,40 @@ Diagnostics WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& 
     output.Append("'");
     listing.AppendLine(stamp);
     listing.AppendLine("'");
-    Diagnostics warnings = std::move(plan.Warnings);
-    WriteBlocks(bytes, scan, plan, listing, output, warnings);
+    WriteBlocks(bytes, scan, plan, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
-    return warnings;
+}
+
+// The text to the listing, the destination and the platform's sink; the
+// warnings follow it in the listing, so the listing keeps the text whole.
+void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
+             Diagnostics warnings, const ChosenFiles& files, const Platform& platform, RunReport& report)
+{
+    std::optional<DestinationFile> destination;
+    SinkFanOut sinks;
+    if (!files.DestinationPath.empty())
+        sinks.Add(&destination.emplace(files.DestinationPath, files.SourcePath));
+    sinks.Add(platform.Clip);
+    WriteText(bytes, scan, plan, files, platform, sinks);
+    for (auto& warning : warnings)
+        Report(platform.Listing, report.Problems, std::move(warning));
+
+    report.Outcome = RunOutcome::Converted;
+    if (destination) {
+        if (const auto failure = destination->Commit()) {
+            Report(platform.Listing, report.Problems, {Severity::Error, *failure});
+            report.Outcome = RunOutcome::DestinationFailed;
+        }
+    }
+    if (platform.Clip)
+        platform.Clip->Finish();
 }
 
 } // namespace
 
-RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform)
+RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform, RunRules rules)
 {
     if (files.SourcePath.empty())
         return {};
@@ -92,11 +116,11 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
                {Severity::Error, "cannot read " + files.SourcePath + ": " + *failure});
         return report;
     }
-    return ConvertSourceBytes(bytes.View(), mode, files, platform);
+    return ConvertSourceBytes(bytes.View(), mode, files, platform, rules);
 }
 
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
-                             const Platform& platform)
+                             const Platform& platform, RunRules rules)
 {
     RunReport report{RunOutcome::SourceFailed, {}};
     ListingPane& listing = platform.Listing;
@@ -108,24 +132,17 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         return report;
     ListFunctions(scan.Result->Functions, listing);
 
-    std::optional<DestinationFile> destination;
-    SinkFanOut sinks;
-    if (!files.DestinationPath.empty())
-        sinks.Add(&destination.emplace(files.DestinationPath, files.SourcePath));
-    sinks.Add(platform.Clip);
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
-    for (auto& warning : WriteText(bytes, *scan.Result, std::move(plan), files, platform, sinks))
-        Report(listing, report.Problems, std::move(warning));
-
-    report.Outcome = RunOutcome::Converted;
-    if (destination) {
-        if (const auto failure = destination->Commit()) {
-            Report(listing, report.Problems, {Severity::Error, *failure});
-            report.Outcome = RunOutcome::DestinationFailed;
-        }
+    Diagnostics warnings = std::move(plan.Warnings);
+    for (auto& warning : CheckPlacement(bytes, *scan.Result, plan, mode))
+        warnings.push_back(std::move(warning));
+    if (rules.WarningsAreFatal && (!warnings.empty() || !report.Problems.empty())) {
+        for (auto& warning : warnings)
+            Report(listing, report.Problems, std::move(warning));
+        report.Outcome = RunOutcome::WarningsWereFatal;
+        return report;
     }
-    if (platform.Clip)
-        platform.Clip->Finish();
+    Deliver(bytes, *scan.Result, plan, std::move(warnings), files, platform, report);
     return report;
 }
 

@@ -24,6 +24,12 @@ enum class RunOutcome {
     Converted,         // text delivered; there may be warnings
     SourceFailed,      // the source could not be read or was refused; nothing delivered
     DestinationFailed, // the text went to the listing and the clipboard, not to the file
+    WarningsWereFatal, // there were warnings and the rules made them fatal; nothing delivered
+};
+
+struct RunRules {
+    // A warning means code that may not run on the device: deliver nothing.
+    bool WarningsAreFatal = false;
 };
 
 struct RunReport {
@@ -33,11 +39,11 @@ struct RunReport {
 
 // Converts the chosen source into BASIC text and delivers it to the listing,
 // the destination file (replaced atomically) and the platform's text sink.
-RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform);
+RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform, RunRules rules = {});
 
 // The same run over source bytes already in memory; files.SourcePath only
 // names them (and guards against writing over them).
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
-                             const Platform& platform);
+                             const Platform& platform, RunRules rules = {});
 
 } // namespace divevavavozo

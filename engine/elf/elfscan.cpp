@@ -4,6 +4,7 @@
 #include "elf/fileregion.h"
 #include "elf/sourcereader.h"
 
+#include <algorithm>
 #include <array>
 
 namespace divevavavozo {
@@ -11,6 +12,8 @@ namespace divevavavozo {
 namespace {
 
 constexpr std::uint8_t ListedInfo = elf::SymbolInfo(elf::STB_GLOBAL, elf::STT_FUNC);
+// Names that are only shown in warnings, never listed.
+constexpr std::size_t UnlistedNameLimit = 255;
 // Far beyond any real object, whose names add up to kilobytes; it keeps a
 // hostile symbol table whose many entries share one huge unterminated name
 // from filling the memory with text.
@@ -54,9 +57,11 @@ private:
     std::int64_t Header(std::int64_t index, std::int64_t field) const { return tableOffset_ + entrySize_ * index + field; }
     std::uint32_t U32At(std::int64_t at);
     Region SectionRegion(std::int64_t index, std::string_view what);
-    SectionIndices FindSections(std::int64_t nameTableOffset);
+    SectionIndices FindSections(std::int64_t nameTableOffset, ElfScanResult& result);
+    void KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResult& result);
     TextSectionInfo ReadText(std::int64_t index);
     void ListSymbols(const SectionIndices& indices, ElfScanResult& result);
+    void KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
     void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
 
     SourceReader reader_;
@@ -124,7 +129,7 @@ Scanner::Region Scanner::SectionRegion(std::int64_t index, std::string_view what
 }
 
 // The first section of each name wins; 0 means no section of that name.
-Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset)
+Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset, ElfScanResult& result)
 {
     SectionIndices indices;
     const std::array<std::pair<std::string_view, std::int64_t*>, 3> wanted{
@@ -136,8 +141,25 @@ Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset)
             if (*index == 0 && reader_.NameEquals(name))
                 *index = k;
         }
+        KeepAllocated(k, nameAt, result);
     }
     return indices;
+}
+
+// Code and data the device holds at fixed addresses, which a block's
+// instructions may reach for. The linker's notes about the object are
+// allocated too, but no code reads them.
+void Scanner::KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResult& result)
+{
+    const std::uint32_t type = U32At(Header(index, elf::sh_type));
+    const std::uint32_t flags = U32At(Header(index, elf::sh_flags));
+    if ((type != elf::SHT_PROGBITS && type != elf::SHT_NOBITS) || (flags & elf::SHF_ALLOC) == 0)
+        return;
+    AllocatedSection section{{}, U32At(Header(index, elf::sh_addr)), U32At(Header(index, elf::sh_size))};
+    reader_.Seek(nameAt);
+    section.Name = reader_.ReadName(UnlistedNameLimit);
+    if (section.Size != 0 && section.Name != ".MIPS.abiflags" && section.Name != ".reginfo")
+        result.Sections.push_back(std::move(section));
 }
 
 TextSectionInfo Scanner::ReadText(std::int64_t index)
@@ -168,11 +190,15 @@ void Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
         const std::uint8_t info = reader_.ReadByte();
         if (nameAt > reader_.Length())
             break;
-        // Names beginning with "_" are never listed, so they need not be read.
-        reader_.Seek(nameAt);
-        if (info != ListedInfo || reader_.ReadByte() == '_')
+        if ((info & 0xF) != elf::STT_FUNC)
             continue;
-        FunctionEntry function{HexWord(U32At(at + elf::st_value)), {}};
+        // Names beginning with "_" are never listed, so they need not be read whole.
+        reader_.Seek(nameAt);
+        if (info != ListedInfo || reader_.ReadByte() == '_') {
+            KeepUnlisted(at, nameAt, result);
+            continue;
+        }
+        FunctionEntry function{HexWord(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
         reader_.Seek(nameAt);
         function.Name = reader_.ReadName();
         if ((nameBytes += function.Name.size()) > MaxListedNameBytes)
@@ -183,18 +209,28 @@ void Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
     }
 }
 
+void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result)
+{
+    FunctionEntry function{HexWord(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
+    reader_.Seek(nameAt);
+    function.Name = reader_.ReadName(UnlistedNameLimit);
+    result.UnlistedFunctions.push_back(std::move(function));
+}
+
 ElfScanResult Scanner::Scan()
 {
     CheckIdentity();
     ReadSectionTable();
     const std::int64_t nameTableOffset = Signed32(U32At(Header(nameTableIndex_, elf::sh_offset)));
-    const SectionIndices indices = FindSections(nameTableOffset);
     ElfScanResult result;
+    const SectionIndices indices = FindSections(nameTableOffset, result);
     if (indices.Text == 0)
         Warn("has no .text section; there are no words to convert");
     else
         result.Text = ReadText(indices.Text);
     ListSymbols(indices, result);
+    std::stable_sort(result.UnlistedFunctions.begin(), result.UnlistedFunctions.end(),
+                     [](const FunctionEntry& a, const FunctionEntry& b) { return a.Address.Value() < b.Address.Value(); });
     return result;
 }
 

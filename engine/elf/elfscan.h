@@ -21,15 +21,27 @@ struct TextSectionInfo {
 struct FunctionEntry {
     HexWord Address;
     std::string Name;
+    std::uint32_t Size = 0; // st_size; 0 when the object does not say
 };
 
 // Listed functions in symbol-table order; it grows as the object needs.
 using FunctionTable = std::vector<FunctionEntry>;
 
+// A section that takes room in the device's memory: code or data.
+struct AllocatedSection {
+    std::string Name;
+    std::uint32_t Address = 0;
+    std::uint32_t Size = 0;
+};
+
 struct ElfScanResult {
     TextSectionInfo Text;
     FunctionTable Functions;
     std::optional<HexWord> MainAddress; // the last listed "main"
+    // Function symbols that are not listed (local, weak, or named "_..."),
+    // in address order; their names are cut to a sensible length.
+    FunctionTable UnlistedFunctions;
+    std::vector<AllocatedSection> Sections;
 };
 
 struct ElfScan {

@@ -43,14 +43,14 @@ std::uint32_t SourceReader::ReadU32ByBytes()
     return value;
 }
 
-std::string SourceReader::ReadName()
+std::string SourceReader::ReadName(std::size_t limit)
 {
     if (!Inside()) {
         ReadByte();
         return {};
     }
     const auto* begin = bytes_.data() + position_;
-    const auto available = static_cast<std::size_t>(Length() - position_);
+    const auto available = std::min(static_cast<std::size_t>(Length() - position_), limit);
     const auto* zero = static_cast<const std::uint8_t*>(std::memchr(begin, 0, available));
     const auto length = zero ? static_cast<std::size_t>(zero - begin) : available;
     position_ += static_cast<std::int64_t>(zero ? length + 1 : length);

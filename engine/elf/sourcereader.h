@@ -37,9 +37,9 @@ public:
     }
     HexWord ReadHexWord() { return HexWord(ReadU32()); }
 
-    // The bytes up to the next 0 byte (or the end), one character per byte
-    // with the byte's value as its code, held as UTF-8.
-    std::string ReadName();
+    // The bytes up to the next 0 byte (or the end, or `limit` bytes), one
+    // character per byte with the byte's value as its code, held as UTF-8.
+    std::string ReadName(std::size_t limit = SIZE_MAX);
 
     // True when the name here is exactly `name`; reads at most its length
     // plus one byte, so a string table without a 0 byte stays cheap.

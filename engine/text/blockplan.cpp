@@ -4,6 +4,7 @@
 #include "mips/address.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace divevavavozo {
 
@@ -58,34 +59,94 @@ void PlanMerge(const ElfScanResult& scan, std::string_view baseName, const std::
     plan.Blocks.push_back(std::move(block));
 }
 
-// A block per function but main. Words before the first function (a static
-// helper placed first) must still lie inside a block: they open the first
-// function's block, or go with main.
-void PlanJoin(const FunctionTable& functions, const std::vector<FunctionStart>& starts, std::uint64_t words,
+// The first unlisted function that starts a word inside `range`, after its
+// first word: a static helper the compiler put after main.
+std::optional<FunctionEntry> HelperInside(const ElfScanResult& scan, WordRange range)
+{
+    const std::uint32_t text = scan.Text.TextAddress.Value();
+    for (const auto& helper : scan.UnlistedFunctions) {
+        const std::uint32_t offset = helper.Address.Value() - text;
+        if (offset % 4 == 0 && offset / 4 > range.First && offset / 4 < range.End)
+            return helper;
+    }
+    return std::nullopt;
+}
+
+// A block per function but main. Words that no listed function starts must
+// still lie inside a block: those before the first function (a static
+// helper placed first) and those of a helper placed after main open the
+// block of the function that follows them; main's own words are left out.
+class JoinPlanner {
+public:
+    JoinPlanner(const ElfScanResult& scan, std::uint64_t words, BlockPlan& plan)
+        : scan_(scan), words_(words), plan_(plan)
+    {
+    }
+
+    void Main(const FunctionEntry& main, WordRange range)
+    {
+        if (pending_ < range.First && pendingHelper_.empty())
+            Warn(plan_, "the " + std::to_string(range.First - pending_) + " words of .text before main were left out with it");
+        const auto helper = HelperInside(scan_, range);
+        const std::uint64_t mainEnd = helper ? (helper->Address.Value() - scan_.Text.TextAddress.Value()) / 4 : range.End;
+        plan_.LeftOut.push_back({pending_, mainEnd});
+        const std::uint64_t sized = range.First + (std::uint64_t{main.Size} + 3) / 4;
+        if (!helper && main.Size > 0 && sized < range.End)
+            plan_.MainTails.push_back({sized, range.End});
+        pending_ = mainEnd;
+        pendingHelper_ = helper ? helper->Name + " at " + helper->Address.Text() : std::string();
+    }
+
+    void Function(const FunctionEntry& function, std::size_t row, WordRange range)
+    {
+        Block block{function.Name, HexWord(static_cast<std::uint32_t>(range.First - pending_)), {pending_, range.End}, {}};
+        if (pending_ < range.First) {
+            block.Marks.push_back({range.First, row, false});
+            const std::string opened = pendingHelper_.empty()
+                                           ? "before " + function.Name + " open its block"
+                                           : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";
+            Warn(plan_, "the " + std::to_string(range.First - pending_) + " words of .text " + opened +
+                            "; its entry point is at offset " + block.Offset.Text());
+        }
+        plan_.Blocks.push_back(std::move(block));
+        pending_ = range.End;
+        pendingHelper_.clear();
+    }
+
+    // Words still waiting have no block to go to: all of them when no
+    // function but main is listed, or a helper after the last main.
+    void Finish()
+    {
+        if (pending_ >= words_)
+            return;
+        plan_.LeftOut.push_back({pending_, words_});
+        if (!pendingHelper_.empty())
+            Warn(plan_, "the " + std::to_string(words_ - pending_) + " words of .text after main, from " +
+                            pendingHelper_ + ", were left out: no listed function follows to hold them");
+    }
+
+private:
+
+    const ElfScanResult& scan_;
+    std::uint64_t words_;
+    BlockPlan& plan_;
+    std::uint64_t pending_ = 0; // words from here on wait for the next block
+    std::string pendingHelper_; // the helper they begin with, after main
+};
+
+void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& starts, std::uint64_t words,
               BlockPlan& plan)
 {
-    const std::uint64_t leading = starts.empty() ? words : starts.front().Word;
-    if (starts.empty() && words > 0)
-        plan.LeftOut.push_back({0, words});
+    JoinPlanner planner(scan, words, plan);
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        const auto& function = functions[starts[i].Row];
-        const std::uint64_t end = i + 1 < starts.size() ? starts[i + 1].Word : words;
-        const bool opensLeading = i == 0 && leading > 0;
-        const WordRange range{opensLeading ? 0 : starts[i].Word, end};
-        if (function.Name == "main") {
-            plan.LeftOut.push_back(range);
-            if (opensLeading)
-                Warn(plan, "the " + std::to_string(leading) + " words of .text before main were left out with it");
-            continue;
-        }
-        Block block{function.Name, HexWord(static_cast<std::uint32_t>(starts[i].Word - range.First)), range, {}};
-        if (opensLeading) {
-            block.Marks.push_back({starts[i].Word, starts[i].Row, false});
-            Warn(plan, "the " + std::to_string(leading) + " words of .text before " + function.Name +
-                           " open its block; its entry point is at offset " + block.Offset.Text());
-        }
-        plan.Blocks.push_back(std::move(block));
+        const auto& function = scan.Functions[starts[i].Row];
+        const WordRange range{starts[i].Word, i + 1 < starts.size() ? starts[i + 1].Word : words};
+        if (function.Name == "main")
+            planner.Main(function, range);
+        else
+            planner.Function(function, starts[i].Row, range);
     }
+    planner.Finish();
 }
 
 } // namespace
@@ -108,7 +169,7 @@ BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::str
     if (mode == ConversionMode::Merge)
         PlanMerge(scan, baseName, starts, words, plan);
     else
-        PlanJoin(scan.Functions, starts, words, plan);
+        PlanJoin(scan, starts, words, plan);
     if (plan.Blocks.empty()) {
         const std::string why = words == 0 ? ".text holds no words"
                                            : "no listed function other than main starts a word of .text";

@@ -46,6 +46,10 @@ struct Block {
 struct BlockPlan {
     std::vector<Block> Blocks;      // in .text order
     std::vector<WordRange> LeftOut; // words written nowhere, with main
+    // Words left out with main past the end its st_size gives, with no
+    // symbol after it to say whose they are: padding, or a helper whose
+    // symbol was stripped.
+    std::vector<WordRange> MainTails;
     Diagnostics Warnings;
 
     // The block that holds word `word` of .text, or none.

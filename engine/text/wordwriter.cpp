@@ -1,9 +1,9 @@
 #include "text/wordwriter.h"
 
 #include "elf/sourcereader.h"
-#include "limitedwarnings.h"
 #include "mips/address.h"
 #include "mips/callrewrite.h"
+#include "mips/jumprewrite.h"
 #include "text/blocklines.h"
 
 #include <algorithm>
@@ -15,23 +15,20 @@ namespace {
 class WordWriter {
 public:
     WordWriter(std::span<const std::uint8_t> source, const ElfScanResult& scan, ListingPane& listing,
-               OutputText& output, Diagnostics& warnings)
-        : reader_(source), scan_(scan), lines_(listing, output),
-          farCalls_(warnings, "calls too far for a relative branch")
+               OutputText& output)
+        : reader_(source), scan_(scan), lines_(listing, output)
     {
     }
 
     void Write(const Block& block, bool last);
-    void Finish() { farCalls_.Summarise(); }
 
 private:
     void WriteWords(WordRange words);
-    HexWord RewriteCall(HexWord word, HexWord at);
+    HexWord Rewrite(HexWord word, HexWord at) const;
 
     SourceReader reader_;
     const ElfScanResult& scan_;
     BlockLines lines_;
-    LimitedWarnings farCalls_;
 };
 
 void WordWriter::Write(const Block& block, bool last)
@@ -59,10 +56,8 @@ void WordWriter::WriteWords(WordRange words)
         HexWord line[WordsPerLine];
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(lines_.LineRoom(), words.End - word));
         for (std::size_t i = 0; i < count; ++i) {
-            HexWord value = reader_.ReadHexWord();
-            if (IsCallWord(value))
-                value = RewriteCall(value, address);
-            line[i] = value;
+            const HexWord value = reader_.ReadHexWord();
+            line[i] = IsCallWord(value) || IsJumpWord(value) ? Rewrite(value, address) : value;
             address = NextAddress(address);
         }
         lines_.AppendWords({line, count});
@@ -70,27 +65,28 @@ void WordWriter::WriteWords(WordRange words)
     }
 }
 
-HexWord WordWriter::RewriteCall(HexWord word, HexWord at)
+// Absolute calls and jumps into .text become relative, so the code runs
+// wherever it is loaded. A jump out of .text or out of reach stays as it is;
+// the checks of the words say so.
+HexWord WordWriter::Rewrite(HexWord word, HexWord at) const
 {
-    const HexWord target = CallTarget(word, scan_.Text.TextAddress);
-    if (!RelativeCallFits(at, target)) {
-        farCalls_.Add([&] {
-            return "the call at " + at.Text() + " to " + target.Text() +
-                   " is too far for a relative branch; the rewritten word branches elsewhere";
-        });
-    }
-    return RelativeCallWord(at, target);
+    const HexWord textAddress = scan_.Text.TextAddress;
+    if (IsCallWord(word))
+        return RelativeCallWord(at, CallTarget(word, textAddress));
+    const HexWord target = JumpTarget(word, at);
+    if (target.Value() - textAddress.Value() >= scan_.Text.TextSize)
+        return word;
+    return RelativeJumpWord(at, target).value_or(word);
 }
 
 } // namespace
 
 void WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                 ListingPane& listing, OutputText& output, Diagnostics& warnings)
+                 ListingPane& listing, OutputText& output)
 {
-    WordWriter writer(source, scan, listing, output, warnings);
+    WordWriter writer(source, scan, listing, output);
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i)
         writer.Write(plan.Blocks[i], i + 1 == plan.Blocks.size());
-    writer.Finish();
     output.Append(LineBreak);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "diagnostic.h"
 #include "elf/elfscan.h"
 #include "platform.h"
 #include "text/blockplan.h"
@@ -12,10 +11,9 @@
 namespace divevavavozo {
 
 // Writes the blocks of the plan, reading their words from the source's
-// .text and rewriting the calls. `output` must hold the stamp line and the
-// "'" line already; every line goes to the listing too. Warnings about the
-// words are added to `warnings`.
+// .text and rewriting calls and jumps. `output` must hold the stamp line and
+// the "'" line already; every line goes to the listing too.
 void WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                 ListingPane& listing, OutputText& output, Diagnostics& warnings);
+                 ListingPane& listing, OutputText& output);
 
 } // namespace divevavavozo

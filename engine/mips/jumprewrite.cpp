@@ -1,0 +1,21 @@
+#include "mips/jumprewrite.h"
+
+#include <cstdint>
+
+namespace divevavavozo {
+
+HexWord JumpTarget(HexWord word, HexWord at)
+{
+    return HexWord(((at.Value() + 4u) & 0xF0000000u) | ((word.Value() & 0x03FFFFFFu) << 2));
+}
+
+std::optional<HexWord> RelativeJumpWord(HexWord at, HexWord target)
+{
+    const std::int64_t offset =
+        (static_cast<std::int64_t>(target.Value()) - (static_cast<std::int64_t>(at.Value()) + 4)) / 4;
+    if (offset < -32768 || offset > 32767)
+        return std::nullopt;
+    return HexWord(0x10000000u | (static_cast<std::uint32_t>(offset) & 0xFFFFu));
+}
+
+} // namespace divevavavozo

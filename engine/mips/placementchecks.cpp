@@ -1,0 +1,241 @@
+#include "mips/placementchecks.h"
+
+#include "elf/sourcereader.h"
+#include "limitedwarnings.h"
+#include "mips/address.h"
+#include "mips/callrewrite.h"
+#include "mips/codeowners.h"
+#include "mips/jumprewrite.h"
+#include "mips/sectionpages.h"
+
+#include <array>
+
+namespace divevavavozo {
+
+namespace {
+
+constexpr std::uint32_t GlobalPointer = 28; // $gp
+
+enum class WordKind : std::uint8_t { Plain, Jump, Call, Lui, GpBase };
+
+// By opcode: the loads, stores and ADDIU whose base register may be $gp.
+constexpr auto KindByOpcode = [] {
+    std::array<WordKind, 64> kinds{};
+    kinds[0x02] = WordKind::Jump;
+    kinds[0x03] = WordKind::Call;
+    kinds[0x0F] = WordKind::Lui;
+    for (const int opcode : {0x09, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x28, 0x29, 0x2A, 0x2B, 0x2E, 0x30,
+                             0x31, 0x38, 0x39})
+        kinds[opcode] = WordKind::GpBase;
+    return kinds;
+}();
+
+std::string WordAt(HexWord word, HexWord at)
+{
+    return "the word " + word.Text() + " at " + at.Text();
+}
+
+class PlacementChecker {
+public:
+    PlacementChecker(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                     ConversionMode mode, Diagnostics& warnings)
+        : reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
+          pages_(scan.Sections), farCalls_(warnings, "calls too far for a relative branch"),
+          absoluteJumps_(warnings, "jumps that stay absolute"),
+          betweenBlocks_(warnings, "calls and jumps between blocks"),
+          sectionAddresses_(warnings, "addresses of the object's sections"),
+          globalPointer_(warnings, "uses of $gp"), warnings_(warnings)
+    {
+    }
+
+    void CheckBlocks();
+    void CheckBlockNames();
+    void CheckMainTails();
+    void Summarise();
+
+private:
+    void CheckWord(HexWord word, HexWord at, const Block& block);
+    void CheckCall(HexWord word, HexWord at, const Block& block);
+    void CheckJump(HexWord word, HexWord at, const Block& block);
+    void CheckTargetBlock(std::string_view verb, HexWord word, HexWord at, HexWord target, const Block& block);
+    void CheckLui(HexWord word, HexWord at);
+    bool InText(HexWord address) const;
+    std::uint64_t WordIndex(HexWord address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
+
+    SourceReader reader_;
+    const ElfScanResult& scan_;
+    const BlockPlan& plan_;
+    bool join_;
+    CodeOwners owners_;
+    SectionPages pages_;
+    LimitedWarnings farCalls_;
+    LimitedWarnings absoluteJumps_;
+    LimitedWarnings betweenBlocks_;
+    LimitedWarnings sectionAddresses_;
+    LimitedWarnings globalPointer_;
+    Diagnostics& warnings_;
+};
+
+void PlacementChecker::CheckBlocks()
+{
+    const auto& text = scan_.Text;
+    for (const auto& block : plan_.Blocks) {
+        reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * block.Words.First));
+        HexWord at(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * block.Words.First));
+        for (std::uint64_t word = block.Words.First; word < block.Words.End; ++word) {
+            const HexWord value = reader_.ReadHexWord();
+            if (KindByOpcode[value.Value() >> 26] != WordKind::Plain)
+                CheckWord(value, at, block);
+            at = NextAddress(at);
+        }
+    }
+}
+
+void PlacementChecker::CheckWord(HexWord word, HexWord at, const Block& block)
+{
+    switch (KindByOpcode[word.Value() >> 26]) {
+    case WordKind::Call:
+        if (IsCallWord(word))
+            CheckCall(word, at, block);
+        break;
+    case WordKind::Jump:
+        CheckJump(word, at, block);
+        break;
+    case WordKind::Lui:
+        CheckLui(word, at);
+        break;
+    case WordKind::GpBase:
+        if (((word.Value() >> 21) & 31) == GlobalPointer)
+            globalPointer_.Add([&] {
+                return owners_.Owner(at) + " reaches memory through $gp (" + WordAt(word, at) +
+                       "): $gp is not this code's on the device; build with -G0";
+            });
+        break;
+    case WordKind::Plain:
+        break;
+    }
+}
+
+void PlacementChecker::CheckCall(HexWord word, HexWord at, const Block& block)
+{
+    const HexWord target = CallTarget(word, scan_.Text.TextAddress);
+    if (!RelativeCallFits(at, target)) {
+        farCalls_.Add([&] {
+            return "the call at " + at.Text() + " to " + target.Text() +
+                   " is too far for a relative branch; the rewritten word branches elsewhere";
+        });
+    }
+    CheckTargetBlock("calls", word, at, target, block);
+}
+
+void PlacementChecker::CheckJump(HexWord word, HexWord at, const Block& block)
+{
+    const HexWord target = JumpTarget(word, at);
+    const char* why = !InText(target)                  ? "its target lies outside .text"
+                      : !RelativeJumpWord(at, target) ? "its target is too far for a relative branch"
+                                                       : nullptr;
+    if (why) {
+        absoluteJumps_.Add([&] {
+            return owners_.Owner(at) + " jumps to " + owners_.Target(target) + " (" + WordAt(word, at) +
+                   "), which stays an absolute jump: " + why + "; loaded elsewhere it jumps to the link address";
+        });
+        return;
+    }
+    CheckTargetBlock("jumps to", word, at, target, block);
+}
+
+// In Join each block is loaded on its own, so a branch into another block
+// lands wherever that block happens not to be.
+void PlacementChecker::CheckTargetBlock(std::string_view verb, HexWord word, HexWord at, HexWord target,
+                                        const Block& block)
+{
+    if (!join_)
+        return;
+    const Block* holder = InText(target) ? plan_.BlockHolding(WordIndex(target)) : nullptr;
+    if (holder == &block)
+        return;
+    betweenBlocks_.Add([&] {
+        const std::string where = holder ? "in another block" : "outside every block";
+        return owners_.Owner(at) + " " + std::string(verb) + " " + owners_.Target(target) + " " + where + " (" +
+               WordAt(word, at) + "): calls between blocks only work in Merge";
+    });
+}
+
+void PlacementChecker::CheckLui(HexWord word, HexWord at)
+{
+    const std::uint32_t page = word.Value() & 0xFFFF;
+    if (!pages_.Occupied(page))
+        return;
+    sectionAddresses_.Add([&] {
+        return owners_.Owner(at) + " builds an address in " + pages_.Names(page) + " (" + WordAt(word, at) +
+               "): what lies there does not travel with the block, and the address does not move with it";
+    });
+}
+
+bool PlacementChecker::InText(HexWord address) const
+{
+    return address.Value() - scan_.Text.TextAddress.Value() < scan_.Text.TextSize;
+}
+
+void PlacementChecker::CheckMainTails()
+{
+    const auto& text = scan_.Text;
+    for (const auto& tail : plan_.MainTails) {
+        reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * tail.First));
+        std::uint64_t nonZero = 0;
+        for (std::uint64_t word = tail.First; word < tail.End; ++word)
+            nonZero += reader_.ReadU32() != 0;
+        if (nonZero == 0)
+            continue;
+        const HexWord from(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * tail.First));
+        warnings_.push_back({Severity::Warning, "the " + std::to_string(tail.End - tail.First) + " words from " +
+                                                    from.Text() + ", past the end of main that its st_size gives, "
+                                                    "are not all zero but no symbol says whose they are; they were "
+                                                    "left out with main, and code that calls them will fail"});
+    }
+}
+
+void PlacementChecker::CheckBlockNames()
+{
+    for (const auto& block : plan_.Blocks) {
+        if (!IsBasicName(block.Name))
+            warnings_.push_back({Severity::Warning, "the block name \"" + block.Name +
+                                                        "\" is not a BASIC name (a letter, then letters, digits "
+                                                        "or _): the interpreter refuses the block"});
+    }
+}
+
+void PlacementChecker::Summarise()
+{
+    for (const auto* kind : {&farCalls_, &absoluteJumps_, &betweenBlocks_, &sectionAddresses_, &globalPointer_})
+        kind->Summarise();
+}
+
+} // namespace
+
+bool IsBasicName(std::string_view name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (const char c : name.substr(1)) {
+        if (!letter(c) && !digit(c) && c != '_')
+            return false;
+    }
+    return true;
+}
+
+Diagnostics CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                           ConversionMode mode)
+{
+    Diagnostics warnings;
+    PlacementChecker checker(source, scan, plan, mode, warnings);
+    checker.CheckBlocks();
+    checker.CheckMainTails();
+    checker.CheckBlockNames();
+    checker.Summarise();
+    return warnings;
+}
+
+} // namespace divevavavozo

@@ -1,0 +1,25 @@
+#pragma once
+
+// What will not run where the interpreter loads a block: the checks of the
+// words of each block against the plan and the object's sections.
+
+#include "diagnostic.h"
+#include "elf/elfscan.h"
+#include "text/blockplan.h"
+
+#include <cstdint>
+#include <span>
+
+namespace divevavavozo {
+
+// Warnings, each naming the function and the word: calls too far for their
+// branch, jumps that stay absolute, calls and jumps between Join blocks,
+// addresses of the object's sections, uses of $gp, block names the
+// interpreter refuses, and code lost after main.
+Diagnostics CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                           ConversionMode mode);
+
+// A letter, then letters, digits or "_".
+bool IsBasicName(std::string_view name);
+
+} // namespace divevavavozo

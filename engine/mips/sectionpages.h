@@ -1,0 +1,26 @@
+#pragma once
+
+#include "elf/elfscan.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace divevavavozo {
+
+// The 64 KiB pages of the address space that the object's allocated
+// sections occupy: what a LUI reaches for when it builds such an address.
+class SectionPages {
+public:
+    explicit SectionPages(const std::vector<AllocatedSection>& sections);
+
+    bool Occupied(std::uint32_t page) const { return occupied_[page]; }
+    // The names of the sections in the page, joined by ", ".
+    std::string Names(std::uint32_t page) const;
+
+private:
+    const std::vector<AllocatedSection>& sections_;
+    std::vector<bool> occupied_;
+};
+
+} // namespace divevavavozo
