@@ -10,6 +10,8 @@
 #include "text/textformat.h"
 #include "text/wordwriter.h"
 
+#include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,12 @@ public:
 private:
     std::vector<TextSink*> sinks_;
 };
+
+void AppendAll(Diagnostics& to, Diagnostics more)
+{
+    for (auto& diagnostic : more)
+        to.push_back(std::move(diagnostic));
+}
 
 void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
 {
@@ -80,7 +88,8 @@ void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, c
 // The text to the listing, the destination and the platform's sink; the
 // warnings follow it in the listing, so the listing keeps the text whole.
 void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
-             Diagnostics warnings, const ChosenFiles& files, const Platform& platform, RunReport& report)
+             Diagnostics warnings, std::future<Diagnostics> checks, const ChosenFiles& files, const Platform& platform,
+             RunReport& report)
 {
     std::optional<DestinationFile> destination;
     SinkFanOut sinks;
@@ -88,6 +97,8 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
         sinks.Add(&destination.emplace(files.DestinationPath, files.SourcePath));
     sinks.Add(platform.Clip);
     WriteText(bytes, scan, plan, files, platform, sinks);
+    if (checks.valid())
+        AppendAll(warnings, checks.get());
     for (auto& warning : warnings)
         Report(platform.Listing, report.Problems, std::move(warning));
 
@@ -134,15 +145,22 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
 
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
     Diagnostics warnings = std::move(plan.Warnings);
-    for (auto& warning : CheckPlacement(bytes, *scan.Result, plan, mode))
-        warnings.push_back(std::move(warning));
-    if (rules.WarningsAreFatal && (!warnings.empty() || !report.Problems.empty())) {
-        for (auto& warning : warnings)
-            Report(listing, report.Problems, std::move(warning));
-        report.Outcome = RunOutcome::WarningsWereFatal;
-        return report;
+    std::future<Diagnostics> checks;
+    if (rules.WarningsAreFatal) {
+        AppendAll(warnings, CheckPlacement(bytes, *scan.Result, plan, mode));
+        if (!warnings.empty() || !report.Problems.empty()) {
+            for (auto& warning : warnings)
+                Report(listing, report.Problems, std::move(warning));
+            report.Outcome = RunOutcome::WarningsWereFatal;
+            return report;
+        }
+    } else {
+        // Nothing waits for their verdict, so the checks of the words run
+        // beside the writing of the text; they cost as much.
+        checks = std::async(std::launch::async | std::launch::deferred, CheckPlacement, bytes,
+                            std::cref(*scan.Result), std::cref(plan), mode);
     }
-    Deliver(bytes, *scan.Result, plan, std::move(warnings), files, platform, report);
+    Deliver(bytes, *scan.Result, plan, std::move(warnings), std::move(checks), files, platform, report);
     return report;
 }
 

@@ -30,6 +30,21 @@ constexpr auto KindByOpcode = [] {
     return kinds;
 }();
 
+// The same as bits, so that the loop over every word can tell the few words
+// that need a closer look without a branch per kind.
+constexpr std::uint8_t AlwaysBit = 1, GpBit = 2, LuiBit = 4;
+constexpr auto BitsByOpcode = [] {
+    std::array<std::uint8_t, 64> bits{};
+    for (std::size_t opcode = 0; opcode < 64; ++opcode) {
+        const WordKind kind = KindByOpcode[opcode];
+        bits[opcode] = kind == WordKind::Jump || kind == WordKind::Call ? AlwaysBit
+                       : kind == WordKind::GpBase                       ? GpBit
+                       : kind == WordKind::Lui                          ? LuiBit
+                                                                        : 0;
+    }
+    return bits;
+}();
+
 std::string WordAt(HexWord word, HexWord at)
 {
     return "the word " + word.Text() + " at " + at.Text();
@@ -60,6 +75,13 @@ private:
     void CheckTargetBlock(std::string_view verb, HexWord word, HexWord at, HexWord target, const Block& block);
     void CheckLui(HexWord word, HexWord at);
     bool InText(HexWord address) const;
+    bool NeedsALook(std::uint32_t word) const
+    {
+        const std::uint8_t bits = BitsByOpcode[word >> 26];
+        const bool gp = ((word >> 21) & 31) == GlobalPointer;
+        return ((bits & AlwaysBit) | ((bits & GpBit) & (gp ? GpBit : 0)) |
+                ((bits & LuiBit) & (pages_.Occupied(word & 0xFFFF) ? LuiBit : 0))) != 0;
+    }
     std::uint64_t WordIndex(HexWord address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
 
     SourceReader reader_;
@@ -84,7 +106,7 @@ void PlacementChecker::CheckBlocks()
         HexWord at(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * block.Words.First));
         for (std::uint64_t word = block.Words.First; word < block.Words.End; ++word) {
             const HexWord value = reader_.ReadHexWord();
-            if (KindByOpcode[value.Value() >> 26] != WordKind::Plain)
+            if (NeedsALook(value.Value()))
                 CheckWord(value, at, block);
             at = NextAddress(at);
         }
@@ -151,7 +173,10 @@ void PlacementChecker::CheckTargetBlock(std::string_view verb, HexWord word, Hex
 {
     if (!join_)
         return;
-    const Block* holder = InText(target) ? plan_.BlockHolding(WordIndex(target)) : nullptr;
+    const bool inText = InText(target);
+    if (inText && WordIndex(target) >= block.Words.First && WordIndex(target) < block.Words.End)
+        return;
+    const Block* holder = inText ? plan_.BlockHolding(WordIndex(target)) : nullptr;
     if (holder == &block)
         return;
     betweenBlocks_.Add([&] {

@@ -21,7 +21,7 @@ std::uint32_t LastPage(const AllocatedSection& section)
 } // namespace
 
 SectionPages::SectionPages(const std::vector<AllocatedSection>& sections)
-    : sections_(sections), occupied_(PageCount)
+    : sections_(sections), occupied_(PageCount / 64)
 {
     // Counts of sections starting and ending at each page, so that many
     // large sections cost no more than the pages themselves.
@@ -33,7 +33,8 @@ SectionPages::SectionPages(const std::vector<AllocatedSection>& sections)
     std::int64_t open = 0;
     for (std::uint32_t page = 0; page < PageCount; ++page) {
         open += change[page];
-        occupied_[page] = open > 0;
+        if (open > 0)
+            occupied_[page >> 6] |= std::uint64_t{1} << (page & 63);
     }
 }
 

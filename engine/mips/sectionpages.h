@@ -14,13 +14,13 @@ class SectionPages {
 public:
     explicit SectionPages(const std::vector<AllocatedSection>& sections);
 
-    bool Occupied(std::uint32_t page) const { return occupied_[page]; }
+    bool Occupied(std::uint32_t page) const { return (occupied_[page >> 6] >> (page & 63)) & 1; }
     // The names of the sections in the page, joined by ", ".
     std::string Names(std::uint32_t page) const;
 
 private:
     const std::vector<AllocatedSection>& sections_;
-    std::vector<bool> occupied_;
+    std::vector<std::uint64_t> occupied_; // a bit a page: small enough to stay in the nearest cache
 };
 
 } // namespace divevavavozo
