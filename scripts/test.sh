@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 export JOBS="${JOBS:-$(nproc)}"
+# The build makes the locales the code-page tests need; here a test that
+# finds one missing fails rather than skips.
+export DIVEVAVAVOZO_REQUIRE_LOCALES=1
 
 scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
