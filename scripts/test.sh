@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a bounded fuzzing run, the Windows build of the
-# command line under Wine, then the suite itself.
+# command line under Wine, then the suite itself, and last what the
+# installation and the Debian package give a user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,3 +19,4 @@ scripts/windows-check.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$JOBS"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
+scripts/install-check.sh build
