@@ -5,7 +5,7 @@
 # the manual page render without warnings and name every option of --help,
 # and the window carry its icon; then the Debian package, which must hold the
 # same files and depend on Qt. As root with apt-get (CI), the package is also
-# installed, run and removed, unless a divevavavozo package is installed
+# installed, run and removed, unless divevavavozo is installed in /usr
 # already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,7 +55,8 @@ done
 check "the package depends on Qt Widgets" grep -q 'libqt6widgets6' <<<"$(dpkg-deb -f "$package" Depends)"
 
 if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
-    if dpkg-query -W -f='${Status}' divevavavozo 2>/dev/null | grep -q "install ok installed"; then
+    if dpkg-query -W -f='${Status}' divevavavozo 2>/dev/null | grep -q "install ok installed" ||
+        [[ -e /usr/bin/divevavavozo || -e /usr/bin/divevavavozo-cli ]]; then
         echo "install-check: divevavavozo is installed already; the package is not installed over it"
     else
         trap 'apt-get remove -y -qq divevavavozo >/dev/null 2>&1 || true' EXIT
