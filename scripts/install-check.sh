@@ -29,7 +29,8 @@ check_programs() {
     local prefix=$1 mode
     for mode in join merge; do
         check "$prefix/bin/divevavavozo-cli -m $mode" cmp -s tests/fixtures/golden/sample-$mode.bas \
-            <(SOURCE_DATE_EPOCH=1425564429 "$prefix/bin/divevavavozo-cli" -m "$mode" -n sample tests/fixtures/sample.elf 2>/dev/null)
+            <(SOURCE_DATE_EPOCH=1425564429 "$prefix/bin/divevavavozo-cli" -m "$mode" -n sample \
+                tests/fixtures/sample.elf 2>/dev/null)
     done
     check "$prefix/bin/divevavavozo shows its icon" xvfb-run -a scripts/window-icon-check.sh "$prefix/bin/divevavavozo"
 }
