@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "windowicon.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -7,6 +8,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    app.setWindowIcon(divevavavozo::app::WindowIcon());
+    app.setDesktopFileName(QStringLiteral("divevavavozo")); // Wayland finds the icon through the entry
     divevavavozo::ui::MainWindow window;
     window.show();
     // Queued, so the open dialog comes up over the window already shown.

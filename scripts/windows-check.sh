@@ -4,6 +4,7 @@
 # ANSI code page, MoveFileExW) are built and give the same bytes as on Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/checks.sh
 
 build=build-windows
 toolchain=()
@@ -23,13 +24,6 @@ cd "$work"
 export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all SOURCE_DATE_EPOCH=1425564429
 
 run() { "$wine" "$cli" "$@" 2>/dev/null; }
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
-}
 
 for object in sample calls mainlast; do
     for mode in join merge; do
@@ -45,5 +39,4 @@ check "the source as destination is refused" test "$(run -o kept.elf kept.elf; e
 check "the source is kept" cmp -s kept.elf sample.elf
 check "no temporary file is left" test "$(find . -maxdepth 1 -name '.*tmp' | wc -l)" = 0
 
-echo "windows: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done windows

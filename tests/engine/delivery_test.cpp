@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -146,6 +147,13 @@ private:
     bool active_ = false;
 };
 
+// The test command builds the locales these tests need and sets this, so
+// that there a missing locale fails instead of skipping the test.
+bool LocalesRequired()
+{
+    return std::getenv("DIVEVAVAVOZO_REQUIRE_LOCALES") != nullptr;
+}
+
 std::string Encoded(std::string_view utf8)
 {
     std::string bytes;
@@ -166,16 +174,20 @@ TEST(CodePage, CharactersTheCodePageLacksBecomeQuestionMarks)
 TEST(CodePage, Latin1LocaleGetsOneBytePerCharacter)
 {
     LocaleGuard latin1("en_US.ISO-8859-1");
-    if (!latin1.Active())
+    if (!latin1.Active()) {
+        ASSERT_FALSE(LocalesRequired()) << "en_US.ISO-8859-1 is missing from the tests' LOCPATH";
         GTEST_SKIP() << "no ISO-8859-1 locale on this machine";
+    }
     EXPECT_EQ(Encoded("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 ?");
 }
 
 TEST(CodePage, Utf8LocaleKeepsTheText)
 {
     LocaleGuard utf8("C.UTF-8");
-    if (!utf8.Active())
+    if (!utf8.Active()) {
+        ASSERT_FALSE(LocalesRequired()) << "C.UTF-8 is not installed";
         GTEST_SKIP() << "no C.UTF-8 locale on this machine";
+    }
     EXPECT_EQ(Encoded("caf\xC3\xA9"), "caf\xC3\xA9");
 }
 
