@@ -1,14 +1,14 @@
 #include "programupdate.h"
 
 #include "basicblocks.h"
+#include "common.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace divevavavozo {
 
 namespace {
-
-constexpr std::string_view DefaultLineEnd = "\r\n";
 
 BlockUpdate Refused(std::string why)
 {
@@ -77,7 +77,7 @@ BlockUpdate UpdateBlocks(std::string_view program, std::string_view newText)
         replacementOf[found->second[0]] = &block;
     }
 
-    const std::string_view lineEnd = old.FirstLineEnd.empty() ? DefaultLineEnd : old.FirstLineEnd;
+    const std::string_view lineEnd = old.FirstLineEnd.empty() ? LineBreak : old.FirstLineEnd;
     BlockUpdate update;
     std::string& out = update.Program;
     out.reserve(program.size() + newText.size());
