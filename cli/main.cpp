@@ -1,11 +1,14 @@
 #include "delivery/destinationname.h"
+#include "messages.h"
 #include "run.h"
 #include "terminalseams.h"
+#include "update.h"
 
 #include <CLI/CLI.hpp>
 
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,14 +21,14 @@
 namespace {
 
 using namespace divevavavozo;
-
-constexpr const char* Program = "divevavavozo-cli";
+using cli::Program;
 
 struct Options {
     std::string Input;
     std::string Mode = "join";
     std::string Output;
     std::string Name;
+    std::optional<std::string> Update; // the program given to --update
     bool Listing = false;
 };
 
@@ -35,18 +38,17 @@ int UsageError(const std::string& message)
     return 2;
 }
 
-void PrintProblems(const RunReport& report)
-{
-    for (const auto& problem : report.Problems)
-        std::fprintf(stderr, "%s: %s\n", Program, DiagnosticText(problem).c_str());
-}
-
 int Run(const Options& options)
 {
     bool epochValid = true;
     const auto epoch = cli::SourceDateEpoch(epochValid);
     if (!epochValid)
         return UsageError("SOURCE_DATE_EPOCH must be a whole number of seconds since 1970");
+    const ConversionMode mode = options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join;
+    if (options.Update) {
+        cli::TerminalClock clock(epoch);
+        return cli::RunUpdate({mode, options.Input, *options.Update, options.Name, options.Listing}, clock);
+    }
 
     const DestinationName destination = NameDestination(options.Output);
     ChosenFiles files;
@@ -61,11 +63,10 @@ int Run(const Options& options)
     ListingPane& listing = options.Listing ? static_cast<ListingPane&>(stderrListing) : silentListing;
     const Platform platform{listing, files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
-    const RunReport report = ConversionRun(options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join,
-                                           files, platform);
+    const RunReport report = ConversionRun(mode, files, platform);
     stderrListing.Flush();
     if (!options.Listing)
-        PrintProblems(report);
+        cli::PrintProblems(report);
     if (!stdoutText.Flush()) {
         std::fprintf(stderr, "%s: error: cannot write the text to standard output\n", Program);
         return 1;
@@ -87,13 +88,20 @@ int Main(int argc, const char* const* argv)
         ->check(CLI::IsMember({"join", "merge"}))
         ->type_name("MODE")
         ->default_str("join");
-    app.add_option("-o,--output", options.Output,
-                   "write the BASIC text to FILE (\".bas\" is added to a name without a dot) instead of standard "
-                   "output")
-        ->type_name("FILE");
+    auto* output = app.add_option("-o,--output", options.Output,
+                                  "write the BASIC text to FILE (\".bas\" is added to a name without a dot) instead "
+                                  "of standard output")
+                       ->type_name("FILE");
     app.add_option("-n,--name", options.Name,
-                   "the name of the merged block and the stamp line (default: from --output, else \"test\")")
+                   "the name of the merged block and the stamp line (default: from --output or --update, else "
+                   "\"test\")")
         ->type_name("NAME");
+    std::string program;
+    auto* update = app.add_option("--update", program,
+                                  "put the blocks into the BASIC program FILE instead: each replaces the program's "
+                                  "block of its name, or is added at its end")
+                       ->type_name("FILE")
+                       ->excludes(output);
     app.add_flag("-l,--listing", options.Listing, "also print the listing to standard error");
     app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION);
 
@@ -106,6 +114,8 @@ int Main(int argc, const char* const* argv)
     } catch (const CLI::ParseError& error) {
         return UsageError(error.what());
     }
+    if (*update)
+        options.Update = program;
     return Run(options);
 }
 

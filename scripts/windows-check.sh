@@ -34,6 +34,10 @@ for object in sample calls mainlast; do
         check "$object $mode file bytes" cmp -s "Grüße $mode.bas" "$golden/$object-$mode.bas"
     done
 done
+sed 's/0085102A/DEADBEEF/' "$golden/sample-join.bas" >"Grüße prog.bas"
+check "the program differs before the update" test "$(cmp -s "Grüße prog.bas" "$golden/sample-join.bas"; echo $?)" = 1
+check "update replaces a changed block" run --update "Grüße prog.bas" sample.elf
+check "updated program bytes" cmp -s "Grüße prog.bas" "$golden/sample-join.bas"
 cp sample.elf kept.elf
 check "the source as destination is refused" test "$(run -o kept.elf kept.elf; echo $?)" = 1
 check "the source is kept" cmp -s kept.elf sample.elf

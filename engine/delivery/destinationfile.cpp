@@ -33,6 +33,12 @@ void DestinationFile::Take(std::string_view utf8)
         EncodeToCodePage(utf8, [this](std::string_view bytes) { return replacement_.Write(bytes); });
 }
 
+void DestinationFile::WriteEncoded(std::string_view bytes)
+{
+    if (!failure_)
+        replacement_.Write(bytes);
+}
+
 std::optional<std::string> DestinationFile::Commit()
 {
     if (failure_)

@@ -23,6 +23,9 @@ public:
     // Appends the UTF-8 text, converted.
     void Take(std::string_view utf8) override;
 
+    // Appends bytes that are in the code page already.
+    void WriteEncoded(std::string_view bytes);
+
     // Puts the new text in place of the earlier file. Gives the message to
     // show when nothing was written.
     std::optional<std::string> Commit();

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 
 namespace {
 
+using namespace std::string_literals;
 using divevavavozo::testing::ReadFileBytes;
 using divevavavozo::testing::TempFolder;
+using divevavavozo::testing::WriteFileBytes;
 
 const std::string Fixtures = DIVEVAVAVOZO_FIXTURES;
 const std::string Epoch = "SOURCE_DATE_EPOCH=1425564429 "; // 05-Mar-2015 14:07:09 UTC
@@ -102,16 +106,20 @@ TEST_F(Cli, ListingGoesToStandardError)
     EXPECT_NE(result.Err.find("'  warning: the 8 words of .text before lcd_pos"), std::string::npos);
 }
 
+// What a Join run of the sample warns about.
+const std::string Warning =
+    "divevavavozo-cli: warning: the 8 words of .text before lcd_pos open its block; its entry point is at offset "
+    "00000008\n"
+    "divevavavozo-cli: warning: lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): "
+    "calls between blocks only work in Merge\n"
+    "divevavavozo-cli: warning: lcd_line calls lcd_put (9D000080) in another block (the word 0F400020 at 9D0000F4): "
+    "calls between blocks only work in Merge\n";
+
 TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
 {
     const auto result = Run(Fixture("sample.elf"));
     EXPECT_EQ(result.Status, 0);
-    EXPECT_EQ(result.Err, "divevavavozo-cli: warning: the 8 words of .text before lcd_pos open its block; its entry "
-                          "point is at offset 00000008\n"
-                          "divevavavozo-cli: warning: lcd_put calls lcd_pos (9D000020) in another block (the word "
-                          "0F400008 at 9D00008C): calls between blocks only work in Merge\n"
-                          "divevavavozo-cli: warning: lcd_line calls lcd_put (9D000080) in another block (the word "
-                          "0F400020 at 9D0000F4): calls between blocks only work in Merge\n");
+    EXPECT_EQ(result.Err, Warning);
 }
 
 TEST_F(Cli, NonAsciiPathsWork)
@@ -207,5 +215,152 @@ TEST_F(Cli, HelpAndVersionSucceed)
     EXPECT_EQ(version.Status, 0);
     EXPECT_TRUE(version.Out.starts_with("divevavavozo-cli ")) << version.Out;
 }
+
+// --update: the blocks go into a BASIC program that keeps everything else.
+
+// The block of the sample's Join text, its line ends made `lineEnd`, the last
+// one left out.
+std::string SampleBlock(const std::string& name, const std::string& lineEnd)
+{
+    const auto golden = ReadFileBytes(Fixtures + "/golden/sample-join.bas");
+    const auto start = golden.find("CFunction " + name + "\r\n");
+    const std::string last = "End CFunction";
+    std::string block = golden.substr(start, golden.find(last, start) + last.size() - start);
+    for (auto at = block.find("\r\n"); at != std::string::npos; at = block.find("\r\n", at + lineEnd.size()))
+        block.replace(at, 2, lineEnd);
+    return block;
+}
+
+class CliUpdate : public Cli {
+protected:
+    Result Update(const std::string& options = "")
+    {
+        return Run(options + " --update " + Quoted(program) + " " + Fixture("sample.elf"));
+    }
+
+    std::string program = folder / "prog.bas";
+};
+
+TEST_F(CliUpdate, ReplacesAddsAndLeavesTheRestOfTheProgram)
+{
+    const std::string other = "CFunction other\n    00000000\n    00000001 \nEnd CFunction";
+    WriteFileBytes(program, "10 PRINT \"hi\"\n  cfunction LCD_put\n    00000000\n    DEADBEEF \nEND CFUNCTION\n' "
+                            "rest\n" +
+                                other);
+    const auto result = Update();
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(ReadFileBytes(program), "10 PRINT \"hi\"\n" + SampleBlock("lcd_put", "\n") + "\n' rest\n" + other +
+                                          "\n'\n" + SampleBlock("lcd_pos", "\n") + "\n'\n" +
+                                          SampleBlock("lcd_line", "\n"));
+    EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: replaced LCD_put by lcd_put\n"
+                                    "divevavavozo-cli: left other (line 7) as it was\n"
+                                    "divevavavozo-cli: added lcd_pos\n"
+                                    "divevavavozo-cli: added lcd_line\n"
+                                    "divevavavozo-cli: updated " +
+                                        program + "\n");
+}
+
+TEST_F(CliUpdate, SecondRunWithTheSameObjectLeavesTheFileUntouched)
+{
+    WriteFileBytes(program, "10 PRINT 1\r\n");
+    ASSERT_EQ(Update().Status, 0);
+    const auto once = ReadFileBytes(program);
+    const auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(program, earlier);
+
+    const auto again = Update();
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_EQ(ReadFileBytes(program), once);
+    EXPECT_EQ(std::filesystem::last_write_time(program), earlier);
+    EXPECT_TRUE(again.Err.ends_with("divevavavozo-cli: lcd_line is already up to date\ndivevavavozo-cli: nothing in " +
+                                    program + " changes; it was left untouched\n"))
+        << again.Err;
+}
+
+TEST_F(CliUpdate, MergedBlockIsNamedAfterTheProgramOrTheNameOption)
+{
+    WriteFileBytes(program, "CFunction prog\r\n    00000000\r\nEnd CFunction\r\n");
+    const auto merged = Update("-m merge");
+    EXPECT_EQ(merged.Status, 0) << merged.Err;
+    EXPECT_NE(merged.Err.find("divevavavozo-cli: replaced prog\n"), std::string::npos) << merged.Err;
+    const auto named = Update("-m merge -n drv");
+    EXPECT_NE(named.Err.find("divevavavozo-cli: left prog (line 1) as it was\ndivevavavozo-cli: added drv\n"),
+              std::string::npos)
+        << named.Err;
+    EXPECT_EQ(ReadFileBytes(program).find("'  File"), std::string::npos) << "no stamp line is added";
+}
+
+TEST_F(CliUpdate, ListingTellsWhatWasDone)
+{
+    WriteFileBytes(program, "10 PRINT 1\r\n");
+    const auto result = Update("-l");
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_NE(result.Err.find("'  updating " + program + "\n'  added lcd_pos\n'  added lcd_put\n'  added "
+                              "lcd_line\n'  updated " + program + "\n"),
+              std::string::npos)
+        << result.Err;
+}
+
+struct UpdateFailureCase {
+    std::string Name;
+    std::optional<std::string> Program; // nothing: there is none
+    std::string Arguments;              // {F} is the folder, {X} the fixtures
+    int Status;
+    std::string Message;
+};
+
+class CliUpdateFailure : public Cli, public ::testing::WithParamInterface<UpdateFailureCase> {};
+
+TEST_P(CliUpdateFailure, ExitsWithAMessageAndKeepsTheProgram)
+{
+    const auto& failure = GetParam();
+    const auto program = folder / "prog.bas";
+    if (failure.Program)
+        WriteFileBytes(program, *failure.Program);
+    std::filesystem::copy_file(Fixtures + "/sample.elf", folder / "obj.elf");
+
+    const auto result = Run(Expand(failure.Arguments, folder.Path().string()));
+    EXPECT_EQ(result.Status, failure.Status);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, Expand(failure.Message, folder.Path().string()));
+    if (failure.Program) {
+        EXPECT_EQ(ReadFileBytes(program), *failure.Program);
+    }
+    EXPECT_EQ(ReadFileBytes(folder / "obj.elf"), ReadFileBytes(Fixtures + "/sample.elf"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    EXPECT_EQ(files, (failure.Program ? 1u : 0u) + 3u) << "no temporary or other file is left";
+}
+
+const std::string CannotUpdate = Warning + "divevavavozo-cli: error: cannot update {F}/prog.bas: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUpdateFailure,
+    ::testing::Values(
+        UpdateFailureCase{"MissingProgram", std::nullopt, "--update {F}/prog.bas {F}/obj.elf", 1,
+                          Warning + "divevavavozo-cli: error: cannot read the program {F}/prog.bas: No such file or "
+                                    "directory\n"},
+        UpdateFailureCase{"NulBytes", "10 PRINT 1\n20 \0\n"s, "--update {F}/prog.bas {F}/obj.elf", 1,
+                          CannotUpdate + "line 2 holds a NUL byte, which no BASIC text does; nothing was written\n"},
+        UpdateFailureCase{"HeaderWithoutEnd", "CFunction lcd_put\n    00000000\n", "--update {F}/prog.bas {F}/obj.elf",
+                          1,
+                          CannotUpdate + "line 1: CFunction lcd_put has no End CFunction before the end of the text; "
+                                         "nothing was written\n"},
+        UpdateFailureCase{"TwoBlocksOfANewName", "CFunction lcd_put\nEnd CFunction\nCFunction LCD_PUT\nEnd CFunction\n",
+                          "--update {F}/prog.bas {F}/obj.elf", 1,
+                          CannotUpdate + "line 3: a second block named LCD_PUT (the first is on line 1); it is unclear "
+                                         "which one lcd_put replaces; nothing was written\n"},
+        UpdateFailureCase{"SourceAsProgram", std::nullopt, "--update {F}/obj.elf {F}/obj.elf", 1,
+                          Warning + "divevavavozo-cli: error: the program {F}/obj.elf is the source object itself; it "
+                                    "was kept and nothing was written\n"},
+        UpdateFailureCase{"SourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {X}/sample.c", 1,
+                          "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the "
+                          "bytes 7F 45 4C 46\n"},
+        UpdateFailureCase{"WithOutputOption", "10 PRINT 1\n", "-o {F}/out.bas --update {F}/prog.bas {F}/obj.elf", 2,
+                          "divevavavozo-cli: --output excludes --update\nRun 'divevavavozo-cli --help' for more "
+                          "information.\n"}),
+    [](const auto& info) { return info.param.Name; });
 
 } // namespace

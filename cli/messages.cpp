@@ -1,0 +1,18 @@
+#include "messages.h"
+
+#include <cstdio>
+
+namespace divevavavozo::cli {
+
+void PrintMessage(std::string_view message)
+{
+    std::fprintf(stderr, "%s: %.*s\n", Program, static_cast<int>(message.size()), message.data());
+}
+
+void PrintProblems(const RunReport& report)
+{
+    for (const auto& problem : report.Problems)
+        PrintMessage(DiagnosticText(problem));
+}
+
+} // namespace divevavavozo::cli

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "run.h"
+
+#include <string_view>
+
+namespace divevavavozo::cli {
+
+inline constexpr const char* Program = "divevavavozo-cli";
+
+// "divevavavozo-cli: MESSAGE" on standard error.
+void PrintMessage(std::string_view message);
+
+// Each warning and error of the run, as such a message.
+void PrintProblems(const RunReport& report);
+
+} // namespace divevavavozo::cli

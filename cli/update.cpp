@@ -1,0 +1,32 @@
+#include "update.h"
+
+#include "delivery/programfile.h"
+#include "delivery/destinationname.h"
+#include "messages.h"
+#include "terminalseams.h"
+
+#include <cstdio>
+
+namespace divevavavozo::cli {
+
+int RunUpdate(const UpdateOptions& options, Clock& clock)
+{
+    ChosenFiles files;
+    files.SourcePath = options.Source;
+    files.DestinationPath = options.Program;
+    files.BaseName = options.Name.empty() ? NameDestination(options.Program).BaseName : options.Name;
+
+    StderrListing stderrListing;
+    SilentListing silentListing;
+    ListingPane& listing = options.Listing ? static_cast<ListingPane&>(stderrListing) : silentListing;
+    const ProgramUpdateReport report = UpdateProgramFile(options.Mode, files, listing, clock);
+    stderrListing.Flush();
+    if (!options.Listing) {
+        PrintProblems(report.Run);
+        for (const auto& done : report.Done)
+            PrintMessage(done);
+    }
+    return report.Run.Outcome == RunOutcome::Converted ? 0 : 1;
+}
+
+} // namespace divevavavozo::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform.h"
+#include "run.h"
+
+#include <string>
+
+namespace divevavavozo::cli {
+
+struct UpdateOptions {
+    ConversionMode Mode = ConversionMode::Join;
+    std::string Source;
+    std::string Program;
+    std::string Name; // empty: the program's file name up to its first dot
+    bool Listing = false;
+};
+
+// `--update PROGRAM`: converts the source into the BASIC program's blocks.
+// What was done goes to standard error, in the listing when it is shown.
+// Gives the exit status.
+int RunUpdate(const UpdateOptions& options, Clock& clock);
+
+} // namespace divevavavozo::cli
