@@ -1,3 +1,4 @@
+#include "delivery/interruptcleanup.h"
 #include "mainwindow.h"
 #include "windowicon.h"
 
@@ -7,6 +8,7 @@
 // The program takes no arguments of its own; Qt's are left to Qt.
 int main(int argc, char** argv)
 {
+    divevavavozo::InstallInterruptCleanup();
     QApplication app(argc, argv);
     app.setWindowIcon(divevavavozo::app::WindowIcon());
     app.setDesktopFileName(QStringLiteral("divevavavozo")); // Wayland finds the icon through the entry

@@ -1,4 +1,5 @@
 #include "delivery/destinationname.h"
+#include "delivery/interruptcleanup.h"
 #include "messages.h"
 #include "run.h"
 #include "terminalseams.h"
@@ -50,7 +51,8 @@ int Run(const Options& options)
         return cli::RunUpdate({mode, options.Input, *options.Update, options.Name, options.Listing}, clock);
     }
 
-    const DestinationName destination = NameDestination(options.Output);
+    // "-o -" is standard output, as without -o.
+    const DestinationName destination = NameDestination(options.Output == "-" ? "" : options.Output);
     ChosenFiles files;
     files.SourcePath = options.Input;
     files.DestinationPath = destination.DestinationPath;
@@ -76,21 +78,24 @@ int Run(const Options& options)
 
 int Main(int argc, const char* const* argv)
 {
+    InstallInterruptCleanup();
     std::setlocale(LC_ALL, "");
 #ifdef _WIN32
-    // The text goes out as the file holds it, CR LF and all.
+    // The text goes out as the file holds it, CR LF and all, and an object
+    // comes in byte for byte.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
 #endif
     CLI::App app{"Turns a linked MIPS32 ELF object into BASIC CFunction blocks.", Program};
     Options options;
-    app.add_option("INPUT", options.Input, "the linked ELF32 object to convert")->required()->type_name("FILE");
+    app.add_option("INPUT", options.Input, "the linked ELF32 object to convert; - reads it from standard input")->required()->type_name("FILE");
     app.add_option("-m,--mode", options.Mode, "join: one block per function, main left out; merge: one block")
         ->check(CLI::IsMember({"join", "merge"}))
         ->type_name("MODE")
         ->default_str("join");
     auto* output = app.add_option("-o,--output", options.Output,
                                   "write the BASIC text to FILE (\".bas\" is added to a name without a dot) instead "
-                                  "of standard output")
+                                  "of standard output; - is standard output")
                        ->type_name("FILE");
     app.add_option("-n,--name", options.Name,
                    "the name of the merged block and the stamp line (default: from --output or --update, else "

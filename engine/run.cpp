@@ -119,15 +119,17 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
 {
     if (files.SourcePath.empty())
         return {};
+    ChosenFiles named = files;
+    named.SourcePath = SourceName(files.SourcePath);
     SourceBytes bytes;
-    if (const auto failure = LoadSourceFile(files.SourcePath, bytes)) {
+    if (const auto failure = LoadSource(files.SourcePath, bytes)) {
         RunReport report{RunOutcome::SourceFailed, {}};
-        ListPreparation(mode, files, platform.Listing);
+        ListPreparation(mode, named, platform.Listing);
         Report(platform.Listing, report.Problems,
-               {Severity::Error, "cannot read " + files.SourcePath + ": " + *failure});
+               {Severity::Error, "cannot read " + named.SourcePath + ": " + *failure});
         return report;
     }
-    return ConvertSourceBytes(bytes.View(), mode, files, platform, rules);
+    return ConvertSourceBytes(bytes.View(), mode, named, platform, rules);
 }
 
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,

@@ -14,7 +14,7 @@ namespace divevavavozo {
 
 // Paths and names are UTF-8.
 struct ChosenFiles {
-    std::string SourcePath;      // empty: no source chosen
+    std::string SourcePath;      // empty: no source chosen; "-": standard input
     std::string DestinationPath; // empty: no file is written
     std::string BaseName = "test";
 };

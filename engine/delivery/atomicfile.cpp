@@ -11,10 +11,11 @@ namespace divevavavozo {
 
 namespace {
 
-std::filesystem::path TemporaryBeside(const std::filesystem::path& target, unsigned long long tag)
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target)
 {
+    thread_local std::mt19937_64 tags{std::random_device{}()};
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", tag);
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(tags()));
     auto name = target.filename();
     name += suffix;
     return target.parent_path() / (std::filesystem::path(".") += name);
@@ -26,7 +27,7 @@ AtomicFileReplacement::~AtomicFileReplacement()
 {
     writer_.reset();
     if (fd_ >= 0)
-        filecalls::SyncAndClose(fd_);
+        filecalls::Close(fd_);
     if (!temporary_.empty()) {
         std::error_code ignored;
         std::filesystem::remove(temporary_, ignored);
@@ -38,20 +39,19 @@ std::optional<std::string> AtomicFileReplacement::Open(const std::filesystem::pa
     target_ = target;
     if (filecalls::IsReadOnlyFile(target))
         return filecalls::ErrnoText(EACCES);
-    static std::mt19937_64 tags{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto temporary = TemporaryBeside(target, tags());
-        fd_ = filecalls::OpenNew(temporary);
-        if (fd_ >= 0) {
-            temporary_ = temporary;
-            filecalls::KeepPermissions(fd_, target);
-            writer_ = std::make_unique<PieceWriter>(fd_);
-            return std::nullopt;
-        }
-        if (errno != EEXIST)
-            return filecalls::ErrnoText(errno);
+    fd_ = filecalls::OpenUnnamed(target.parent_path());
+    // Where the folder cannot hold an unnamed file, a named one beside the
+    // target serves; its failure then says what is wrong with the folder.
+    if (fd_ < 0) {
+        if (const auto failure = Name([this](const std::filesystem::path& temporary) {
+                fd_ = filecalls::OpenNew(temporary);
+                return fd_ >= 0;
+            }))
+            return failure;
     }
-    return filecalls::ErrnoText(EEXIST);
+    filecalls::KeepPermissions(fd_, target);
+    writer_ = std::make_unique<PieceWriter>(fd_);
+    return std::nullopt;
 }
 
 std::optional<std::string> AtomicFileReplacement::Commit()
@@ -59,15 +59,39 @@ std::optional<std::string> AtomicFileReplacement::Commit()
     std::optional<std::string> failure;
     if (const int writeError = writer_->Stop())
         failure = filecalls::ErrnoText(writeError);
-    const bool closed = filecalls::SyncAndClose(fd_);
+    if (!failure && !filecalls::Sync(fd_))
+        failure = filecalls::ErrnoText(errno);
+    // Named only now, so that an interruption until here leaves nothing.
+    if (!failure && temporary_.empty())
+        failure = Name([this](const std::filesystem::path& temporary) { return filecalls::GiveName(fd_, temporary); });
+    const bool closed = filecalls::Close(fd_);
     fd_ = -1;
     if (!closed && !failure)
         failure = filecalls::ErrnoText(errno);
     if (!failure)
         failure = filecalls::RenameOver(temporary_, target_);
-    if (!failure)
+    if (!failure) {
         temporary_.clear();
+        removedOnInterrupt_.Release();
+    }
     return failure;
+}
+
+std::optional<std::string> AtomicFileReplacement::Name(const std::function<bool(const std::filesystem::path&)>& make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto temporary = TemporaryBeside(target_);
+        removedOnInterrupt_.Hold(temporary);
+        if (make(temporary)) {
+            temporary_ = temporary;
+            return std::nullopt;
+        }
+        const int error = errno;
+        removedOnInterrupt_.Release();
+        if (error != EEXIST)
+            return filecalls::ErrnoText(error);
+    }
+    return filecalls::ErrnoText(EEXIST);
 }
 
 } // namespace divevavavozo

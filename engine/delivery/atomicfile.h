@@ -1,8 +1,10 @@
 #pragma once
 
+#include "delivery/interruptcleanup.h"
 #include "delivery/piecewriter.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +15,9 @@ namespace divevavavozo {
 // Replaces a file without ever leaving it half-written: the bytes go to a
 // temporary file beside the target, which is renamed over the target only
 // once it is complete and on the disk. Dropped without Commit(), it leaves
-// the target as it was.
+// the target as it was. Where the folder allows, the temporary file has no
+// name until that rename, so not even a killed process or a power cut
+// leaves it behind; a named one is removed by an interrupting signal.
 class AtomicFileReplacement {
 public:
     AtomicFileReplacement() = default;
@@ -30,8 +34,13 @@ public:
     std::optional<std::string> Commit();
 
 private:
+    // Gives a fresh temporary name beside the target to the file that `make`
+    // makes under it; the cause when it cannot.
+    std::optional<std::string> Name(const std::function<bool(const std::filesystem::path&)>& make);
+
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
+    std::filesystem::path temporary_; // empty while the file has no name
+    RemovedOnInterrupt removedOnInterrupt_;
     int fd_ = -1;
     std::unique_ptr<PieceWriter> writer_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
@@ -72,10 +73,14 @@ bool IsReadOnlyFile(const std::filesystem::path&)
 
 void StartWriteBack(int) {}
 
-bool SyncAndClose(int fd)
+bool Sync(int fd)
 {
-    const bool synced = _commit(fd) == 0;
-    return (_close(fd) == 0) && synced;
+    return _commit(fd) == 0;
+}
+
+bool Close(int fd)
+{
+    return _close(fd) == 0;
 }
 
 std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -113,10 +118,35 @@ void StartWriteBack(int fd)
 #endif
 }
 
-bool SyncAndClose(int fd)
+#ifdef __linux__
+
+int OpenUnnamed(const std::filesystem::path& folder)
 {
-    const bool synced = ::fsync(fd) == 0;
-    return (::close(fd) == 0) && synced;
+    // GiveName() needs /proc; without it the file could never be named.
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// linkat() of the /proc link needs no privilege, unlike AT_EMPTY_PATH.
+bool GiveName(int fd, const std::filesystem::path& path)
+{
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+#endif
+
+bool Sync(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+
+bool Close(int fd)
+{
+    return ::close(fd) == 0;
 }
 
 std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -124,6 +154,22 @@ std::optional<std::string> RenameOver(const std::filesystem::path& from, const s
     if (::rename(from.c_str(), to.c_str()) == 0)
         return std::nullopt;
     return ErrnoText(errno);
+}
+
+#endif
+
+#ifndef __linux__
+
+int OpenUnnamed(const std::filesystem::path&)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+bool GiveName(int, const std::filesystem::path&)
+{
+    errno = EOPNOTSUPP;
+    return false;
 }
 
 #endif

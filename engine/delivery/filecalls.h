@@ -15,6 +15,15 @@ std::string ErrnoText(int error);
 // A new file that must not exist yet; -1 with errno set when it cannot be made.
 int OpenNew(const std::filesystem::path& path);
 
+// A new file without a name in `folder`, which nothing can leave behind; -1
+// with errno set where the system or the filesystem has no such files
+// (O_TMPFILE on Linux) or could not name one afterwards.
+int OpenUnnamed(const std::filesystem::path& folder);
+
+// Gives the unnamed file its first name, which must not exist yet; false with
+// errno set when it cannot.
+bool GiveName(int fd, const std::filesystem::path& path);
+
 // The new file gets the access rights of the file it replaces.
 void KeepPermissions(int fd, const std::filesystem::path& target);
 
@@ -30,7 +39,10 @@ bool WriteAll(int fd, std::string_view bytes);
 void StartWriteBack(int fd);
 
 // False with errno set when the bytes did not all reach the disk.
-bool SyncAndClose(int fd);
+bool Sync(int fd);
+
+// False with errno set when the last writes failed after all.
+bool Close(int fd);
 
 // Gives the cause when `to` could not be replaced by `from`.
 std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);

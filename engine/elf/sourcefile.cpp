@@ -27,6 +27,8 @@ std::string ErrnoText()
     return std::error_code(errno, std::generic_category()).message();
 }
 
+constexpr const char* TooLarge = "it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach";
+
 std::FILE* OpenForReading(const std::filesystem::path& path)
 {
 #ifdef _WIN32
@@ -77,7 +79,7 @@ std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& 
     if (error)
         return error.message();
     if (size > static_cast<std::uintmax_t>(MaxSourceSize))
-        return "it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach";
+        return std::string(TooLarge);
 
     bytes.data_.reset(AllocateSource(static_cast<std::size_t>(size)));
     if (!bytes.data_)
@@ -87,6 +89,48 @@ std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& 
     if (std::ferror(file.get()))
         return ErrnoText();
     return std::nullopt;
+}
+
+std::optional<std::string> LoadSourceStream(std::FILE* stream, SourceBytes& bytes)
+{
+    constexpr std::size_t Limit = static_cast<std::size_t>(MaxSourceSize);
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            // One byte beyond the limit tells a source that is too large.
+            if (capacity > Limit)
+                return std::string(TooLarge);
+            capacity = std::min(std::max<std::size_t>(capacity * 2, std::size_t{1} << 16), Limit + 1);
+            void* grown = std::realloc(bytes.data_.get(), capacity);
+            if (!grown)
+                return std::string("there is not enough memory to hold it");
+            (void)bytes.data_.release();
+            bytes.data_.reset(static_cast<std::uint8_t*>(grown));
+        }
+        errno = 0;
+        size += std::fread(bytes.data_.get() + size, 1, capacity - size, stream);
+        bytes.size_ = size;
+        if (std::ferror(stream))
+            return ErrnoText();
+        if (std::feof(stream))
+            break;
+    }
+    if (size > Limit)
+        return std::string(TooLarge);
+    if (size == 0)
+        return std::string("it is empty");
+    return std::nullopt;
+}
+
+std::optional<std::string> LoadSource(const std::string& path, SourceBytes& bytes)
+{
+    return path == StandardInputPath ? LoadSourceStream(stdin, bytes) : LoadSourceFile(path, bytes);
+}
+
+std::string SourceName(const std::string& path)
+{
+    return path == StandardInputPath ? "standard input" : path;
 }
 
 } // namespace divevavavozo
