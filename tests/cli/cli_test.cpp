@@ -41,13 +41,16 @@ protected:
     // `arguments` is shell text; the test builds it from its own paths only.
     // Standard output goes to `out` when given (read back only if it is a
     // file), else to a file of the folder.
-    Result Run(const std::string& arguments, const std::string& environment = Epoch, std::string out = {})
+    // `pipeFrom`, shell text too, writes the program's standard input.
+    Result Run(const std::string& arguments, const std::string& environment = Epoch, std::string out = {},
+               const std::string& pipeFrom = {})
     {
         if (out.empty())
             out = folder / "stdout";
         const auto err = folder / "stderr";
-        const std::string command = environment + Quoted(DIVEVAVAVOZO_CLI) + " " + arguments + " >" + Quoted(out) +
-                                    " 2>" + Quoted(err);
+        const std::string command = (pipeFrom.empty() ? "" : pipeFrom + " | ") + environment +
+                                    Quoted(DIVEVAVAVOZO_CLI) + " " + arguments + " >" + Quoted(out) + " 2>" +
+                                    Quoted(err);
         const int raw = std::system(command.c_str());
         const bool file = std::filesystem::is_regular_file(out);
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file ? ReadFileBytes(out) : "", ReadFileBytes(err)};
@@ -168,6 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "45 4C 46\n"},
         FailureCase{"FolderAsInput", "-o {F}/out.bas {F}", 1,
                     "divevavavozo-cli: error: cannot read {F}: it is a folder, not a file\n"},
+        FailureCase{"EmptyStandardInput", "-o {F}/out.bas - </dev/null", 1,
+                    "divevavavozo-cli: error: cannot read standard input: it is empty\n"},
+        FailureCase{"StandardInputNotElf", "-o {F}/out.bas - <{X}/sample.c", 1,
+                    "divevavavozo-cli: error: standard input is not an ELF object: it does not begin with the bytes "
+                    "7F 45 4C 46\n"},
         FailureCase{"NoInput", "", 2,
                     "divevavavozo-cli: INPUT is required\nRun 'divevavavozo-cli --help' for more information.\n"},
         FailureCase{"BadMode", "-m both {X}/sample.elf", 2,
@@ -177,6 +185,48 @@ INSTANTIATE_TEST_SUITE_P(
                     "divevavavozo-cli: The following argument was not expected: --frobnicate\nRun "
                     "'divevavavozo-cli --help' for more information.\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// "-" as the input reads the object from standard input, "-o -" writes the
+// text to standard output.
+struct StreamCase {
+    const char* Name;
+    const char* PipeFrom;  // {X} is the fixtures; empty: none
+    const char* Arguments; // the same
+};
+
+class CliStreams : public Cli, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(CliStreams, GiveTheTextOfTheFile)
+{
+    const auto result =
+        Run(Expand(GetParam().Arguments, folder.Path().string()) + " -n sample", Epoch, {},
+            Expand(GetParam().PipeFrom, folder.Path().string()));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/sample-join.bas"));
+    EXPECT_EQ(result.Err, Warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliStreams,
+    ::testing::Values(StreamCase{"InputRedirectedFromAFile", "", "- <{X}/sample.elf"},
+                      StreamCase{"InputFromAPipe", "cat {X}/sample.elf", "-"},
+                      // 23 pieces of 64 bytes, each after a pause, so that the reads come short.
+                      StreamCase{"InputFromAPipeInSmallPieces",
+                                 "for piece in $(seq 0 22); do dd if={X}/sample.elf bs=64 skip=$piece count=1 "
+                                 "status=none; sleep 0.01; done",
+                                 "-"},
+                      StreamCase{"OutputToStandardOutput", "", "-o - {X}/sample.elf"},
+                      StreamCase{"BothStreams", "cat {X}/sample.elf", "-o - -"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Cli, ListingNamesStandardInput)
+{
+    const auto result = Run("-l -n sample -o " + Quoted(folder / "out.bas") + " - <" + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_TRUE(result.Err.starts_with("'  processing standard input\n'  saving to  " + (folder / "out.bas") + "\n"))
+        << result.Err;
+    EXPECT_EQ(ReadFileBytes(folder / "out.bas"), ReadFileBytes(Fixtures + "/golden/sample-join.bas"));
+}
 
 TEST_F(Cli, UnwritableOutputFailsAndKeepsTheFolderClean)
 {
