@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-compiles the command line for Windows with MinGW-w64 and runs it under
 # Wine on the fixtures, so that the Windows branches (UTF-16 arguments, the
-# ANSI code page, MoveFileExW) are built and give the same bytes as on Linux.
+# ANSI code page, MoveFileExW, binary standard streams) are built and give the
+# same bytes as on Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/checks.sh
@@ -34,6 +35,8 @@ for object in sample calls mainlast; do
         check "$object $mode file bytes" cmp -s "Grüße $mode.bas" "$golden/$object-$mode.bas"
     done
 done
+check "the object from a pipe, the text to -o -" cmp -s <(cat sample.elf | run -n sample -o - -) \
+    "$golden/sample-join.bas"
 sed 's/0085102A/DEADBEEF/' "$golden/sample-join.bas" >"Grüße prog.bas"
 check "the program differs before the update" test "$(cmp -s "Grüße prog.bas" "$golden/sample-join.bas"; echo $?)" = 1
 check "update replaces a changed block" run --update "Grüße prog.bas" sample.elf
