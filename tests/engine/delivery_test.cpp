@@ -13,6 +13,8 @@
 #include <ostream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace divevavavozo {
 namespace {
 
@@ -120,6 +122,32 @@ TEST_F(Delivery, UnreadableSourceIsReportedAndNothingWritten)
               "'  error: cannot read " + missing + ": No such file or directory");
     EXPECT_EQ(ReadFileBytes(destination), "earlier");
     EXPECT_FALSE(platform.Clip.Text);
+}
+
+class DeliveryRights : public Delivery, public ::testing::WithParamInterface<std::filesystem::perms> {};
+
+TEST_P(DeliveryRights, ReplacementKeepsTheAccessRightsOfTheEarlierFile)
+{
+    const auto destination = folder / "obj.bas";
+    WriteFileBytes(destination, "earlier");
+    std::filesystem::permissions(destination, GetParam());
+    ASSERT_EQ(Run(destination).Outcome, RunOutcome::Converted);
+    EXPECT_EQ(std::filesystem::status(destination).permissions(), GetParam());
+    EXPECT_EQ(ReadFileBytes(destination), platform.Clip.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, DeliveryRights,
+                         ::testing::Values(std::filesystem::perms(0600), std::filesystem::perms(0640),
+                                           std::filesystem::perms(0755), std::filesystem::perms(0604)));
+
+TEST_F(Delivery, NewFileGetsTheRightsTheUmaskLeaves)
+{
+    const mode_t umask = ::umask(027);
+    const auto destination = folder / "obj.bas";
+    const auto outcome = Run(destination).Outcome;
+    ::umask(umask);
+    ASSERT_EQ(outcome, RunOutcome::Converted);
+    EXPECT_EQ(std::filesystem::status(destination).permissions(), std::filesystem::perms(0640));
 }
 
 TEST_F(Delivery, SourceOf2GiBIsRefusedUnread)
