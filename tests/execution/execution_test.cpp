@@ -122,10 +122,19 @@ protected:
 struct Build {
     const char* Fixture;
     const char* Level;
+    // A function that calls a static helper lying just before it, after main
+    // or first in .text: its Join block holds the helper, so it runs there.
+    const char* HelperCaller;
 };
 
-const Build Builds[] = {{"chain", "O0"},     {"chain", "O1"},     {"chain", "O2"},     {"chain", "Os"},
-                        {"recursion", "O0"}, {"recursion", "O1"}, {"recursion", "O2"}, {"recursion", "Os"}};
+// Where the compiler put each helper: chain's mix comes first in .text at
+// -O0 and -O1 (before forward at -O0, so in forward's block; before later at
+// -O1) and right after main at -O2 and -Os, where main goes to the front;
+// recursion's halve follows main, except at -O1, where it comes before main.
+const Build Builds[] = {{"chain", "O0", nullptr},        {"chain", "O1", "later"},
+                        {"chain", "O2", "later"},        {"chain", "Os", "later"},
+                        {"recursion", "O0", "collatz"},  {"recursion", "O1", nullptr},
+                        {"recursion", "O2", "collatz"},  {"recursion", "Os", "collatz"}};
 
 std::string BuildName(const Build& build) { return std::string(build.Fixture) + "_" + build.Level; }
 
@@ -155,6 +164,11 @@ TEST_P(ConvertedText, GivesTheHostResults)
     ASSERT_EQ(conversion.Status, 0) << conversion.Err;
     const auto entries = ListEntries(bas);
     const auto calls = ReadCalls(build.Fixture);
+    if (join && build.HelperCaller) {
+        const auto caller = entries.find(build.HelperCaller);
+        ASSERT_NE(caller, entries.end()) << build.HelperCaller;
+        EXPECT_FALSE(caller->second.BranchesOut) << build.HelperCaller << "'s block lacks the helper it calls";
+    }
 
     for (const auto& [name, entry] : entries) {
         const std::string function = join ? name : name.substr(name.find(':') + 1);
