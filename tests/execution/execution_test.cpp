@@ -30,7 +30,7 @@ const std::string BlockName = "prog"; // of the Merge block and of the raw block
 // A line of a fixture's .cases file: a function and its arguments.
 struct Call {
     std::string Function;
-    std::string Arguments; // as the command line takes them
+    std::vector<std::string> Arguments;
 };
 
 std::vector<Call> ReadCalls(const std::string& fixture)
@@ -44,7 +44,7 @@ std::vector<Call> ReadCalls(const std::string& fixture)
         Call call;
         words >> call.Function;
         for (std::string argument; words >> argument;)
-            call.Arguments += " " + argument;
+            call.Arguments.push_back(argument);
         calls.push_back(call);
     }
     return calls;
@@ -56,7 +56,22 @@ struct Entry {
     bool AbsoluteJump = false; // a J or JAL word lies in its function's words
 };
 
-std::string Describe(const Call& call) { return call.Function + "(" + call.Arguments + " )"; }
+// The arguments as the loader and the host program take them, after the function.
+std::string ArgumentWords(const Call& call)
+{
+    std::string words;
+    for (const auto& argument : call.Arguments)
+        words += " " + Quoted(argument);
+    return words;
+}
+
+std::string Describe(const Call& call)
+{
+    std::string text = call.Function + "(";
+    for (const auto& argument : call.Arguments)
+        text += (&argument == &call.Arguments.front() ? "" : ", ") + argument;
+    return text + ")";
+}
 
 // The printed result of a call that returned, else the loader's message.
 std::string Outcome(const CommandResult& loaded) { return loaded.Status == 0 ? loaded.Out : loaded.Err; }
@@ -103,13 +118,14 @@ protected:
 
     CommandResult Load(const std::string& bas, const std::string& entry, const Call& call)
     {
-        return Run(Loader() + " " + Quoted(bas) + " " + Quoted(entry) + call.Arguments);
+        return Run(Loader() + " " + Quoted(bas) + " " + Quoted(entry) + ArgumentWords(call));
     }
 
     CommandResult Host(const std::string& fixture, const Call& call)
     {
         const std::string library = std::string(EXECUTION_HOST_LIBRARIES) + "/" + fixture + ".so";
-        const auto result = Run(Quoted(EXECUTION_HOST) + " " + Quoted(library) + " " + call.Function + call.Arguments);
+        const auto result =
+            Run(Quoted(EXECUTION_HOST) + " " + Quoted(library) + " " + Quoted(call.Function) + ArgumentWords(call));
         EXPECT_EQ(result.Status, 0) << "host " << Describe(call) << ": " << result.Err;
         return result;
     }
@@ -131,10 +147,11 @@ struct Build {
 // -O0 and -O1 (before forward at -O0, so in forward's block; before later at
 // -O1) and right after main at -O2 and -Os, where main goes to the front;
 // recursion's halve follows main, except at -O1, where it comes before main.
-const Build Builds[] = {{"chain", "O0", nullptr},        {"chain", "O1", "later"},
-                        {"chain", "O2", "later"},        {"chain", "Os", "later"},
-                        {"recursion", "O0", "collatz"},  {"recursion", "O1", nullptr},
-                        {"recursion", "O2", "collatz"},  {"recursion", "Os", "collatz"}};
+const Build Builds[] = {
+    {"chain", "O0", nullptr},       {"chain", "O1", "later"},      {"chain", "O2", "later"},
+    {"chain", "Os", "later"},       {"recursion", "O0", "collatz"}, {"recursion", "O1", nullptr},
+    {"recursion", "O2", "collatz"}, {"recursion", "Os", "collatz"},
+};
 
 std::string BuildName(const Build& build) { return std::string(build.Fixture) + "_" + build.Level; }
 
