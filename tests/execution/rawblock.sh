@@ -13,7 +13,7 @@ cross=${CROSS:-mipsel-linux-gnu-}
 bytes=$(mktemp)
 trap 'rm -f "$bytes"' EXIT
 "${cross}objcopy" -O binary -j .text "$object" "$bytes"
-mapfile -t words < <(od -An -v -t x4 -w4 "$bytes" | tr -d ' ' | tr a-f A-F)
+mapfile -t words < <(od -An -v -t x4 -w4 --endian=little "$bytes" | tr -d ' ' | tr a-f A-F)
 
 text=$("${cross}objdump" -h "$object" | awk '$2 == ".text" { print $4 }')
 [[ -n $text ]] || { echo "rawblock: $object has no .text" >&2; exit 1; }
