@@ -1,6 +1,7 @@
 // The command line as a user meets it: a real process, its output, its
 // messages and its exit status.
 
+#include "shellcommand.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -10,31 +11,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 using namespace std::string_literals;
+using divevavavozo::testing::Quoted;
 using divevavavozo::testing::ReadFileBytes;
 using divevavavozo::testing::TempFolder;
 using divevavavozo::testing::WriteFileBytes;
+using Result = divevavavozo::testing::CommandResult;
 
 const std::string Fixtures = DIVEVAVAVOZO_FIXTURES;
 const std::string Epoch = "SOURCE_DATE_EPOCH=1425564429 "; // 05-Mar-2015 14:07:09 UTC
-
-struct Result {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 class Cli : public ::testing::Test {
 protected:
@@ -45,12 +33,8 @@ protected:
     {
         if (out.empty())
             out = folder / "stdout";
-        const auto err = folder / "stderr";
-        const std::string command = environment + Quoted(DIVEVAVAVOZO_CLI) + " " + arguments + " >" + Quoted(out) +
-                                    " 2>" + Quoted(err);
-        const int raw = std::system(command.c_str());
-        const bool file = std::filesystem::is_regular_file(out);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file ? ReadFileBytes(out) : "", ReadFileBytes(err)};
+        return divevavavozo::testing::RunCommand(environment + Quoted(DIVEVAVAVOZO_CLI) + " " + arguments, out,
+                                                 folder / "stderr");
     }
 
     static std::string Fixture(const std::string& name) { return Quoted(Fixtures + "/" + name); }
