@@ -35,11 +35,11 @@ std::string InCodePage(std::string_view utf8)
 } // namespace
 
 ProgramUpdateReport UpdateProgramFile(ConversionMode mode, const ChosenFiles& files, ListingPane& listing,
-                                      Clock& clock)
+                                      Clock& clock, RunRules rules)
 {
     ProgramUpdateReport report;
     CollectedText text;
-    report.Run = ConversionRun(mode, ChosenFiles{files.SourcePath, "", files.BaseName}, {listing, &text, clock});
+    report.Run = ConversionRun(mode, ChosenFiles{files.SourcePath, "", files.BaseName}, {listing, &text, clock}, rules);
     if (report.Run.Outcome != RunOutcome::Converted)
         return report;
 

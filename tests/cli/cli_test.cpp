@@ -106,6 +106,27 @@ TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
     EXPECT_EQ(result.Err, Warning);
 }
 
+TEST_F(Cli, FatalWarningsWriteNothing)
+{
+    const std::string output = folder / "out.bas";
+    for (const std::string& destination : {"-o " + Quoted(output) + " ", std::string()}) {
+        const auto result = Run("--fatal-warnings " + destination + Fixture("sample.elf"));
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: error: warnings are errors in this run, so nothing was "
+                                        "written\n");
+        EXPECT_EQ(result.Out, "");
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(Cli, FatalWarningsLetARunWithoutWarningsThrough)
+{
+    const auto result = Run("--fatal-warnings -m merge -n sample " + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/sample-merge.bas"));
+}
+
 TEST_F(Cli, NonAsciiPathsWork)
 {
     const auto source = folder / "Grüße.elf";
