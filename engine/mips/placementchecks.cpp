@@ -84,7 +84,8 @@ void PlacementChecker::CheckBlocks()
     const auto& text = scan_.Text;
     // Words wholly inside the file; a last word that runs past its end reads
     // the missing bytes as zeros.
-    const auto inFile = static_cast<std::uint64_t>(std::max<std::int64_t>(source_.size() - text.TextOffset, 0) / 4);
+    const std::int64_t bytesFrom = static_cast<std::int64_t>(source_.size()) - text.TextOffset;
+    const auto inFile = static_cast<std::uint64_t>(std::max<std::int64_t>(bytesFrom, 0) / 4);
     for (const auto& block : plan_.Blocks) {
         const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
         const auto look = [&](std::uint64_t word) {
@@ -92,8 +93,9 @@ void PlacementChecker::CheckBlocks()
             CheckWord(reader_.ReadHexWord(), HexWord(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * word)),
                       block);
         };
-        ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
-                         pages_.Span(), [&](std::size_t i) { look(block.Words.First + i); });
+        if (whole > block.Words.First)
+            ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
+                             pages_.Span(), [&](std::size_t i) { look(block.Words.First + i); });
         for (std::uint64_t word = whole; word < block.Words.End; ++word)
             look(word);
     }
