@@ -5,7 +5,10 @@
 #include "syntheticobject.h"
 
 #include "fakes.h"
+#include "elf/elfscan.h"
+#include "mips/placementchecks.h"
 #include "run.h"
+#include "text/blockplan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +100,24 @@ BENCHMARK(BM_FunctionCount)
     ->Arg(2000)
     ->Arg(4000)
     ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
+
+// The checks of what runs where alone; a run does them beside the writing.
+void BM_PlacementChecks(benchmark::State& state)
+{
+    const bool merge = state.range(0) == 1;
+    state.SetLabel(merge ? "merge" : "join");
+    const auto mode = merge ? ConversionMode::Merge : ConversionMode::Join;
+    const auto& object = Object(8, static_cast<std::uint32_t>(state.range(1)));
+    const ElfScan scan = ScanElf(object, "synthetic.elf");
+    const BlockPlan plan = MakeBlockPlan(*scan.Result, mode, "synthetic");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CheckPlacement(object, *scan.Result, plan, mode));
+    state.SetItemsProcessed(state.iterations() * (std::int64_t{8} << 18));
+}
+BENCHMARK(BM_PlacementChecks)
+    ->ArgNames({"merge", "functions"})
+    ->ArgsProduct({{0, 1}, {10, 5000, 50000}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

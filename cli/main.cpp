@@ -31,6 +31,7 @@ struct Options {
     std::string Name;
     std::optional<std::string> Update; // the program given to --update
     bool Listing = false;
+    bool FatalWarnings = false;
 };
 
 int UsageError(const std::string& message)
@@ -48,7 +49,8 @@ int Run(const Options& options)
     const ConversionMode mode = options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join;
     if (options.Update) {
         cli::TerminalClock clock(epoch);
-        return cli::RunUpdate({mode, options.Input, *options.Update, options.Name, options.Listing}, clock);
+        return cli::RunUpdate(
+            {mode, options.Input, *options.Update, options.Name, options.Listing, {options.FatalWarnings}}, clock);
     }
 
     // "-o -" is standard output, as without -o.
@@ -65,7 +67,7 @@ int Run(const Options& options)
     ListingPane& listing = options.Listing ? static_cast<ListingPane&>(stderrListing) : silentListing;
     const Platform platform{listing, files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
-    const RunReport report = ConversionRun(mode, files, platform);
+    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings});
     stderrListing.Flush();
     if (!options.Listing)
         cli::PrintProblems(report);
@@ -108,6 +110,8 @@ int Main(int argc, const char* const* argv)
                        ->type_name("FILE")
                        ->excludes(output);
     app.add_flag("-l,--listing", options.Listing, "also print the listing to standard error");
+    app.add_flag("--fatal-warnings", options.FatalWarnings,
+                 "treat warnings as errors: with any warning nothing is written and the status is 1");
     app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION);
 
     try {

@@ -19,7 +19,7 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
     StderrListing stderrListing;
     SilentListing silentListing;
     ListingPane& listing = options.Listing ? static_cast<ListingPane&>(stderrListing) : silentListing;
-    const ProgramUpdateReport report = UpdateProgramFile(options.Mode, files, listing, clock);
+    const ProgramUpdateReport report = UpdateProgramFile(options.Mode, files, listing, clock, options.Rules);
     stderrListing.Flush();
     if (!options.Listing) {
         PrintProblems(report.Run);

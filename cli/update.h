@@ -13,6 +13,7 @@ struct UpdateOptions {
     std::string Program;
     std::string Name; // empty: the program's file name up to its first dot
     bool Listing = false;
+    RunRules Rules;
 };
 
 // `--update PROGRAM`: converts the source into the BASIC program's blocks.

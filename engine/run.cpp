@@ -153,6 +153,8 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         if (!warnings.empty() || !report.Problems.empty()) {
             for (auto& warning : warnings)
                 Report(listing, report.Problems, std::move(warning));
+            Report(listing, report.Problems,
+                   {Severity::Error, "warnings are errors in this run, so nothing was written"});
             report.Outcome = RunOutcome::WarningsWereFatal;
             return report;
         }

@@ -32,52 +32,76 @@ std::string InCodePage(std::string_view utf8)
     return bytes;
 }
 
+// Puts the new text's blocks into the program and says what was done, in
+// the listing and in the report.
+class ProgramUpdater {
+public:
+    ProgramUpdater(const ChosenFiles& files, ListingPane& listing, ProgramUpdateReport& report)
+        : files_(files), program_(files.DestinationPath), listing_(listing), report_(report)
+    {
+    }
+
+    void Update(std::string_view utf8Text);
+
+private:
+    void Fail(std::string message)
+    {
+        report_.Run.Outcome = RunOutcome::DestinationFailed;
+        Report(listing_, report_.Run.Problems, {Severity::Error, std::move(message)});
+    }
+    void Tell(std::string done)
+    {
+        listing_.AppendLine("'  " + done);
+        report_.Done.push_back(std::move(done));
+    }
+    void Replace(const std::string& bytes);
+
+    const ChosenFiles& files_;
+    const std::string& program_;
+    ListingPane& listing_;
+    ProgramUpdateReport& report_;
+};
+
+void ProgramUpdater::Update(std::string_view utf8Text)
+{
+    listing_.AppendLine("'  updating " + program_);
+    std::error_code error;
+    if (std::filesystem::equivalent(PathFromUtf8(files_.SourcePath), PathFromUtf8(program_), error))
+        return Fail("the program " + program_ + " is the source object itself; it was kept and nothing was written");
+    SourceBytes bytes;
+    if (const auto failure = LoadSourceFile(program_, bytes))
+        return Fail("cannot read the program " + program_ + ": " + *failure);
+    const std::string_view programText(reinterpret_cast<const char*>(bytes.View().data()), bytes.View().size());
+
+    BlockUpdate update = UpdateBlocks(programText, InCodePage(utf8Text));
+    if (update.Refusal)
+        return Fail("cannot update " + program_ + ": " + *update.Refusal + "; nothing was written");
+    for (auto& done : update.Done)
+        Tell(std::move(done));
+    if (!update.Changed)
+        return Tell("nothing in " + program_ + " changes; it was left untouched");
+    Replace(update.Program);
+}
+
+void ProgramUpdater::Replace(const std::string& bytes)
+{
+    DestinationFile destination(program_, files_.SourcePath);
+    destination.WriteEncoded(bytes);
+    if (const auto failure = destination.Commit())
+        return Fail(*failure);
+    Tell("updated " + program_);
+}
+
 } // namespace
 
 ProgramUpdateReport UpdateProgramFile(ConversionMode mode, const ChosenFiles& files, ListingPane& listing,
-                                      Clock& clock)
+                                      Clock& clock, RunRules rules)
 {
     ProgramUpdateReport report;
     CollectedText text;
-    report.Run = ConversionRun(mode, ChosenFiles{files.SourcePath, "", files.BaseName}, {listing, &text, clock});
-    if (report.Run.Outcome != RunOutcome::Converted)
-        return report;
-
-    const std::string& program = files.DestinationPath;
-    listing.AppendLine("'  updating " + program);
-    const auto fail = [&](std::string message) {
-        report.Run.Outcome = RunOutcome::DestinationFailed;
-        Report(listing, report.Run.Problems, {Severity::Error, std::move(message)});
-        return report;
-    };
-    const auto tell = [&](std::string done) {
-        listing.AppendLine("'  " + done);
-        report.Done.push_back(std::move(done));
-    };
-
-    std::error_code error;
-    if (std::filesystem::equivalent(PathFromUtf8(files.SourcePath), PathFromUtf8(program), error))
-        return fail("the program " + program + " is the source object itself; it was kept and nothing was written");
-    SourceBytes bytes;
-    if (const auto failure = LoadSourceFile(program, bytes))
-        return fail("cannot read the program " + program + ": " + *failure);
-    const std::string_view programText(reinterpret_cast<const char*>(bytes.View().data()), bytes.View().size());
-
-    BlockUpdate update = UpdateBlocks(programText, InCodePage(text.Text));
-    if (update.Refusal)
-        return fail("cannot update " + program + ": " + *update.Refusal + "; nothing was written");
-    for (auto& done : update.Done)
-        tell(std::move(done));
-    if (!update.Changed) {
-        tell("nothing in " + program + " changes; it was left untouched");
-        return report;
-    }
-
-    DestinationFile destination(program, files.SourcePath);
-    destination.WriteEncoded(update.Program);
-    if (const auto failure = destination.Commit())
-        return fail(*failure);
-    tell("updated " + program);
+    report.Run = ConversionRun(mode, ChosenFiles{files.SourcePath, "", files.BaseName}, {listing, &text, clock}, rules);
+    if (report.Run.Outcome == RunOutcome::Converted)
+        ProgramUpdater(files, listing, report).Update(text.Text);
     return report;
 }
 

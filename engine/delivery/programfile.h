@@ -20,6 +20,6 @@ struct ProgramUpdateReport {
 // files.DestinationPath, which is replaced atomically, and only when its
 // bytes change. A program that cannot be updated is kept as it was.
 ProgramUpdateReport UpdateProgramFile(ConversionMode mode, const ChosenFiles& files, ListingPane& listing,
-                                      Clock& clock);
+                                      Clock& clock, RunRules rules = {});
 
 } // namespace divevavavozo

@@ -7,7 +7,9 @@
 #include "mips/codeowners.h"
 #include "mips/jumprewrite.h"
 #include "mips/sectionpages.h"
+#include "mips/wordfilter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace divevavavozo {
@@ -30,21 +32,6 @@ constexpr auto KindByOpcode = [] {
     return kinds;
 }();
 
-// The same as bits, so that the loop over every word can tell the few words
-// that need a closer look without a branch per kind.
-constexpr std::uint8_t AlwaysBit = 1, GpBit = 2, LuiBit = 4;
-constexpr auto BitsByOpcode = [] {
-    std::array<std::uint8_t, 64> bits{};
-    for (std::size_t opcode = 0; opcode < 64; ++opcode) {
-        const WordKind kind = KindByOpcode[opcode];
-        bits[opcode] = kind == WordKind::Jump || kind == WordKind::Call ? AlwaysBit
-                       : kind == WordKind::GpBase                       ? GpBit
-                       : kind == WordKind::Lui                          ? LuiBit
-                                                                        : 0;
-    }
-    return bits;
-}();
-
 std::string WordAt(HexWord word, HexWord at)
 {
     return "the word " + word.Text() + " at " + at.Text();
@@ -54,7 +41,7 @@ class PlacementChecker {
 public:
     PlacementChecker(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
                      ConversionMode mode, Diagnostics& warnings)
-        : reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
+        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
           pages_(scan.Sections), farCalls_(warnings, "calls too far for a relative branch"),
           absoluteJumps_(warnings, "jumps that stay absolute"),
           betweenBlocks_(warnings, "calls and jumps between blocks"),
@@ -75,15 +62,9 @@ private:
     void CheckTargetBlock(std::string_view verb, HexWord word, HexWord at, HexWord target, const Block& block);
     void CheckLui(HexWord word, HexWord at);
     bool InText(HexWord address) const;
-    bool NeedsALook(std::uint32_t word) const
-    {
-        const std::uint8_t bits = BitsByOpcode[word >> 26];
-        const bool gp = ((word >> 21) & 31) == GlobalPointer;
-        return ((bits & AlwaysBit) | ((bits & GpBit) & (gp ? GpBit : 0)) |
-                ((bits & LuiBit) & (pages_.Occupied(word & 0xFFFF) ? LuiBit : 0))) != 0;
-    }
     std::uint64_t WordIndex(HexWord address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
 
+    std::span<const std::uint8_t> source_;
     SourceReader reader_;
     const ElfScanResult& scan_;
     const BlockPlan& plan_;
@@ -101,15 +82,22 @@ private:
 void PlacementChecker::CheckBlocks()
 {
     const auto& text = scan_.Text;
+    // Words wholly inside the file; a last word that runs past its end reads
+    // the missing bytes as zeros.
+    const std::int64_t bytesFrom = static_cast<std::int64_t>(source_.size()) - text.TextOffset;
+    const auto inFile = static_cast<std::uint64_t>(std::max<std::int64_t>(bytesFrom, 0) / 4);
     for (const auto& block : plan_.Blocks) {
-        reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * block.Words.First));
-        HexWord at(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * block.Words.First));
-        for (std::uint64_t word = block.Words.First; word < block.Words.End; ++word) {
-            const HexWord value = reader_.ReadHexWord();
-            if (NeedsALook(value.Value()))
-                CheckWord(value, at, block);
-            at = NextAddress(at);
-        }
+        const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
+        const auto look = [&](std::uint64_t word) {
+            reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * word));
+            CheckWord(reader_.ReadHexWord(), HexWord(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * word)),
+                      block);
+        };
+        if (whole > block.Words.First)
+            ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
+                             pages_.Span(), [&](std::size_t i) { look(block.Words.First + i); });
+        for (std::uint64_t word = whole; word < block.Words.End; ++word)
+            look(word);
     }
 }
 

@@ -33,8 +33,12 @@ SectionPages::SectionPages(const std::vector<AllocatedSection>& sections)
     std::int64_t open = 0;
     for (std::uint32_t page = 0; page < PageCount; ++page) {
         open += change[page];
-        if (open > 0)
-            occupied_[page >> 6] |= std::uint64_t{1} << (page & 63);
+        if (open == 0)
+            continue;
+        occupied_[page >> 6] |= std::uint64_t{1} << (page & 63);
+        if (span_.Lowest > span_.Highest)
+            span_.Lowest = page;
+        span_.Highest = page;
     }
 }
 

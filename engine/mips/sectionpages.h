@@ -1,6 +1,7 @@
 #pragma once
 
 #include "elf/elfscan.h"
+#include "mips/wordfilter.h"
 
 #include <cstdint>
 #include <string>
@@ -14,13 +15,16 @@ class SectionPages {
 public:
     explicit SectionPages(const std::vector<AllocatedSection>& sections);
 
+    // The lowest and highest occupied pages.
+    LuiRange Span() const { return span_; }
     bool Occupied(std::uint32_t page) const { return (occupied_[page >> 6] >> (page & 63)) & 1; }
     // The names of the sections in the page, joined by ", ".
     std::string Names(std::uint32_t page) const;
 
 private:
     const std::vector<AllocatedSection>& sections_;
-    std::vector<std::uint64_t> occupied_; // a bit a page: small enough to stay in the nearest cache
+    std::vector<std::uint64_t> occupied_;
+    LuiRange span_; // a bit a page: small enough to stay in the nearest cache
 };
 
 } // namespace divevavavozo

@@ -153,11 +153,10 @@ void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& start
 
 const Block* BlockPlan::BlockHolding(std::uint64_t word) const
 {
-    const auto after = std::upper_bound(Blocks.begin(), Blocks.end(), word,
-                                        [](std::uint64_t w, const Block& block) { return w < block.Words.First; });
-    if (after == Blocks.begin())
+    const auto after = std::upper_bound(BlockStarts.begin(), BlockStarts.end(), word);
+    if (after == BlockStarts.begin())
         return nullptr;
-    const Block& block = *std::prev(after);
+    const Block& block = Blocks[static_cast<std::size_t>(after - BlockStarts.begin()) - 1];
     return word < block.Words.End ? &block : nullptr;
 }
 
@@ -170,6 +169,8 @@ BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::str
         PlanMerge(scan, baseName, starts, words, plan);
     else
         PlanJoin(scan, starts, words, plan);
+    for (const auto& block : plan.Blocks)
+        plan.BlockStarts.push_back(block.Words.First);
     if (plan.Blocks.empty()) {
         const std::string why = words == 0 ? ".text holds no words"
                                            : "no listed function other than main starts a word of .text";

@@ -45,6 +45,7 @@ struct Block {
 
 struct BlockPlan {
     std::vector<Block> Blocks;      // in .text order
+    std::vector<std::uint64_t> BlockStarts; // each block's first word, for searches that stay in the cache
     std::vector<WordRange> LeftOut; // words written nowhere, with main
     // Words left out with main past the end its st_size gives, with no
     // symbol after it to say whose they are: padding, or a helper whose

@@ -1,6 +1,7 @@
 // The command line as a user meets it: a real process, its output, its
 // messages and its exit status.
 
+#include "shellcommand.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -10,31 +11,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 using namespace std::string_literals;
+using divevavavozo::testing::Quoted;
 using divevavavozo::testing::ReadFileBytes;
 using divevavavozo::testing::TempFolder;
 using divevavavozo::testing::WriteFileBytes;
+using Result = divevavavozo::testing::CommandResult;
 
 const std::string Fixtures = DIVEVAVAVOZO_FIXTURES;
 const std::string Epoch = "SOURCE_DATE_EPOCH=1425564429 "; // 05-Mar-2015 14:07:09 UTC
-
-struct Result {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 class Cli : public ::testing::Test {
 protected:
@@ -47,13 +35,9 @@ protected:
     {
         if (out.empty())
             out = folder / "stdout";
-        const auto err = folder / "stderr";
-        const std::string command = (pipeFrom.empty() ? "" : pipeFrom + " | ") + environment +
-                                    Quoted(DIVEVAVAVOZO_CLI) + " " + arguments + " >" + Quoted(out) + " 2>" +
-                                    Quoted(err);
-        const int raw = std::system(command.c_str());
-        const bool file = std::filesystem::is_regular_file(out);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file ? ReadFileBytes(out) : "", ReadFileBytes(err)};
+        return divevavavozo::testing::RunCommand((pipeFrom.empty() ? "" : pipeFrom + " | ") + environment +
+                                                     Quoted(DIVEVAVAVOZO_CLI) + " " + arguments,
+                                                 out, folder / "stderr");
     }
 
     static std::string Fixture(const std::string& name) { return Quoted(Fixtures + "/" + name); }
@@ -123,6 +107,27 @@ TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
     const auto result = Run(Fixture("sample.elf"));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, Warning);
+}
+
+TEST_F(Cli, FatalWarningsWriteNothing)
+{
+    const std::string output = folder / "out.bas";
+    for (const std::string& destination : {"-o " + Quoted(output) + " ", std::string()}) {
+        const auto result = Run("--fatal-warnings " + destination + Fixture("sample.elf"));
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: error: warnings are errors in this run, so nothing was "
+                                        "written\n");
+        EXPECT_EQ(result.Out, "");
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(Cli, FatalWarningsLetARunWithoutWarningsThrough)
+{
+    const auto result = Run("--fatal-warnings -m merge -n sample " + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/sample-merge.bas"));
 }
 
 TEST_F(Cli, NonAsciiPathsWork)

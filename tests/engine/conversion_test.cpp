@@ -1,5 +1,6 @@
 #include "elfwriter.h"
 #include "runhelpers.h"
+#include "wordcases.h"
 
 #include <gtest/gtest.h>
 
@@ -13,46 +14,14 @@ using testing::Convert;
 using testing::CrLfText;
 using testing::ElfWriter;
 
-const std::string Stamp = "'  File demo.bas  written 05-Mar-2015  14:07:09";
+using testing::Concat;
+using testing::Line;
+using testing::Mentions;
+using testing::OutputOf;
+using testing::Stamp;
+using testing::Words;
+
 constexpr std::uint32_t Text = 0x9D000000;
-
-// n distinct plain instruction words starting at `first`.
-std::vector<std::uint32_t> Words(int n, std::uint32_t first = 0x27BD0000)
-{
-    std::vector<std::uint32_t> words;
-    for (int i = 0; i < n; ++i)
-        words.push_back(first + static_cast<std::uint32_t>(i));
-    return words;
-}
-
-std::vector<std::uint32_t> Concat(std::initializer_list<std::vector<std::uint32_t>> parts)
-{
-    std::vector<std::uint32_t> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-std::string Line(const std::vector<std::string>& words)
-{
-    std::string line = "    ";
-    for (const auto& word : words)
-        line += word + " ";
-    return line;
-}
-
-const std::string& OutputOf(const testing::Converted& converted)
-{
-    EXPECT_TRUE(converted.Clipboard.has_value());
-    static const std::string none;
-    return converted.Clipboard ? *converted.Clipboard : none;
-}
-
-bool Mentions(const RunReport& report, const std::string& text)
-{
-    return std::any_of(report.Problems.begin(), report.Problems.end(),
-                       [&](const Diagnostic& d) { return d.Text.find(text) != std::string::npos; });
-}
 
 TEST(Join, CallIsRewrittenAndMainLeftOut)
 {

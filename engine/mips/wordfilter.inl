@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define DIVEVAVAVOZO_WORDFILTER_SSE2 1
+#endif
+
+namespace divevavavozo {
+
+namespace wordfilter {
+
+constexpr std::uint32_t GlobalPointer = 28;
+
+constexpr bool MayNeedALook(std::uint32_t word, LuiRange lui)
+{
+    const std::uint32_t opcode = word >> 26;
+    const std::uint32_t upper = word & 0xFFFF;
+    return opcode == 0x02 || opcode == 0x03 || (opcode == 0x0F && upper >= lui.Lowest && upper <= lui.Highest) ||
+           ((word >> 21) & 31) == GlobalPointer;
+}
+
+inline std::uint32_t LoadLittleEndian(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+} // namespace wordfilter
+
+template <typename Look>
+void ForWordsToLookAt(const std::uint8_t* bytes, std::size_t count, LuiRange lui, Look look)
+{
+    std::size_t i = 0;
+#ifdef DIVEVAVAVOZO_WORDFILTER_SSE2
+    // x86 is little-endian, as the words are.
+    const __m128i jump = _mm_set1_epi32(0x02), call = _mm_set1_epi32(0x03), luiOpcode = _mm_set1_epi32(0x0F);
+    const __m128i field = _mm_set1_epi32(31), gp = _mm_set1_epi32(wordfilter::GlobalPointer);
+    // Halves below 2^16 compare as signed numbers without surprise.
+    const __m128i half = _mm_set1_epi32(0xFFFF);
+    const __m128i belowLowest = _mm_set1_epi32(static_cast<int>(lui.Lowest) - 1);
+    const __m128i aboveHighest = _mm_set1_epi32(static_cast<int>(lui.Highest) + 1);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * i));
+        const __m128i opcode = _mm_srli_epi32(words, 26);
+        const __m128i base = _mm_and_si128(_mm_srli_epi32(words, 21), field);
+        const __m128i upper = _mm_and_si128(words, half);
+        const __m128i luiInRange =
+            _mm_and_si128(_mm_cmpeq_epi32(opcode, luiOpcode),
+                          _mm_and_si128(_mm_cmpgt_epi32(upper, belowLowest), _mm_cmplt_epi32(upper, aboveHighest)));
+        const __m128i wanted =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(opcode, jump), _mm_cmpeq_epi32(opcode, call)),
+                         _mm_or_si128(luiInRange, _mm_cmpeq_epi32(base, gp)));
+        for (int mask = _mm_movemask_ps(_mm_castsi128_ps(wanted)); mask != 0; mask &= mask - 1)
+            look(i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))));
+    }
+#endif
+    for (; i < count; ++i) {
+        if (wordfilter::MayNeedALook(wordfilter::LoadLittleEndian(bytes + 4 * i), lui))
+            look(i);
+    }
+}
+
+} // namespace divevavavozo

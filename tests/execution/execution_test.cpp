@@ -1,0 +1,265 @@
+// The converted text, run as the BASIC interpreter runs it: each fixture
+// object goes through the command line, the loader places the blocks far
+// from their link address and from each other under qemu-mipsel and calls
+// each function, and the results must be those of the same C compiled for
+// this machine. The raw .text words, run the same way, must fail wherever a
+// function jumps.
+
+#include "shellcommand.h"
+#include "tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using divevavavozo::testing::CommandResult;
+using divevavavozo::testing::Quoted;
+using divevavavozo::testing::TempFolder;
+
+const std::string Fixtures = EXECUTION_FIXTURES;
+const std::string BlockName = "prog"; // of the Merge block and of the raw block
+
+// A line of a fixture's .cases file: a function and its arguments.
+struct Call {
+    std::string Function;
+    std::vector<std::string> Arguments;
+};
+
+std::vector<Call> ReadCalls(const std::string& fixture)
+{
+    std::ifstream in(Fixtures + "/" + fixture + ".cases");
+    std::vector<Call> calls;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        Call call;
+        words >> call.Function;
+        for (std::string argument; words >> argument;)
+            call.Arguments.push_back(argument);
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+// What the loader's listing says of an entry.
+struct Entry {
+    bool BranchesOut = false;  // a relative branch of its block lands outside the block
+    bool AbsoluteJump = false; // a J or JAL word lies in its function's words
+};
+
+// The arguments as the loader and the host program take them, after the function.
+std::string ArgumentWords(const Call& call)
+{
+    std::string words;
+    for (const auto& argument : call.Arguments)
+        words += " " + Quoted(argument);
+    return words;
+}
+
+std::string Describe(const Call& call)
+{
+    std::string text = call.Function + "(";
+    for (const auto& argument : call.Arguments)
+        text += (&argument == &call.Arguments.front() ? "" : ", ") + argument;
+    return text + ")";
+}
+
+// The printed result of a call that returned, else the loader's message.
+std::string Outcome(const CommandResult& loaded) { return loaded.Status == 0 ? loaded.Out : loaded.Err; }
+
+class Execution : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [tool, what] : {std::pair{std::string(EXECUTION_QEMU), "qemu-mipsel (package qemu-user)"},
+                                          std::pair{std::string(EXECUTION_LOADER),
+                                                    "the loader (package gcc-mipsel-linux-gnu)"}})
+            ASSERT_TRUE(std::filesystem::is_regular_file(tool))
+                << what << " is missing: scripts/install-deps.sh test installs it";
+    }
+
+    CommandResult Run(const std::string& command, const std::string& out = {})
+    {
+        return divevavavozo::testing::RunCommand(command, out.empty() ? folder / "stdout" : out, folder / "stderr");
+    }
+
+    std::string Object(const std::string& fixture, const std::string& level) const
+    {
+        return Fixtures + "/" + fixture + "-" + level + ".elf";
+    }
+
+    std::map<std::string, Entry> ListEntries(const std::string& bas)
+    {
+        const auto listing = Run(Loader() + " " + Quoted(bas));
+        EXPECT_EQ(listing.Status, 0) << listing.Err;
+        std::map<std::string, Entry> entries;
+        std::istringstream lines(listing.Out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string name;
+            words >> name;
+            Entry& entry = entries[name];
+            for (std::string flag; words >> flag;) {
+                entry.BranchesOut |= flag == "branches-out";
+                entry.AbsoluteJump |= flag == "absolute-jump";
+            }
+        }
+        return entries;
+    }
+
+    CommandResult Load(const std::string& bas, const std::string& entry, const Call& call)
+    {
+        return Run(Loader() + " " + Quoted(bas) + " " + Quoted(entry) + ArgumentWords(call));
+    }
+
+    CommandResult Host(const std::string& fixture, const Call& call)
+    {
+        const std::string library = std::string(EXECUTION_HOST_LIBRARIES) + "/" + fixture + ".so";
+        const auto result =
+            Run(Quoted(EXECUTION_HOST) + " " + Quoted(library) + " " + Quoted(call.Function) + ArgumentWords(call));
+        EXPECT_EQ(result.Status, 0) << "host " << Describe(call) << ": " << result.Err;
+        return result;
+    }
+
+    static std::string Loader() { return Quoted(EXECUTION_QEMU) + " " + Quoted(EXECUTION_LOADER); }
+
+    TempFolder folder;
+};
+
+struct Build {
+    const char* Fixture;
+    const char* Level;
+    // A function that calls a static helper lying just before it, after main
+    // or first in .text: its Join block holds the helper, so it runs there.
+    const char* HelperCaller;
+};
+
+// Where the compiler put each helper: chain's mix comes first in .text at
+// -O0 and -O1 (before forward at -O0, so in forward's block; before later at
+// -O1) and right after main at -O2 and -Os, where main goes to the front;
+// recursion's halve follows main, except at -O1, where it comes before main.
+const Build Builds[] = {
+    {"chain", "O0", nullptr},       {"chain", "O1", "later"},      {"chain", "O2", "later"},
+    {"chain", "Os", "later"},       {"recursion", "O0", "collatz"}, {"recursion", "O1", nullptr},
+    {"recursion", "O2", "collatz"}, {"recursion", "Os", "collatz"},
+};
+
+std::string BuildName(const Build& build) { return std::string(build.Fixture) + "_" + build.Level; }
+
+void PrintTo(const Build& build, std::ostream* out) { *out << BuildName(build); }
+
+// ---- the converted text -------------------------------------------------
+
+struct ConvertedCase {
+    Build Object;
+    const char* Mode;
+};
+
+void PrintTo(const ConvertedCase& c, std::ostream* out) { *out << BuildName(c.Object) << " " << c.Mode; }
+
+class ConvertedText : public Execution, public ::testing::WithParamInterface<ConvertedCase> {};
+
+// Merge runs every function. Join runs a function only where its block
+// holds every call it makes: the blocks are loaded apart, so a call into
+// another block cannot arrive.
+TEST_P(ConvertedText, GivesTheHostResults)
+{
+    const auto [build, mode] = GetParam();
+    const bool join = std::string(mode) == "join";
+    const std::string bas = folder / "prog.bas";
+    const auto conversion = Run(Quoted(DIVEVAVAVOZO_CLI) + " -m " + mode + " -n " + BlockName + " -o " +
+                                Quoted(bas) + " " + Quoted(Object(build.Fixture, build.Level)));
+    ASSERT_EQ(conversion.Status, 0) << conversion.Err;
+    const auto entries = ListEntries(bas);
+    const auto calls = ReadCalls(build.Fixture);
+    if (join && build.HelperCaller) {
+        const auto caller = entries.find(build.HelperCaller);
+        ASSERT_NE(caller, entries.end()) << build.HelperCaller;
+        EXPECT_FALSE(caller->second.BranchesOut) << build.HelperCaller << "'s block lacks the helper it calls";
+    }
+
+    for (const auto& [name, entry] : entries) {
+        const std::string function = join ? name : name.substr(name.find(':') + 1);
+        if (function == "main" || (!join && name == BlockName))
+            continue;
+        EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const Call& c) { return c.Function == function; }))
+            << function << " has no line in " << build.Fixture << ".cases";
+        EXPECT_FALSE(entry.AbsoluteJump) << function << " keeps a J or JAL word, which goes to the link address";
+    }
+
+    int ran = 0;
+    for (const auto& call : calls) {
+        const std::string name = join ? call.Function : BlockName + ":" + call.Function;
+        const auto entry = entries.find(name);
+        if (entry == entries.end()) {
+            ADD_FAILURE() << call.Function << " has no " << (join ? "block" : "mark") << " in the text";
+            continue;
+        }
+        if (join && entry->second.BranchesOut)
+            continue;
+        EXPECT_EQ(Outcome(Load(bas, name, call)), Host(build.Fixture, call).Out) << Describe(call);
+        ran++;
+    }
+    EXPECT_GT(ran, 0);
+}
+
+std::vector<ConvertedCase> ConvertedCases()
+{
+    std::vector<ConvertedCase> cases;
+    for (const auto& build : Builds)
+        for (const char* mode : {"join", "merge"})
+            cases.push_back({build, mode});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ConvertedText, ::testing::ValuesIn(ConvertedCases()), [](const auto& info) {
+    return BuildName(info.param.Object) + "_" + info.param.Mode;
+});
+
+// ---- the raw words --------------------------------------------------------
+
+class RawWords : public Execution, public ::testing::WithParamInterface<Build> {};
+
+// The same harness on the .text words as the compiler left them: a function
+// with a J or JAL word gives a wrong result or stops on at least one of its
+// calls, and one without runs as on the host, so the harness tells the two
+// apart.
+TEST_P(RawWords, FailExactlyWhereAFunctionJumps)
+{
+    const auto build = GetParam();
+    const std::string bas = folder / "raw.bas";
+    const auto made = Run("CROSS=" + Quoted(EXECUTION_CROSS) + " " + Quoted(EXECUTION_RAW_BLOCK) + " " +
+                              Quoted(Object(build.Fixture, build.Level)) + " " + BlockName,
+                          bas);
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    const auto entries = ListEntries(bas);
+
+    std::map<std::string, bool> allRight; // by function: every call gave the host's result
+    for (const auto& call : ReadCalls(build.Fixture)) {
+        const auto entry = BlockName + ":" + call.Function;
+        ASSERT_TRUE(entries.count(entry)) << entry;
+        const bool right = Outcome(Load(bas, entry, call)) == Host(build.Fixture, call).Out;
+        allRight.try_emplace(call.Function, true).first->second &= right;
+    }
+    int jumping = 0;
+    for (const auto& [function, right] : allRight) {
+        const bool jumps = entries.at(BlockName + ":" + function).AbsoluteJump;
+        jumping += jumps;
+        EXPECT_EQ(right, !jumps) << function << (jumps ? " jumps, yet ran right" : " does not jump, yet failed");
+    }
+    EXPECT_GT(jumping, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, RawWords, ::testing::ValuesIn(Builds),
+                         [](const auto& info) { return BuildName(info.param); });
+
+} // namespace
