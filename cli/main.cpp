@@ -90,7 +90,9 @@ int Main(int argc, const char* const* argv)
 #endif
     CLI::App app{"Turns a linked MIPS32 ELF object into BASIC CFunction blocks.", Program};
     Options options;
-    app.add_option("INPUT", options.Input, "the linked ELF32 object to convert; - reads it from standard input")->required()->type_name("FILE");
+    app.add_option("INPUT", options.Input, "the linked ELF32 object to convert; - reads it from standard input")
+        ->required()
+        ->type_name("FILE");
     app.add_option("-m,--mode", options.Mode, "join: one block per function, main left out; merge: one block")
         ->check(CLI::IsMember({"join", "merge"}))
         ->type_name("MODE")
