@@ -6,7 +6,7 @@ set -euo pipefail
 case "${1:-test}" in
   sample) packages=(cmake g++ make libcli11-dev) ;;
   test) packages=(cmake g++ make libcli11-dev googletest libgtest-dev qt6-base-dev clang libclang-rt-14-dev
-      g++-mingw-w64-x86-64-posix wine64) ;;
+      g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb openbox xdotool imagemagick) ;;
   bench) packages=(cmake g++ make libcli11-dev libbenchmark-dev qt6-base-dev xxd binutils time) ;;
   window) packages=(cmake g++ make libcli11-dev qt6-base-dev xvfb xdotool imagemagick) ;;
   *) echo "usage: $0 [sample|test|bench|window]" >&2; exit 2 ;;
