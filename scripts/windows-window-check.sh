@@ -11,7 +11,6 @@ root=$PWD
 
 scripts/windows-build.sh
 build=$root/build-windows
-exe=$build/ui/win32/divevavavozo.exe
 golden=$root/tests/fixtures/golden
 work=$build/window-check
 # The probe that reads back the window and the clipboard is a test tool,
@@ -27,6 +26,32 @@ find "$work" -mindepth 1 -maxdepth 1 ! -name wineprefix -exec rm -rf {} +
 files=$work/files
 mkdir -p "$files/Grüße"
 cp tests/fixtures/sample.elf "$files/"
+
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
+}
+fail() {
+    echo "FAILED: $*"
+    failed=$((failed + 1))
+    echo "windows window: $passed passed, $failed failed"
+    exit 1
+}
+
+# The program is run as the Windows archive delivers it.
+cmake --build "$build" --target package >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+archive=DivevaVavozo-$version-windows-x86_64
+(mkdir "$work/archive" && cd "$work/archive" && cmake -E tar xf "$build/$archive.zip")
+check "the archive holds both programs and the README" test "$(cd "$work/archive" && find . -type f | sort)" = \
+    "$(printf './%s/%s\n' "$archive" README.md "$archive" divevavavozo-cli.exe "$archive" divevavavozo.exe)"
+exe=$work/archive/$archive/divevavavozo.exe
+resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)
+check "the program has an icon" grep -q RT_GROUP_ICON <<<"$resources"
+check "and a version resource" grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources"
 
 pids=()
 cleanup() {
@@ -71,20 +96,6 @@ ln -sfn "$files" "$WINEPREFIX/dosdevices/x:"
 # Debian's Wine does not find its own fonts (Marlett draws the frame's close
 # box) unless they are in the prefix.
 cp -u /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
-}
-fail() {
-    echo "FAILED: $*"
-    failed=$((failed + 1))
-    echo "windows window: $passed passed, $failed failed"
-    exit 1
-}
 
 probe() { timeout 30 "$wine" "$build/probe.exe" "$@"; }
 title_pattern() { printf '^%s$' "$(sed 's/[].[\*^$]/\\&/g' <<<"$1")"; }
