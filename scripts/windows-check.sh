@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/windows-build.sh
+root=$PWD
 build=build-windows
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -19,13 +20,8 @@ cd "$work"
 export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all SOURCE_DATE_EPOCH=1425564429
 
 run() { "$wine" "$cli" "$@" 2>/dev/null; }
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
-}
+# shellcheck source=SCRIPTDIR/checks.sh
+source "$root/scripts/checks.sh"
 
 for object in sample calls mainlast; do
     for mode in join merge; do
@@ -41,5 +37,4 @@ check "the source as destination is refused" test "$(run -o kept.elf kept.elf; e
 check "the source is kept" cmp -s kept.elf sample.elf
 check "no temporary file is left" test "$(find . -maxdepth 1 -name '.*tmp' | wc -l)" = 0
 
-echo "windows: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary windows

@@ -27,17 +27,13 @@ files=$work/files
 mkdir -p "$files/Grüße"
 cp tests/fixtures/sample.elf "$files/"
 
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
-}
+# shellcheck source=SCRIPTDIR/checks.sh
+source scripts/checks.sh
+# A step the rest cannot do without.
 fail() {
     echo "FAILED: $*"
     failed=$((failed + 1))
-    echo "windows window: $passed passed, $failed failed"
+    summary "windows window"
     exit 1
 }
 
@@ -66,7 +62,8 @@ Xvfb -noreset -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 # The US layout with three letters it lacks in place of `[] (unused here):
@@ -112,8 +109,9 @@ gone() {
 # or presses Esc when $2 is empty.
 answer() {
     local dialog
-    dialog=$(window "$1") && [[ -n $dialog ]] || fail "no dialog \"$1\""
-    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    dialog=$(window "$1")
+    [[ -n $dialog ]] || fail "no dialog \"$1\""
+    timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     sleep 0.5
     if [[ -n $2 ]]; then
         xdotool type --delay 30 "$2"
@@ -193,7 +191,7 @@ check "Join: the same text on the clipboard" same_text "$work/join-clipboard.txt
 check "Join: the clipboard's stamp line" stamped "$work/join-clipboard.txt" UTF-8 "Größe"
 check "Join: the listing shows the text" test "$(control pane | grep -o '\\nEnd CFunction\\n' | wc -l)" = 3
 sleep 1
-import -window "$main" "$work/window.png"
+timeout 30 import -window "$main" "$work/window.png"
 
 click Help
 help=$(window "Help:")
@@ -243,13 +241,16 @@ answer ".BAS file" ''
 check "a cancelled destination is listed empty" test "$(control pane | cut -d'|' -f4)" = \
     "'  processing X:\\sample.elf\\n'  saving to  \\n \\n'  Select Merge or Join to start processing\\n "
 click Join
-sleep 2
-probe clipboard >"$work/cancel-clipboard.txt" || true
+for _ in $(seq 20); do
+    probe clipboard >"$work/cancel-clipboard.txt" || true
+    stamped "$work/cancel-clipboard.txt" UTF-8 test && break
+    sleep 0.5
+done
 check "without a destination: the text on the clipboard" same_text "$work/cancel-clipboard.txt" "$golden/sample-join.bas"
 check "without a destination: stamped test.bas" stamped "$work/cancel-clipboard.txt" UTF-8 test
 check "without a destination: no file written" test "$(files_now)" = "$before"
 
-xdotool windowactivate --sync "$main" 2>/dev/null || true
+timeout 10 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key alt+F4
 for _ in $(seq 300); do [[ -s $work/status ]] && break; sleep 0.1; done
 check "closing ends the program with status 0" test "$(cat "$work/status" 2>/dev/null)" = 0
@@ -257,5 +258,4 @@ check "closing ends the program with status 0" test "$(cat "$work/status" 2>/dev
 if [[ ${UPDATE_SCREENSHOT:-0} = 1 && -s $work/window.png ]]; then
     cp "$work/window.png" docs/window-windows.png
 fi
-echo "windows window: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+summary "windows window"
