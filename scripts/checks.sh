@@ -1,7 +1,6 @@
-# shellcheck shell=bash
-# Sourced by the check scripts: `check NAME COMMAND...` counts COMMAND's
-# success or reports NAME; `summary LABEL` prints the count in the form the
-# CI reads and fails when any check failed.
+# Sourced by the check scripts: "check NAME COMMAND..." runs COMMAND and
+# names the check when it fails; "checks_done TITLE" prints the tally and
+# fails when any check did.
 passed=0
 failed=0
 check() {
@@ -9,7 +8,7 @@ check() {
     shift
     if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
 }
-summary() {
+checks_done() {
     echo "$1: $passed passed, $failed failed"
     [ "$failed" = 0 ]
 }

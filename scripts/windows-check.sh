@@ -4,9 +4,9 @@
 # ANSI code page, MoveFileExW) are built and give the same bytes as on Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/checks.sh
 
 scripts/windows-build.sh
-root=$PWD
 build=build-windows
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -20,8 +20,6 @@ cd "$work"
 export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all SOURCE_DATE_EPOCH=1425564429
 
 run() { "$wine" "$cli" "$@" 2>/dev/null; }
-# shellcheck source=SCRIPTDIR/checks.sh
-source "$root/scripts/checks.sh"
 
 for object in sample calls mainlast; do
     for mode in join merge; do
@@ -37,4 +35,4 @@ check "the source as destination is refused" test "$(run -o kept.elf kept.elf; e
 check "the source is kept" cmp -s kept.elf sample.elf
 check "no temporary file is left" test "$(find . -maxdepth 1 -name '.*tmp' | wc -l)" = 0
 
-summary windows
+checks_done windows

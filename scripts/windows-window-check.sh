@@ -27,13 +27,12 @@ files=$work/files
 mkdir -p "$files/Grüße"
 cp tests/fixtures/sample.elf "$files/"
 
-# shellcheck source=SCRIPTDIR/checks.sh
 source scripts/checks.sh
 # A step the rest cannot do without.
 fail() {
     echo "FAILED: $*"
     failed=$((failed + 1))
-    summary "windows window"
+    checks_done "windows window"
     exit 1
 }
 
@@ -258,4 +257,4 @@ check "closing ends the program with status 0" test "$(cat "$work/status" 2>/dev
 if [[ ${UPDATE_SCREENSHOT:-0} = 1 && -s $work/window.png ]]; then
     cp "$work/window.png" docs/window-windows.png
 fi
-summary "windows window"
+checks_done "windows window"
