@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WarningCase{"CallIntoAnotherBlock", "sample.elf", Join, "out.bas",
                     "lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): calls "
-                    "between blocks only work in Merge"},
+                    "and jumps between blocks only work in Merge"},
         WarningCase{"TailJumpIntoAnotherBlock", "warnings/fixedaddresses.elf", Join, "out.bas",
                     "weigh jumps to scale (9D000010) in another block (the word 0B400004 at 9D000060)"},
         WarningCase{"CallOutsideEveryBlock", "warnings/helperlast.elf", Join, "out.bas",
@@ -78,12 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"JumpOutsideTextInMerge", "warnings/fixedaddresses.elf", Merge, "out.bas",
                     "reboot jumps to 9FC00010 (the word 0BF00004 at 9D000120), which stays an absolute jump"},
         WarningCase{"JumpTableInRodata", "warnings/fixedaddresses.elf", Join, "out.bas",
-                    "command builds an address in .text, .rodata (the word 3C029D00 at 9D000088): what lies there "
-                    "does not travel with the block"},
+                    "command builds an address in 9D000000 to 9D00FFFF, where .text, .rodata lie (the word 3C029D00 "
+                    "at 9D000088): what lies there does not travel with the block"},
         WarningCase{"StringConstantInRodata", "warnings/fixedaddresses.elf", Merge, "out.bas",
-                    "greeting builds an address in .text, .rodata (the word 3C029D00 at 9D000068)"},
+                    "greeting builds an address in 9D000000 to 9D00FFFF, where .text, .rodata lie (the word "
+                    "3C029D00 at 9D000068)"},
         WarningCase{"GlobalArraysInData", "warnings/fixedaddresses.elf", Join, "out.bas",
-                    "weigh builds an address in .data, .sbss, .bss (the word 3C06A000 at 9D000034)"},
+                    "weigh builds an address in A0000000 to A000FFFF, where .data, .sbss, .bss lie (the word "
+                    "3C06A000 at 9D000034)"},
         WarningCase{"SmallGlobalThroughGp", "warnings/fixedaddresses.elf", Join, "out.bas",
                     "tick reaches memory through $gp (the word 8F828010 at 9D000020): $gp is not this code's on "
                     "the device; build with -G0"},
