@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a bounded fuzzing run, the Windows build of the
-# command line under Wine, then the suite itself, and last what the
-# installation and the Debian package give a user.
+# UndefinedBehaviorSanitizer, a bounded fuzzing run, the Windows programs under
+# Wine (the command line on the fixtures, the window driven on a virtual
+# display), then the suite itself, and last what the installation and the
+# Debian package give a user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,7 @@ export DIVEVAVAVOZO_REQUIRE_LOCALES=1
 scripts/sanitize.sh
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 scripts/windows-check.sh
+scripts/windows-window-check.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$JOBS"

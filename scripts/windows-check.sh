@@ -7,12 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/checks.sh
 
+scripts/windows-build.sh
 build=build-windows
-toolchain=()
-[[ -f $build/CMakeCache.txt ]] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
-cmake -S . -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DDIVEVAVAVOZO_BUILD_UI=OFF -DDIVEVAVAVOZO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"${JOBS:-8}" >/dev/null
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 cli=$PWD/$build/cli/divevavavozo-cli.exe

@@ -43,7 +43,8 @@ public:
                      ConversionMode mode, Diagnostics& warnings)
         : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
           pages_(scan.Sections), farCalls_(warnings, "calls too far for a relative branch"),
-          absoluteJumps_(warnings, "jumps that stay absolute"),
+          absoluteJumps_(warnings, "jumps and calls that stay absolute"),
+          outOfText_(warnings, "calls out of .text"),
           betweenBlocks_(warnings, "calls and jumps between blocks"),
           sectionAddresses_(warnings, "addresses of the object's sections"),
           globalPointer_(warnings, "uses of $gp"), warnings_(warnings)
@@ -58,6 +59,7 @@ public:
 private:
     void CheckWord(HexWord word, HexWord at, const Block& block);
     void CheckCall(HexWord word, HexWord at, const Block& block);
+    void CheckAbsoluteCall(HexWord word, HexWord at);
     void CheckJump(HexWord word, HexWord at, const Block& block);
     void CheckTargetBlock(std::string_view verb, HexWord word, HexWord at, HexWord target, const Block& block);
     void CheckLui(HexWord word, HexWord at);
@@ -73,6 +75,7 @@ private:
     SectionPages pages_;
     LimitedWarnings farCalls_;
     LimitedWarnings absoluteJumps_;
+    LimitedWarnings outOfText_;
     LimitedWarnings betweenBlocks_;
     LimitedWarnings sectionAddresses_;
     LimitedWarnings globalPointer_;
@@ -107,6 +110,8 @@ void PlacementChecker::CheckWord(HexWord word, HexWord at, const Block& block)
     case WordKind::Call:
         if (IsCallWord(word))
             CheckCall(word, at, block);
+        else
+            CheckAbsoluteCall(word, at);
         break;
     case WordKind::Jump:
         CheckJump(word, at, block);
@@ -135,19 +140,43 @@ void PlacementChecker::CheckCall(HexWord word, HexWord at, const Block& block)
                    " is too far for a relative branch; the rewritten word branches elsewhere";
         });
     }
+    if (!InText(target)) {
+        outOfText_.Add([&] {
+            return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
+                   "), which lies outside .text: the relative branch that replaces the call lands outside the block";
+        });
+        return;
+    }
     CheckTargetBlock("calls", word, at, target, block);
+}
+
+// A JAL out of the 1 MiB region whose calls are rewritten keeps its absolute
+// target.
+void PlacementChecker::CheckAbsoluteCall(HexWord word, HexWord at)
+{
+    const HexWord target = JumpTarget(word, at);
+    absoluteJumps_.Add([&] {
+        return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
+               "), which stays an absolute call: " +
+               (InText(target) ? std::string("only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative")
+                               : std::string("its target lies outside .text, and the call reaches it only while the "
+                                             "block runs in the same 256 MiB region"));
+    });
 }
 
 void PlacementChecker::CheckJump(HexWord word, HexWord at, const Block& block)
 {
     const HexWord target = JumpTarget(word, at);
-    const char* why = !InText(target)                  ? "its target lies outside .text"
-                      : !RelativeJumpWord(at, target) ? "its target is too far for a relative branch"
-                                                       : nullptr;
+    const char* why = !InText(target) ? "its target lies outside .text, and the jump reaches it only while the "
+                                        "block runs in the same 256 MiB region"
+                      : !RelativeJumpWord(at, target)
+                          ? "its target is too far for a relative branch, so loaded elsewhere the jump still lands "
+                            "at the link address"
+                          : nullptr;
     if (why) {
         absoluteJumps_.Add([&] {
             return owners_.Owner(at) + " jumps to " + owners_.Target(target) + " (" + WordAt(word, at) +
-                   "), which stays an absolute jump: " + why + "; loaded elsewhere it jumps to the link address";
+                   "), which stays an absolute jump: " + why;
         });
         return;
     }
@@ -170,7 +199,7 @@ void PlacementChecker::CheckTargetBlock(std::string_view verb, HexWord word, Hex
     betweenBlocks_.Add([&] {
         const std::string where = holder ? "in another block" : "outside every block";
         return owners_.Owner(at) + " " + std::string(verb) + " " + owners_.Target(target) + " " + where + " (" +
-               WordAt(word, at) + "): calls between blocks only work in Merge";
+               WordAt(word, at) + "): calls and jumps between blocks only work in Merge";
     });
 }
 
@@ -180,7 +209,10 @@ void PlacementChecker::CheckLui(HexWord word, HexWord at)
     if (!pages_.Occupied(page))
         return;
     sectionAddresses_.Add([&] {
-        return owners_.Owner(at) + " builds an address in " + pages_.Names(page) + " (" + WordAt(word, at) +
+        const std::string names = pages_.Names(page);
+        return owners_.Owner(at) + " builds an address in " + HexWord(page << 16).Text() + " to " +
+               HexWord((page << 16) | 0xFFFF).Text() + ", where " + names +
+               (names.find(',') == std::string::npos ? " lies" : " lie") + " (" + WordAt(word, at) +
                "): what lies there does not travel with the block, and the address does not move with it";
     });
 }
@@ -220,7 +252,8 @@ void PlacementChecker::CheckBlockNames()
 
 void PlacementChecker::Summarise()
 {
-    for (const auto* kind : {&farCalls_, &absoluteJumps_, &betweenBlocks_, &sectionAddresses_, &globalPointer_})
+    for (const auto* kind :
+         {&farCalls_, &absoluteJumps_, &outOfText_, &betweenBlocks_, &sectionAddresses_, &globalPointer_})
         kind->Summarise();
 }
 

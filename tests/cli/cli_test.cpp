@@ -98,9 +98,9 @@ const std::string Warning =
     "divevavavozo-cli: warning: the 8 words of .text before lcd_pos open its block; its entry point is at offset "
     "00000008\n"
     "divevavavozo-cli: warning: lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): "
-    "calls between blocks only work in Merge\n"
+    "calls and jumps between blocks only work in Merge\n"
     "divevavavozo-cli: warning: lcd_line calls lcd_put (9D000080) in another block (the word 0F400020 at 9D0000F4): "
-    "calls between blocks only work in Merge\n";
+    "calls and jumps between blocks only work in Merge\n";
 
 TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
 {

@@ -36,8 +36,8 @@ TEST(Join, CallIsRewrittenAndMainLeftOut)
     EXPECT_EQ(converted.Report.Outcome, RunOutcome::Converted);
     ASSERT_EQ(converted.Report.Problems.size(), 1u);
     EXPECT_EQ(converted.Report.Problems[0].Text,
-              "foo calls main (9D00002C) outside every block (the word 0F40000B at 9D000010): calls between blocks "
-              "only work in Merge");
+              "foo calls main (9D00002C) outside every block (the word 0F40000B at 9D000010): calls and jumps "
+              "between blocks only work in Merge");
     EXPECT_EQ(OutputOf(converted),
               CrLfText({Stamp, "'", "CFunction foo", "    00000000",
                         Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "04110006", "27BD0005", "27BD0006",

@@ -99,7 +99,7 @@ Bytes WithSections(const std::vector<std::uint32_t>& words, const std::function<
     return writer.Build();
 }
 
-constexpr const char* BetweenBlocks = "calls between blocks only work in Merge";
+constexpr const char* BetweenBlocks = "calls and jumps between blocks only work in Merge";
 
 INSTANTIATE_TEST_SUITE_P(
     Jumps, Placement,
@@ -150,7 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
                               .Build();
                       },
                       Join, {"f calls main (9D000008) outside every block"}},
-        PlacementCase{"AnywhereInMerge", [] { return TwoFunctions({Jal(Text + 8), Nop}, {Nop}); }, Merge, {}}),
+        PlacementCase{"AnywhereInMerge", [] { return TwoFunctions({Jal(Text + 8), Nop}, {Nop}); }, Merge, {}},
+        PlacementCase{"RewrittenButOutOfText", [] { return OneFunction({Jal(Text + 0x100), Nop}); }, Merge,
+                      {"f calls 9D000100 (the word 0F400040 at 9D000000), which lies outside .text: the relative "
+                       "branch that replaces the call lands outside the block"},
+                      "0411003F"},
+        PlacementCase{"OutOfTheRegionStaysAbsolute", [] { return OneFunction({Jal(0x9FC00010), Nop}); }, Join,
+                      {"f calls 9FC00010 (the word 0FF00004 at 9D000000), which stays an absolute call: its target "
+                       "lies outside .text, and the call reaches it only while the block runs in the same 256 MiB "
+                       "region"},
+                      "0FF00004"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // main at the first word, two words long by its st_size, two words of
@@ -222,14 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
                                               [](ElfWriter& w) { w.Section(".rodata", 0x9D010000, Bytes(16)); });
                       },
                       Join,
-                      {"f builds an address in .rodata (the word 3C029D01 at 9D000000): what lies there does not "
+                      {"f builds an address in 9D010000 to 9D01FFFF, where .rodata lies (the word 3C029D01 at 9D000000): what "
+                       "lies there does not "
                        "travel with the block"}},
         PlacementCase{"UninitialisedData",
                       [] {
                           return WithSections({LuiV0(0xA000)},
                                               [](ElfWriter& w) { w.Uninitialised(".bss", 0xA0000100, 0x100); });
                       },
-                      Merge, {"builds an address in .bss"}},
+                      Merge, {"builds an address in A0000000 to A000FFFF, where .bss lies"}},
         PlacementCase{"EverySectionOfThePageIsNamed",
                       [] {
                           return WithSections({LuiV0(0xA000)}, [](ElfWriter& w) {
@@ -238,9 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   .Uninitialised(".bss", 0xA0000010, 0x100);
                           });
                       },
-                      Join, {"builds an address in .data, .bss"}},
+                      Join, {"where .data, .bss lie"}},
         PlacementCase{"FunctionPointer", [] { return OneFunction({LuiV0(0x9D00), Nop}); }, Join,
-                      {"builds an address in .text"}},
+                      {"builds an address in 9D000000 to 9D00FFFF, where .text lies"}},
         PlacementCase{"DeviceRegisterIsMeant",
                       [] {
                           return WithSections({LuiV0(0xBF88), Nop},

@@ -1,16 +1,13 @@
 #include "qtfiledialogs.h"
 
+#include "qstringutf8.h"
+
 #include <QDir>
 #include <QString>
 
 namespace divevavavozo::ui {
 
 namespace {
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString QtPatterns(const QString& patterns)
 {
@@ -28,10 +25,9 @@ QString QtPatterns(const QString& patterns)
 
 QStringList QtNameFilters(std::string_view filters)
 {
-    const QStringList parts = FromUtf8(filters).split(u'|');
     QStringList nameFilters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        nameFilters.append(parts[i] + QStringLiteral(" (") + QtPatterns(parts[i + 1]) + u')');
+    for (const FilterPair& pair : FilterPairs(filters))
+        nameFilters.append(FromUtf8(pair.Description) + QStringLiteral(" (") + QtPatterns(FromUtf8(pair.Patterns)) + u')');
     return nameFilters;
 }
 

@@ -1,6 +1,5 @@
 #include "mainwindow.h"
 
-#include "run.h"
 #include "help.h"
 #include "qtfiledialogs.h"
 
@@ -70,7 +69,8 @@ MainWindow::MainWindow(FileDialogs* dialogs)
       ownDialogs_(dialogs ? nullptr : std::make_unique<QtFileDialogs>(this)),
       dialogs_(dialogs ? *dialogs : *ownDialogs_),
       pane_(new QPlainTextEdit(this)),
-      listing_(*pane_)
+      listing_(*pane_),
+      session_(dialogs_, listing_, clipboard_, clock_)
 {
     setWindowTitle(QStringLiteral("DivevaVavozo"));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(780, 640), screen()->availableGeometry()));
@@ -92,8 +92,7 @@ void MainWindow::AddButton(const char* name, const QString& caption, int x, void
 
 void MainWindow::ChooseFiles()
 {
-    SelectFiles(dialogs_, files_, listing_);
-    listing_.Flush();
+    session_.ChooseFiles();
 }
 
 void MainWindow::Convert(ConversionMode mode)
@@ -103,8 +102,7 @@ void MainWindow::Convert(ConversionMode mode)
     // dropped, not replayed as a second run.
     QWidget* focused = QApplication::focusWidget();
     setEnabled(false);
-    ConversionRun(mode, files_, {listing_, &clipboard_, clock_});
-    listing_.Flush();
+    session_.Convert(mode);
     QCoreApplication::processEvents();
     setEnabled(true);
     if (focused)

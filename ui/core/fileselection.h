@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace divevavavozo::ui {
 
@@ -20,5 +21,14 @@ public:
 // Asks for the source object and the destination file and lists the choice.
 // A cancelled source leaves the listing empty and the destination as it was.
 void SelectFiles(FileDialogs& dialogs, ChosenFiles& files, ListingPane& listing);
+
+struct FilterPair {
+    std::string_view Description;
+    std::string_view Patterns; // separated by ';'
+};
+
+// The pairs of a filter list, in order; a description without patterns after
+// it is left out.
+std::vector<FilterPair> FilterPairs(std::string_view filters);
 
 } // namespace divevavavozo::ui

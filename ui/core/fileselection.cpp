@@ -2,6 +2,7 @@
 
 #include "delivery/destinationname.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace divevavavozo::ui {
@@ -21,6 +22,22 @@ void SelectFiles(FileDialogs& dialogs, ChosenFiles& files, ListingPane& listing)
     listing.AppendLine(" ");
     listing.AppendLine("'  Select Merge or Join to start processing");
     listing.AppendLine(" ");
+}
+
+std::vector<FilterPair> FilterPairs(std::string_view filters)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = filters.find('|', start);
+        parts.push_back(filters.substr(start, bar - start));
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    std::vector<FilterPair> pairs;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+        pairs.push_back({parts[i], parts[i + 1]});
+    return pairs;
 }
 
 } // namespace divevavavozo::ui

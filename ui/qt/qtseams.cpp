@@ -1,5 +1,7 @@
 #include "qtseams.h"
 
+#include "qstringutf8.h"
+
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -9,45 +11,25 @@
 
 namespace divevavavozo::ui {
 
-void QtListingPane::Clear()
+void QtListingPane::ClearControl()
 {
     pane_.clear();
-    pending_.clear();
-    pendingLines_ = 0;
-    paneHasLines_ = false;
 }
 
-void QtListingPane::AppendLine(std::string_view line)
+void QtListingPane::AppendToControl(std::string_view utf8)
 {
-    if (pendingLines_ > 0)
-        pending_ += '\n';
-    pending_ += line;
-    ++pendingLines_;
-}
-
-void QtListingPane::Flush()
-{
-    if (pendingLines_ == 0)
-        return;
-    if (paneHasLines_)
-        pending_.insert(pending_.begin(), '\n');
     QTextCursor end(pane_.document());
     end.movePosition(QTextCursor::End);
-    end.insertText(QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size())));
+    end.insertText(FromUtf8(utf8));
     // At the start of the last line, so the view follows the listing down
     // without scrolling sideways to the end of a long line.
     pane_.setTextCursor(QTextCursor(pane_.document()->lastBlock()));
     pane_.ensureCursorVisible();
-    pending_.clear();
-    pendingLines_ = 0;
-    paneHasLines_ = true;
 }
 
-void QtClipboard::Finish()
+void QtClipboard::SetText(std::string_view utf8)
 {
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(text_.data(), static_cast<qsizetype>(text_.size())));
-    text_.clear();
-    text_.shrink_to_fit();
+    QGuiApplication::clipboard()->setText(FromUtf8(utf8));
 }
 
 DateTime LocalClock::Now()

@@ -3,6 +3,7 @@
 #include "run.h"
 #include "fileselection.h"
 #include "qtseams.h"
+#include "session.h"
 
 #include <QWidget>
 
@@ -24,7 +25,7 @@ public:
     // What "Merge" and "Join" do.
     void Convert(ConversionMode mode);
 
-    const ChosenFiles& Files() const { return files_; }
+    const ChosenFiles& Files() const { return session_.Files(); }
 
 private:
     void AddButton(const char* name, const QString& caption, int x, void (MainWindow::*action)());
@@ -38,7 +39,7 @@ private:
     QtListingPane listing_;
     QtClipboard clipboard_;
     LocalClock clock_;
-    ChosenFiles files_;
+    Session session_;
 };
 
 } // namespace divevavavozo::ui

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# Runs the Windows window program under Wine on a virtual X server with a
+# window manager and uses it as a person would: the file dialogs typed into,
+# the buttons clicked, the help box read, the window closed. The files written
+# and the clipboard are compared with the expected files.
+# UPDATE_SCREENSHOT=1 also copies the screenshot of the window after a Join
+# run to docs/window-windows.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/windows-build.sh
+build=$root/build-windows
+golden=$root/tests/fixtures/golden
+work=$build/window-check
+# The probe that reads back the window and the clipboard is a test tool,
+# built beside the programs with the same compiler.
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static -municode -o "$build/probe.exe" tests/windows/probe.cpp
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# The prefix is kept from run to run, since making one takes a while.
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
+mkdir -p "$work"
+find "$work" -mindepth 1 -maxdepth 1 ! -name wineprefix -exec rm -rf {} +
+files=$work/files
+mkdir -p "$files/Grüße"
+cp tests/fixtures/sample.elf "$files/"
+
+source scripts/checks.sh
+# A step the rest cannot do without.
+fail() {
+    echo "FAILED: $*"
+    failed=$((failed + 1))
+    checks_done "windows window"
+    exit 1
+}
+
+# The program is run as the Windows archive delivers it.
+cmake --build "$build" --target package >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+archive=DivevaVavozo-$version-windows-x86_64
+(mkdir "$work/archive" && cd "$work/archive" && cmake -E tar xf "$build/$archive.zip")
+check "the archive holds both programs and the README" test "$(cd "$work/archive" && find . -type f | sort)" = \
+    "$(printf './%s/%s\n' "$archive" README.md "$archive" divevavavozo-cli.exe "$archive" divevavavozo.exe)"
+exe=$work/archive/$archive/divevavavozo.exe
+resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)
+check "the program has an icon" grep -q RT_GROUP_ICON <<<"$resources"
+check "and a version resource" grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources"
+
+pids=()
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A display number of the server's own choosing, so parallel runs do not meet.
+Xvfb -noreset -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+# The US layout with three letters it lacks in place of `[] (unused here):
+# Wine turns only the keys of a layout's main block into characters.
+cat >"$work/keymap.xkb" <<'EOF'
+xkb_keymap {
+    xkb_keycodes { include "evdev+aliases(qwerty)" };
+    xkb_types { include "complete" };
+    xkb_compat { include "complete" };
+    xkb_symbols {
+        include "pc+us+inet(evdev)"
+        override key <TLDE> { [ udiaeresis, Udiaeresis ] };
+        override key <AD11> { [ odiaeresis, Odiaeresis ] };
+        override key <AD12> { [ ssharp ] };
+    };
+};
+EOF
+xkbcomp -w 0 "$work/keymap.xkb" "$DISPLAY"
+[[ $(xkbcomp -w 0 "$DISPLAY" - 2>/dev/null) == *udiaeresis* ]] || { echo "the keyboard map was not taken" >&2; exit 1; }
+
+# No Mono or Gecko installers asked for; Wine draws the Windows frame itself,
+# so that the window's own title bar shows; X: is the files folder.
+WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$wine" wineboot --init >/dev/null 2>&1
+timeout 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+timeout 60 "$wineserver" -w
+ln -sfn "$files" "$WINEPREFIX/dosdevices/x:"
+# Debian's Wine does not find its own fonts (Marlett draws the frame's close
+# box) unless they are in the prefix.
+cp -u /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+
+probe() { timeout 30 "$wine" "$build/probe.exe" "$@"; }
+title_pattern() { printf '^%s$' "$(sed 's/[].[\*^$]/\\&/g' <<<"$1")"; }
+# The id of the visible window titled exactly $1, waiting up to 30 s.
+window() { timeout 30 xdotool search --sync --onlyvisible --name "$(title_pattern "$1")" 2>/dev/null | head -1; }
+gone() {
+    for _ in $(seq 300); do
+        xdotool search --onlyvisible --name "$(title_pattern "$1")" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Types $2 into the file name field of the dialog titled $1 and presses Enter,
+# or presses Esc when $2 is empty.
+answer() {
+    local dialog
+    dialog=$(window "$1")
+    [[ -n $dialog ]] || fail "no dialog \"$1\""
+    timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    sleep 0.5
+    if [[ -n $2 ]]; then
+        xdotool type --delay 30 "$2"
+        xdotool key Return
+    else
+        xdotool key Escape
+    fi
+    gone "$1" || fail "dialog \"$1\" stayed open"
+}
+# Clicks the button captioned $1 at its place in the client area, under the
+# frame that Wine draws as wide at the sides as at the bottom.
+click() {
+    local x geometry
+    case $1 in
+    Merge) x=5 ;; Join) x=150 ;; New) x=300 ;; Help) x=450 ;;
+    esac
+    geometry=$(xdotool getwindowgeometry --shell "$main")
+    local WIDTH HEIGHT
+    eval "$(grep -E '^(WIDTH|HEIGHT)=' <<<"$geometry")"
+    local frame=$(((WIDTH - 780) / 2))
+    local top=$((HEIGHT - 640 - frame))
+    xdotool mousemove --window "$main" $((frame + x + 70)) $((top + 5 + 12)) click 1
+}
+# The line of the control $1 (or of the window itself, "window") in what the
+# probe says of the main window.
+control() {
+    case $1 in
+    window) sed -n 1p ;; pane) sed -n 2p ;; *) grep "^Button|.*|$1\$" ;;
+    esac <<<"$(probe window DivevaVavozo | tr -d '\r')"
+}
+focused() { [[ $(control "$1") == *"|focused"* ]]; }
+# Waits up to 30 s for the file $1 to be written.
+written() {
+    for _ in $(seq 300); do [[ -s $1 ]] && return 0; sleep 0.1; done
+    return 1
+}
+# The stamp line names the base name and the moment of the run.
+stamped() {
+    local first
+    first=$(head -n 1 "$1" | iconv -f "$2" -t UTF-8)
+    [[ $first =~ ^\'\ \ File\ $3\.bas\ \ written\ [0-3][0-9]-[A-Z][a-z][a-z]-20[0-9][0-9]\ \ [0-2][0-9]:[0-5][0-9]:[0-5][0-9]$'\r'$ ]]
+}
+# Equal to the expected file from the second line on.
+same_text() { cmp -s <(tail -n +2 "$1") <(tail -n +2 "$2"); }
+files_now() { (cd "$files" && find . -type f | sort); }
+
+(cd "$files" && "$wine" "$exe" >"$work/program.log" 2>&1; echo $? >"$work/status") &
+pids+=($!)
+
+dialog=$(window ".ELF file")
+main=$(window "DivevaVavozo")
+check "the .ELF file dialog at start" test -n "$dialog"
+[[ -n $main ]] || fail "no main window"
+check "over the window" test "$(xdotool getactivewindow)" = "$dialog"
+answer ".ELF file" 'X:\sample.elf'
+answer ".BAS file" 'X:\Grüße\Größe'
+
+check "the window: client area 780 x 640, sizing border and close box, no minimise or maximise box" \
+    test "$(control window)" = "DivevaVavozoWindow|0,0,780,640|sizing sysmenu|DivevaVavozo"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+check "the window is centred" test $((X + WIDTH / 2)) -ge 639 -a $((X + WIDTH / 2)) -le 641 \
+    -a $((Y + HEIGHT / 2)) -ge 511 -a $((Y + HEIGHT / 2)) -le 513
+check "the pane: rich edit at 5,35, 760 x 600, both scroll bars, with the focus" \
+    test "$(control pane | cut -d'|' -f1-3)" = "RichEdit50W|5,35,760,600|focused tabstop hscroll vscroll"
+check "the pane lists the choice" test "$(control pane | cut -d'|' -f4)" = \
+    "'  processing X:\\sample.elf\\n'  saving to  X:\\Grüße\\Größe.bas\\n \\n'  Select Merge or Join to start processing\\n "
+for button in Merge:5 Join:150 New:300 Help:450; do
+    check "the ${button%:*} button" test "$(control "${button%:*}")" = "Button|${button#*:},5,140,25|tabstop|${button%:*}"
+done
+
+click Join
+check "Join writes the file, .bas added to the name" written "$files/Grüße/Größe.bas"
+check "Join: the stamp line" stamped "$files/Grüße/Größe.bas" CP1252 "Größe"
+check "Join: the text" same_text "$files/Grüße/Größe.bas" "$golden/sample-join.bas"
+probe clipboard >"$work/join-clipboard.txt" || true
+check "Join: the same text on the clipboard" same_text "$work/join-clipboard.txt" "$golden/sample-join.bas"
+check "Join: the clipboard's stamp line" stamped "$work/join-clipboard.txt" UTF-8 "Größe"
+check "Join: the listing shows the text" test "$(control pane | grep -o '\\nEnd CFunction\\n' | wc -l)" = 3
+sleep 1
+timeout 30 import -window "$main" "$work/window.png"
+
+click Help
+help=$(window "Help:")
+[[ -n $help ]] || fail "Help shows no box titled Help:"
+probe window "Help:" | tr -d '\r' >"$work/help.txt" || true
+check "the help box: an OK button only" test "$(grep -c '^Button|' "$work/help.txt")" = 1 \
+    -a "$(grep '^Button|' "$work/help.txt" | cut -d'|' -f4)" = OK
+check "the help box: no icon" test "$(grep -c '|icon' "$work/help.txt")" = 0
+help_text=$(grep '^Static|' "$work/help.txt" | grep 'When choosing' | cut -d'|' -f4-)
+check "the help text: 17 lines" test "$(grep -o '\\n' <<<"$help_text" | wc -l)" = 16
+check "the help text: first and last lines" test \
+    "${help_text%%\\n*}|${help_text##*\\n}" = \
+    "When choosing the name of the file for the Basic output, |As well as writing to the destination BAS file, the output is copied to the clipboard."
+xdotool key Return
+check "OK closes the box" gone "Help:"
+
+# Back from the box, the focus is on Help again; Shift+Tab walks the buttons
+# backwards to the pane, where Tab is typed into the text.
+check "the focus back on Help" focused Help
+for next in New Join Merge pane; do
+    xdotool key shift+Tab
+    sleep 0.3
+    check "Shift+Tab to $next" focused "$next"
+done
+xdotool key Tab
+sleep 0.3
+check "Tab in the pane is typed" test "$(control pane | grep -c $'\t')" = 1
+check "and the focus stays" focused pane
+
+xdotool windowsize "$main" 1000 800
+sleep 0.5
+check "resizing moves nothing inside" test "$(control pane | cut -d'|' -f2)" = "5,35,760,600"
+xdotool windowsize "$main" "$WIDTH" "$HEIGHT"
+
+click New
+answer ".ELF file" 'X:\sample.elf'
+answer ".BAS file" 'X:\Grüße\sample.bas'
+click Merge
+check "Merge after New writes the new file" written "$files/Grüße/sample.bas"
+check "Merge: the stamp line" stamped "$files/Grüße/sample.bas" CP1252 sample
+check "Merge: the text, one block named after the file" same_text "$files/Grüße/sample.bas" "$golden/sample-merge.bas"
+
+before=$(files_now)
+click New
+answer ".ELF file" 'X:\sample.elf'
+answer ".BAS file" ''
+check "a cancelled destination is listed empty" test "$(control pane | cut -d'|' -f4)" = \
+    "'  processing X:\\sample.elf\\n'  saving to  \\n \\n'  Select Merge or Join to start processing\\n "
+click Join
+for _ in $(seq 20); do
+    probe clipboard >"$work/cancel-clipboard.txt" || true
+    stamped "$work/cancel-clipboard.txt" UTF-8 test && break
+    sleep 0.5
+done
+check "without a destination: the text on the clipboard" same_text "$work/cancel-clipboard.txt" "$golden/sample-join.bas"
+check "without a destination: stamped test.bas" stamped "$work/cancel-clipboard.txt" UTF-8 test
+check "without a destination: no file written" test "$(files_now)" = "$before"
+
+timeout 10 xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key alt+F4
+for _ in $(seq 300); do [[ -s $work/status ]] && break; sleep 0.1; done
+check "closing ends the program with status 0" test "$(cat "$work/status" 2>/dev/null)" = 0
+
+if [[ ${UPDATE_SCREENSHOT:-0} = 1 && -s $work/window.png ]]; then
+    cp "$work/window.png" docs/window-windows.png
+fi
+checks_done "windows window"

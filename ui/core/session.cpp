@@ -1,0 +1,19 @@
+#include "session.h"
+
+#include "run.h"
+
+namespace divevavavozo::ui {
+
+void Session::ChooseFiles()
+{
+    SelectFiles(dialogs_, files_, listing_);
+    listing_.Flush();
+}
+
+void Session::Convert(ConversionMode mode)
+{
+    ConversionRun(mode, files_, {listing_, &clipboard_, clock_});
+    listing_.Flush();
+}
+
+} // namespace divevavavozo::ui

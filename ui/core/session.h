@@ -1,0 +1,34 @@
+#pragma once
+
+#include "batchedlisting.h"
+#include "platform.h"
+#include "run.h"
+#include "fileselection.h"
+
+namespace divevavavozo::ui {
+
+// The chosen files and what the buttons do with them, whatever toolkit shows
+// the window. Each action shows its listing lines in one edit at its end.
+class Session {
+public:
+    Session(FileDialogs& dialogs, BatchedListing& listing, TextSink& clipboard, Clock& clock)
+        : dialogs_(dialogs), listing_(listing), clipboard_(clipboard), clock_(clock)
+    {
+    }
+
+    // What "New" does; the program also does it once at start-up.
+    void ChooseFiles();
+    // What "Merge" and "Join" do.
+    void Convert(ConversionMode mode);
+
+    const ChosenFiles& Files() const { return files_; }
+
+private:
+    FileDialogs& dialogs_;
+    BatchedListing& listing_;
+    TextSink& clipboard_;
+    Clock& clock_;
+    ChosenFiles files_;
+};
+
+} // namespace divevavavozo::ui

@@ -1,0 +1,34 @@
+#include "mainwindow.h"
+
+#include <windows.h>
+
+// The program takes no arguments.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
+{
+    // The rich-edit control of the listing pane lives in this library.
+    HMODULE richEdit = LoadLibraryW(L"Msftedit.dll");
+    int status = 1; // no window could be made
+    {
+        divevavavozo::win32::MainWindow window(instance);
+        HWND handle = window.Handle();
+        if (handle) {
+            ShowWindow(handle, show);
+            UpdateWindow(handle);
+            // Over the window already shown.
+            window.ChooseFiles();
+            MSG message;
+            BOOL got;
+            while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+                // Tab, Shift+Tab and Space among the pane and the buttons.
+                if (!IsDialogMessageW(handle, &message)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+            }
+            status = got == 0 ? static_cast<int>(message.wParam) : 1;
+        }
+    }
+    if (richEdit)
+        FreeLibrary(richEdit);
+    return status;
+}

@@ -1,0 +1,232 @@
+#include "mainwindow.h"
+
+#include "helptext.h"
+#include "text/textformat.h"
+#include "widetext.h"
+
+#include <richedit.h>
+
+namespace divevavavozo::win32 {
+
+namespace {
+
+constexpr wchar_t WindowClass[] = L"DivevaVavozoWindow";
+constexpr int ClientWidth = 780;
+constexpr int ClientHeight = 640;
+constexpr int ButtonY = 5;
+constexpr int ButtonWidth = 140;
+constexpr int ButtonHeight = 25;
+// Above IDOK and IDCANCEL, which the dialog keys Enter and Esc send.
+enum ButtonId { MergeId = 101, JoinId, NewId, HelpId };
+
+// A sizing border, a title bar with the system menu and close box, and no
+// minimise or maximise box.
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+
+ATOM RegisterWindowClass(HINSTANCE instance, WNDPROC procedure)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = WindowClass;
+    return RegisterClassExW(&windowClass);
+}
+
+// The outer rectangle whose client area is 780 x 640, centred on the work area.
+RECT CentredFrame()
+{
+    RECT frame{0, 0, ClientWidth, ClientHeight};
+    AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
+    RECT workArea{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int left = workArea.left + (workArea.right - workArea.left - width) / 2;
+    const int top = workArea.top + (workArea.bottom - workArea.top - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
+HWND CreateMainWindow(HINSTANCE instance, WNDPROC procedure)
+{
+    if (!RegisterWindowClass(instance, procedure))
+        return nullptr;
+    const RECT frame = CentredFrame();
+    return CreateWindowExW(0, WindowClass, L"DivevaVavozo", WindowStyle, frame.left, frame.top,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+}
+
+HWND CreatePane(HWND window, HINSTANCE instance)
+{
+    if (!window)
+        return nullptr;
+    // Both scroll bars always shown, the selection kept visible when the pane
+    // loses the focus, Enter typed as a line break.
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
+                        ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN | ES_DISABLENOSCROLL;
+    HWND pane = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"", style, 5, 35, 760, 600, window, nullptr,
+                                instance, nullptr);
+    if (!pane)
+        return nullptr;
+    SendMessageW(pane, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+    SendMessageW(pane, EM_EXLIMITTEXT, 0, 0x7FFFFFFE); // no length limit of its own
+    SendMessageW(pane, EM_SETTARGETDEVICE, 0, 1);      // no wrapping
+    return pane;
+}
+
+// "Courier New" 10 pt, normal weight; a fixed-pitch face of the same size
+// stands in where the system lacks it.
+HFONT CreatePaneFont(HWND window)
+{
+    HDC screen = GetDC(window);
+    const int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(window, screen);
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+}
+
+// The buttons take the system's message font rather than the bold System font
+// that a window created by hand gets.
+HFONT CreateButtonFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return nullptr;
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+// Keys and clicks that arrived while a run held the thread.
+void DropQueuedInput()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&message, nullptr, WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE)) {
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(HINSTANCE instance)
+    : window_(CreateMainWindow(instance, &MainWindow::Procedure)),
+      pane_(CreatePane(window_, instance)),
+      dialogs_(window_),
+      listing_(pane_),
+      clipboard_(window_),
+      session_(dialogs_, listing_, clipboard_, clock_)
+{
+    if (!pane_) {
+        if (window_)
+            DestroyWindow(window_);
+        window_ = nullptr;
+        return;
+    }
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    paneFont_ = CreatePaneFont(window_);
+    if (paneFont_)
+        SendMessageW(pane_, WM_SETFONT, reinterpret_cast<WPARAM>(paneFont_), FALSE);
+    buttonFont_ = CreateButtonFont();
+    // Created in tab order after the pane: Merge, Join, New, Help.
+    AddButton(L"Merge", MergeId, 5);
+    AddButton(L"Join", JoinId, 150);
+    AddButton(L"New", NewId, 300);
+    AddButton(L"Help", HelpId, 450);
+    focused_ = pane_;
+}
+
+MainWindow::~MainWindow()
+{
+    if (window_)
+        DestroyWindow(window_);
+    if (paneFont_)
+        DeleteObject(paneFont_);
+    if (buttonFont_)
+        DeleteObject(buttonFont_);
+}
+
+void MainWindow::AddButton(const wchar_t* caption, int id, int x)
+{
+    HWND button = CreateWindowExW(0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x,
+                                  ButtonY, ButtonWidth, ButtonHeight, window_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                  reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE)), nullptr);
+    if (button && buttonFont_)
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Null until the constructor has built the controls.
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self)
+        return self->Handle(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) != BN_CLICKED)
+            break;
+        switch (LOWORD(wParam)) {
+        case MergeId:
+            Convert(ConversionMode::Merge);
+            return 0;
+        case JoinId:
+            Convert(ConversionMode::Join);
+            return 0;
+        case NewId:
+            ChooseFiles();
+            return 0;
+        case HelpId:
+            Help();
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_ACTIVATE:
+        // The focus leaves with the window and comes back to where it was.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(window_, focus))
+                focused_ = focus;
+        }
+        break;
+    case WM_SETFOCUS:
+        SetFocus(focused_);
+        return 0;
+    case WM_DESTROY:
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void MainWindow::Convert(ConversionMode mode)
+{
+    // Synchronous on purpose: no message is handled until the run is over,
+    // and the input that queued up meanwhile is dropped, not replayed as a
+    // second run.
+    session_.Convert(mode);
+    DropQueuedInput();
+}
+
+void MainWindow::Help()
+{
+    // MB_OK with no MB_ICON* flag: an OK button and no icon.
+    MessageBoxW(window_, Wide(ui::HelpText(LineBreak)).c_str(), L"Help:", MB_OK);
+}
+
+} // namespace divevavavozo::win32

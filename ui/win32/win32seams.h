@@ -1,0 +1,44 @@
+#pragma once
+
+// The window's realisations of the platform services a conversion needs.
+
+#include "batchedlisting.h"
+#include "platform.h"
+#include "wholetextclipboard.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace divevavavozo::win32 {
+
+// Shows the lines in the rich-edit pane; after each flush the caret is at the
+// start of the last line.
+class RichEditListing final : public ui::BatchedListing {
+public:
+    explicit RichEditListing(HWND pane) : BatchedListing("\r\n"), pane_(pane) {}
+
+private:
+    void ClearControl() override;
+    void AppendToControl(std::string_view utf8) override;
+
+    HWND pane_;
+};
+
+// The text as CF_UNICODETEXT on the clipboard, owned by the window.
+class Win32Clipboard final : public ui::WholeTextClipboard {
+public:
+    explicit Win32Clipboard(HWND owner) : owner_(owner) {}
+
+private:
+    void SetText(std::string_view utf8) override;
+
+    HWND owner_;
+};
+
+class SystemClock final : public Clock {
+public:
+    DateTime Now() override;
+};
+
+} // namespace divevavavozo::win32
