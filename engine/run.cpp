@@ -46,7 +46,7 @@ void AppendAll(Diagnostics& to, Diagnostics more)
 void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
 {
     listing.Clear();
-    listing.AppendLine("'  processing " + files.SourcePath);
+    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
     listing.AppendLine("'  saving to  " + files.DestinationPath);
     listing.AppendLine(" ");
     listing.AppendLine(mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode");
@@ -94,7 +94,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     std::optional<DestinationFile> destination;
     SinkFanOut sinks;
     if (!files.DestinationPath.empty())
-        sinks.Add(&destination.emplace(files.DestinationPath, files.SourcePath));
+        sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.Clip);
     WriteText(bytes, scan, plan, files, platform, sinks);
     if (checks.valid())
@@ -119,17 +119,15 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
 {
     if (files.SourcePath.empty())
         return {};
-    ChosenFiles named = files;
-    named.SourcePath = SourceName(files.SourcePath);
     SourceBytes bytes;
     if (const auto failure = LoadSource(files.SourcePath, bytes)) {
         RunReport report{RunOutcome::SourceFailed, {}};
-        ListPreparation(mode, named, platform.Listing);
+        ListPreparation(mode, files, platform.Listing);
         Report(platform.Listing, report.Problems,
-               {Severity::Error, "cannot read " + named.SourcePath + ": " + *failure});
+               {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + *failure});
         return report;
     }
-    return ConvertSourceBytes(bytes.View(), mode, named, platform, rules);
+    return ConvertSourceBytes(bytes.View(), mode, files, platform, rules);
 }
 
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
@@ -138,7 +136,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     RunReport report{RunOutcome::SourceFailed, {}};
     ListingPane& listing = platform.Listing;
     ListPreparation(mode, files, listing);
-    ElfScan scan = ScanElf(bytes, files.SourcePath);
+    ElfScan scan = ScanElf(bytes, SourceName(files.SourcePath));
     for (auto& problem : scan.Problems)
         Report(listing, report.Problems, std::move(problem));
     if (!scan.Result)

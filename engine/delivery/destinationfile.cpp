@@ -8,7 +8,7 @@
 
 namespace divevavavozo {
 
-DestinationFile::DestinationFile(const std::string& destination, const std::string& source)
+DestinationFile::DestinationFile(const std::string& destination, const std::filesystem::path& source)
     : destination_(destination)
 {
     const auto chosen = PathFromUtf8(destination);
@@ -20,7 +20,7 @@ DestinationFile::DestinationFile(const std::string& destination, const std::stri
 
     if (std::filesystem::is_directory(target, error)) {
         failure_ = "cannot write " + destination + ": it is a folder";
-    } else if (std::filesystem::equivalent(PathFromUtf8(source), target, error)) {
+    } else if (std::filesystem::equivalent(source, target, error)) {
         failure_ = "the destination " + destination + " is the source file itself; it was kept and nothing was written";
     } else if (const auto cause = replacement_.Open(target)) {
         failure_ = "cannot write " + destination + ": " + *cause;

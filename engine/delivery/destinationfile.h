@@ -3,6 +3,7 @@
 #include "delivery/atomicfile.h"
 #include "platform.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace divevavavozo {
 // refused before anything is written.
 class DestinationFile final : public TextSink {
 public:
-    DestinationFile(const std::string& destination, const std::string& source);
+    DestinationFile(const std::string& destination, const std::filesystem::path& source);
 
     // The message to show when the file cannot be written; set as soon as
     // that is known.

@@ -66,7 +66,7 @@ void ProgramUpdater::Update(std::string_view utf8Text)
 {
     listing_.AppendLine("'  updating " + program_);
     std::error_code error;
-    if (std::filesystem::equivalent(PathFromUtf8(files_.SourcePath), PathFromUtf8(program_), error))
+    if (std::filesystem::equivalent(SourceFile(files_.SourcePath), PathFromUtf8(program_), error))
         return Fail("the program " + program_ + " is the source object itself; it was kept and nothing was written");
     SourceBytes bytes;
     if (const auto failure = LoadSourceFile(program_, bytes))
@@ -85,7 +85,7 @@ void ProgramUpdater::Update(std::string_view utf8Text)
 
 void ProgramUpdater::Replace(const std::string& bytes)
 {
-    DestinationFile destination(program_, files_.SourcePath);
+    DestinationFile destination(program_, SourceFile(files_.SourcePath));
     destination.WriteEncoded(bytes);
     if (const auto failure = destination.Commit())
         return Fail(*failure);

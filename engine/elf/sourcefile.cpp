@@ -133,4 +133,15 @@ std::string SourceName(const std::string& path)
     return path == StandardInputPath ? "standard input" : path;
 }
 
+std::filesystem::path SourceFile(const std::string& path)
+{
+    if (path != StandardInputPath)
+        return PathFromUtf8(path);
+#ifdef _WIN32
+    return {};
+#else
+    return "/dev/stdin";
+#endif
+}
+
 } // namespace divevavavozo

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,5 +47,10 @@ std::optional<std::string> LoadSource(const std::string& path, SourceBytes& byte
 
 // How the listing and the messages name the source at `path`.
 std::string SourceName(const std::string& path);
+
+// The file that the source at `path` is read from, to tell whether a
+// destination would replace it: for standard input the file it is
+// redirected from, where the system shows it.
+std::filesystem::path SourceFile(const std::string& path);
 
 } // namespace divevavavozo

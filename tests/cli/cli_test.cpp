@@ -224,6 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"BothStreams", "cat {X}/sample.elf", "-o - -"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(Cli, StandardInputRedirectedFromTheDestinationIsKept)
+{
+    const std::string object = folder / "obj.elf";
+    std::filesystem::copy_file(Fixtures + "/sample.elf", object);
+    const std::string before = ReadFileBytes(object);
+    const auto result = Run("-m merge -o " + Quoted(object) + " - <" + Quoted(object));
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "divevavavozo-cli: error: the destination " + object +
+                              " is the source file itself; it was kept and nothing was written\n");
+    EXPECT_TRUE(ReadFileBytes(object) == before) << "the object was replaced by its own text";
+}
+
 TEST_F(Cli, ListingNamesStandardInput)
 {
     const auto result = Run("-l -n sample -o " + Quoted(folder / "out.bas") + " - <" + Fixture("sample.elf"));
