@@ -78,18 +78,10 @@ int Run(const Options& options)
     return report.Outcome == RunOutcome::Converted ? 0 : 1;
 }
 
-int Main(int argc, const char* const* argv)
+// The options into `options`; gives --update's option, whose value lands in
+// `program`.
+CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& program)
 {
-    InstallInterruptCleanup();
-    std::setlocale(LC_ALL, "");
-#ifdef _WIN32
-    // The text goes out as the file holds it, CR LF and all, and an object
-    // comes in byte for byte.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    CLI::App app{"Turns a linked MIPS32 ELF object into BASIC CFunction blocks.", Program};
-    Options options;
     app.add_option("INPUT", options.Input, "the linked ELF32 object to convert; - reads it from standard input")
         ->required()
         ->type_name("FILE");
@@ -105,7 +97,6 @@ int Main(int argc, const char* const* argv)
                    "the name of the merged block and the stamp line (default: from --output or --update, else "
                    "\"test\")")
         ->type_name("NAME");
-    std::string program;
     auto* update = app.add_option("--update", program,
                                   "put the blocks into the BASIC program FILE instead: each replaces the program's "
                                   "block of its name, or is added at its end")
@@ -115,7 +106,23 @@ int Main(int argc, const char* const* argv)
     app.add_flag("--fatal-warnings", options.FatalWarnings,
                  "treat warnings as errors: with any warning nothing is written and the status is 1");
     app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION);
+    return update;
+}
 
+int Main(int argc, const char* const* argv)
+{
+    InstallInterruptCleanup();
+    std::setlocale(LC_ALL, "");
+#ifdef _WIN32
+    // The text goes out as the file holds it, CR LF and all, and an object
+    // comes in byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    CLI::App app{"Turns a linked MIPS32 ELF object into BASIC CFunction blocks.", Program};
+    Options options;
+    std::string program;
+    const CLI::Option* update = DeclareOptions(app, options, program);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
