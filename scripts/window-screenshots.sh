@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes docs/window-icon.png: the window after a Join run of the bundled
-# sample, under IceWM on a virtual screen, whose title bar and task bar show
-# the window's icon. Usage: scripts/window-icon-screenshot.sh [BUILD_FOLDER]
+# Takes the README's pictures of the window after a Join run of the bundled
+# sample, under IceWM on a virtual screen: docs/window.png, the window alone,
+# and docs/window-icon.png, the screen, whose title bar and task bar show the
+# window's icon. Usage: scripts/window-screenshots.sh [BUILD_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,4 +49,5 @@ for _ in $(seq 100); do [ -s "$work/sample.bas" ] && break; sleep 0.1; done
 xdotool mousemove 830 5 # the pointer off the window
 sleep 1
 import -window root docs/window-icon.png
-echo "wrote docs/window-icon.png"
+import -window "$window" docs/window.png
+echo "wrote docs/window-icon.png and docs/window.png"
