@@ -27,9 +27,10 @@ public:
 
     // Gives the cause when the temporary file cannot be made.
     std::optional<std::string> Open(const std::filesystem::path& target);
-    // Queues a copy of the bytes. False once a write has failed; Commit()
+    // Queues a copy of the bytes, as they are or, for UTF-8 text, to be
+    // turned into the code page. False once a write has failed; Commit()
     // then tells why.
-    bool Write(std::string_view bytes) { return writer_->Write(bytes); }
+    bool Write(std::string_view bytes, bool toCodePage = false) { return writer_->Write(bytes, toCodePage); }
     // Gives the cause when the target could not be replaced.
     std::optional<std::string> Commit();
 

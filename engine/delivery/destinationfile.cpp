@@ -1,6 +1,5 @@
 #include "delivery/destinationfile.h"
 
-#include "delivery/codepage.h"
 #include "delivery/utf8path.h"
 
 #include <filesystem>
@@ -30,7 +29,7 @@ DestinationFile::DestinationFile(const std::string& destination, const std::file
 void DestinationFile::Take(std::string_view utf8)
 {
     if (!failure_)
-        EncodeToCodePage(utf8, [this](std::string_view bytes) { return replacement_.Write(bytes); });
+        replacement_.Write(utf8, true);
 }
 
 void DestinationFile::WriteEncoded(std::string_view bytes)

@@ -1,5 +1,6 @@
 #include "delivery/piecewriter.h"
 
+#include "delivery/codepage.h"
 #include "delivery/filecalls.h"
 
 #include <cerrno>
@@ -13,22 +14,35 @@ PieceWriter::~PieceWriter()
     Stop();
 }
 
-bool PieceWriter::Write(std::string_view bytes)
+bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
 {
-    std::unique_lock lock(mutex_);
-    // Two pieces in waiting are enough to keep the disk busy.
-    changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
-    if (writeError_ != 0)
-        return false;
-    std::string piece;
-    if (!spare_.empty()) {
-        piece = std::move(spare_.back());
-        spare_.pop_back();
+    Piece piece{{}, toCodePage};
+    {
+        std::unique_lock lock(mutex_);
+        // Two pieces in waiting are enough to keep the disk busy.
+        changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
+        if (writeError_ != 0)
+            return false;
+        if (!spare_.empty()) {
+            piece.Bytes = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
-    piece.assign(bytes);
-    queued_.push_back(std::move(piece));
+    // Copied while the writer thread goes on with the pieces before it.
+    piece.Bytes.assign(bytes);
+    {
+        const std::lock_guard lock(mutex_);
+        queued_.push_back(std::move(piece));
+    }
     changed_.notify_all();
     return true;
+}
+
+bool PieceWriter::WritePiece(const Piece& piece) const
+{
+    if (!piece.ToCodePage)
+        return filecalls::WriteAll(fd_, piece.Bytes);
+    return EncodeToCodePage(piece.Bytes, [this](std::string_view bytes) { return filecalls::WriteAll(fd_, bytes); });
 }
 
 void PieceWriter::WriteQueued()
@@ -38,17 +52,17 @@ void PieceWriter::WriteQueued()
         changed_.wait(lock, [this] { return !queued_.empty() || stopping_; });
         if (queued_.empty())
             return;
-        std::string piece = std::move(queued_.front());
+        Piece piece = std::move(queued_.front());
         queued_.pop_front();
         lock.unlock();
-        const bool written = writeError_ == 0 && filecalls::WriteAll(fd_, piece);
+        const bool written = writeError_ == 0 && WritePiece(piece);
         const int error = written ? 0 : errno;
         if (written)
             filecalls::StartWriteBack(fd_);
         lock.lock();
         if (!written && writeError_ == 0)
             writeError_ = error;
-        spare_.push_back(std::move(piece));
+        spare_.push_back(std::move(piece.Bytes));
         changed_.notify_all();
     }
 }

@@ -11,7 +11,8 @@
 namespace divevavavozo {
 
 // Writes pieces into an open file on a thread of its own, so that the disk
-// works while the caller makes the next piece.
+// works while the caller makes the next piece. A piece of UTF-8 text is
+// turned into the code page there too, off the caller's way.
 class PieceWriter {
 public:
     explicit PieceWriter(int fd);
@@ -19,8 +20,9 @@ public:
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
 
-    // Queues a copy of the bytes. False once a write has failed.
-    bool Write(std::string_view bytes);
+    // Queues a copy of the bytes, to be written as they are or, for UTF-8
+    // text, in the system's code page. False once a write has failed.
+    bool Write(std::string_view bytes, bool toCodePage = false);
     // Waits until every queued piece is written; gives the errno of the first
     // failed write, or 0.
     int Stop();
@@ -31,7 +33,13 @@ private:
     int fd_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::string> queued_;
+    struct Piece {
+        std::string Bytes;
+        bool ToCodePage = false;
+    };
+    bool WritePiece(const Piece& piece) const;
+
+    std::deque<Piece> queued_;
     std::vector<std::string> spare_; // written buffers, kept for reuse
     bool stopping_ = false;
     int writeError_ = 0;

@@ -91,16 +91,17 @@ void PlacementChecker::CheckBlocks()
     const auto inFile = static_cast<std::uint64_t>(std::max<std::int64_t>(bytesFrom, 0) / 4);
     for (const auto& block : plan_.Blocks) {
         const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
-        const auto look = [&](std::uint64_t word) {
-            reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * word));
-            CheckWord(reader_.ReadHexWord(), HexWord(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * word)),
-                      block);
+        const auto look = [&](std::uint64_t word, std::uint32_t value) {
+            CheckWord(HexWord(value), HexWord(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * word)), block);
         };
         if (whole > block.Words.First)
             ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
-                             pages_.Span(), [&](std::size_t i) { look(block.Words.First + i); });
-        for (std::uint64_t word = whole; word < block.Words.End; ++word)
-            look(word);
+                             pages_.Span(),
+                             [&](std::size_t i, std::uint32_t value) { look(block.Words.First + i, value); });
+        for (std::uint64_t word = whole; word < block.Words.End; ++word) {
+            reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * word));
+            look(word, reader_.ReadU32());
+        }
     }
 }
 
@@ -190,14 +191,12 @@ void PlacementChecker::CheckTargetBlock(std::string_view verb, HexWord word, Hex
 {
     if (!join_)
         return;
-    const bool inText = InText(target);
-    if (inText && WordIndex(target) >= block.Words.First && WordIndex(target) < block.Words.End)
-        return;
-    const Block* holder = inText ? plan_.BlockHolding(WordIndex(target)) : nullptr;
-    if (holder == &block)
+    if (InText(target) && WordIndex(target) >= block.Words.First && WordIndex(target) < block.Words.End)
         return;
     betweenBlocks_.Add([&] {
-        const std::string where = holder ? "in another block" : "outside every block";
+        // Which block the target lies in is looked up only for the warnings named.
+        const bool inABlock = InText(target) && plan_.BlockHolding(WordIndex(target));
+        const std::string where = inABlock ? "in another block" : "outside every block";
         return owners_.Owner(at) + " " + std::string(verb) + " " + owners_.Target(target) + " " + where + " (" +
                WordAt(word, at) + "): calls and jumps between blocks only work in Merge";
     });

@@ -11,8 +11,8 @@ struct LuiRange {
     std::uint32_t Highest = 0; // below Lowest: none
 };
 
-// Gives the indices, in order, of the little-endian words among `count` at
-// `bytes` that may need a closer look: a J, a JAL, a LUI within `lui`, or one
+// Gives the indices and values, in order, of the little-endian words among
+// `count` at `bytes` that may need a closer look: a J, a JAL, a LUI within `lui`, or one
 // whose base register field names $gp. Most words are none of these, so they
 // are told apart four at a time where the processor allows.
 template <typename Look>

@@ -53,12 +53,16 @@ void ForWordsToLookAt(const std::uint8_t* bytes, std::size_t count, LuiRange lui
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(opcode, jump), _mm_cmpeq_epi32(opcode, call)),
                          _mm_or_si128(luiInRange, _mm_cmpeq_epi32(base, gp)));
         for (int mask = _mm_movemask_ps(_mm_castsi128_ps(wanted)); mask != 0; mask &= mask - 1)
-            look(i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))));
+        {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            look(at, wordfilter::LoadLittleEndian(bytes + 4 * at));
+        }
     }
 #endif
     for (; i < count; ++i) {
-        if (wordfilter::MayNeedALook(wordfilter::LoadLittleEndian(bytes + 4 * i), lui))
-            look(i);
+        const std::uint32_t word = wordfilter::LoadLittleEndian(bytes + 4 * i);
+        if (wordfilter::MayNeedALook(word, lui))
+            look(i, word);
     }
 }
 

@@ -57,7 +57,9 @@ void WordWriter::WriteWords(WordRange words)
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(lines_.LineRoom(), words.End - word));
         for (std::size_t i = 0; i < count; ++i) {
             const HexWord value = reader_.ReadHexWord();
-            line[i] = IsCallWord(value) || IsJumpWord(value) ? Rewrite(value, address) : value;
+            // One test for J and JAL alike (opcodes 2 and 3) keeps the loop to a
+            // single rarely taken branch.
+            line[i] = ((value.Value() >> 26) | 1) == 3 ? Rewrite(value, address) : value;
             address = NextAddress(address);
         }
         lines_.AppendWords({line, count});
@@ -73,6 +75,8 @@ HexWord WordWriter::Rewrite(HexWord word, HexWord at) const
     const HexWord textAddress = scan_.Text.TextAddress;
     if (IsCallWord(word))
         return RelativeCallWord(at, CallTarget(word, textAddress));
+    if (!IsJumpWord(word))
+        return word;
     const HexWord target = JumpTarget(word, at);
     if (target.Value() - textAddress.Value() >= scan_.Text.TextSize)
         return word;
