@@ -37,6 +37,20 @@ std::string WordAt(HexWord word, HexWord at)
     return "the word " + word.Text() + " at " + at.Text();
 }
 
+// A letter, then letters, digits or "_": what the interpreter takes as a name.
+bool IsBasicName(std::string_view name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (const char c : name.substr(1)) {
+        if (!letter(c) && !digit(c) && c != '_')
+            return false;
+    }
+    return true;
+}
+
 class PlacementChecker {
 public:
     PlacementChecker(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
@@ -257,19 +271,6 @@ void PlacementChecker::Summarise()
 }
 
 } // namespace
-
-bool IsBasicName(std::string_view name)
-{
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (name.empty() || !letter(name.front()))
-        return false;
-    for (const char c : name.substr(1)) {
-        if (!letter(c) && !digit(c) && c != '_')
-            return false;
-    }
-    return true;
-}
 
 Diagnostics CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
                            ConversionMode mode)

@@ -19,7 +19,4 @@ namespace divevavavozo {
 Diagnostics CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
                            ConversionMode mode);
 
-// A letter, then letters, digits or "_".
-bool IsBasicName(std::string_view name);
-
 } // namespace divevavavozo

@@ -23,8 +23,8 @@ public:
 
 private:
     const std::vector<AllocatedSection>& sections_;
-    std::vector<std::uint64_t> occupied_;
-    LuiRange span_; // a bit a page: small enough to stay in the nearest cache
+    std::vector<std::uint64_t> occupied_; // a bit a page: small enough to stay in the nearest cache
+    LuiRange span_;
 };
 
 } // namespace divevavavozo
