@@ -19,12 +19,6 @@ namespace {
 
 using namespace divevavavozo;
 
-class SilentListing final : public ListingPane {
-public:
-    void Clear() override {}
-    void AppendLine(std::string_view) override {}
-};
-
 class SizeClipboard final : public TextSink {
 public:
     void Take(std::string_view piece) override { Size += piece.size(); }
@@ -44,7 +38,7 @@ const std::vector<std::uint8_t>& Object(std::uint32_t textMiB, std::uint32_t fun
 void Convert(benchmark::State& state, ConversionMode mode, std::uint32_t textMiB, std::uint32_t functions)
 {
     const auto& object = Object(textMiB, functions);
-    SilentListing listing;
+    testing::DroppingListing listing;
     SizeClipboard clipboard;
     testing::FixedClock clock;
     const Platform platform{listing, &clipboard, clock};

@@ -60,15 +60,13 @@ int Run(const Options& options)
     files.DestinationPath = destination.DestinationPath;
     files.BaseName = options.Name.empty() ? destination.BaseName : options.Name;
 
-    cli::StderrListing stderrListing;
-    cli::SilentListing silentListing;
+    cli::StderrListing listing(options.Listing);
     cli::StdoutText stdoutText;
     cli::TerminalClock clock(epoch);
-    ListingPane& listing = options.Listing ? static_cast<ListingPane&>(stderrListing) : silentListing;
     const Platform platform{listing, files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
     const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings});
-    stderrListing.Flush();
+    listing.Flush();
     if (!options.Listing)
         cli::PrintProblems(report);
     if (!stdoutText.Flush()) {

@@ -42,6 +42,8 @@ std::optional<std::time_t> SourceDateEpoch(bool& valid)
 
 void StderrListing::AppendLine(std::string_view line)
 {
+    if (!shown_)
+        return;
     pending_ += line;
     pending_ += '\n';
     if (pending_.size() >= TextPieceSize)

@@ -9,23 +9,20 @@
 
 namespace divevavavozo::cli {
 
-// Listing lines on standard error, in the terminal's character set. They
-// are written in large pieces, because a long listing written line by line
-// takes seconds; Flush() writes what is left.
+// Listing lines on standard error, in the terminal's character set, when
+// they are to be shown (-l). They are written in large pieces, because a
+// long listing written line by line takes seconds; Flush() writes what is
+// left.
 class StderrListing final : public ListingPane {
 public:
+    explicit StderrListing(bool shown) : shown_(shown) {}
     void Clear() override {}
     void AppendLine(std::string_view line) override;
     void Flush();
 
 private:
+    bool shown_;
     std::string pending_;
-};
-
-class SilentListing final : public ListingPane {
-public:
-    void Clear() override {}
-    void AppendLine(std::string_view) override {}
 };
 
 // Without an output file the text is the program's standard output, bytes as

@@ -16,11 +16,9 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
     files.DestinationPath = options.Program;
     files.BaseName = options.Name.empty() ? NameDestination(options.Program).BaseName : options.Name;
 
-    StderrListing stderrListing;
-    SilentListing silentListing;
-    ListingPane& listing = options.Listing ? static_cast<ListingPane&>(stderrListing) : silentListing;
+    StderrListing listing(options.Listing);
     const ProgramUpdateReport report = UpdateProgramFile(options.Mode, files, listing, clock, options.Rules);
-    stderrListing.Flush();
+    listing.Flush();
     if (!options.Listing) {
         PrintProblems(report.Run);
         for (const auto& done : report.Done)

@@ -20,6 +20,13 @@ public:
     std::vector<std::string> Lines;
 };
 
+// Drops the lines, for runs timed or checked without their listing.
+class DroppingListing final : public ListingPane {
+public:
+    void Clear() override {}
+    void AppendLine(std::string_view) override {}
+};
+
 // Keeps the pieces; the text counts as delivered once it is finished, and
 // the next piece starts a new one.
 class RecordingClipboard final : public TextSink {
