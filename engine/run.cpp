@@ -158,7 +158,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         }
     } else {
         // Nothing waits for their verdict, so the checks of the words run
-        // beside the writing of the text; they cost as much.
+        // beside the writing of the text, which takes longer.
         checks = std::async(std::launch::async | std::launch::deferred, CheckPlacement, bytes,
                             std::cref(*scan.Result), std::cref(plan), mode);
     }

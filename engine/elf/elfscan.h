@@ -16,6 +16,18 @@ struct TextSectionInfo {
     HexWord TextAddress;
     std::int64_t TextOffset = 0; // sh_offset read as signed 32-bit
     std::uint32_t TextSize = 0;  // in bytes
+
+    // The number of words; a remainder of the size makes one more.
+    std::uint64_t Words() const { return (std::uint64_t{TextSize} + 3) / 4; }
+    bool Holds(HexWord address) const { return address.Value() - TextAddress.Value() < TextSize; }
+    // The index of the word that starts at `address`, when one does.
+    std::optional<std::uint64_t> WordStartingAt(HexWord address) const
+    {
+        const std::uint32_t offset = address.Value() - TextAddress.Value();
+        if (offset % 4 != 0 || offset / 4 >= Words())
+            return std::nullopt;
+        return offset / 4;
+    }
 };
 
 struct FunctionEntry {

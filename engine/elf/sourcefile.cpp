@@ -1,5 +1,6 @@
 #include "elf/sourcefile.h"
 
+#include "delivery/filecalls.h"
 #include "delivery/utf8path.h"
 
 #include <algorithm>
@@ -21,11 +22,6 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-std::string ErrnoText()
-{
-    return std::error_code(errno, std::generic_category()).message();
-}
 
 constexpr const char* TooLarge = "it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach";
 
@@ -73,7 +69,7 @@ std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& 
     errno = 0;
     const std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(fsPath));
     if (!file)
-        return ErrnoText();
+        return filecalls::ErrnoText(errno);
 
     const auto size = std::filesystem::file_size(fsPath, error);
     if (error)
@@ -87,7 +83,7 @@ std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& 
     // The file may have shrunk since its size was taken.
     bytes.size_ = std::fread(bytes.data_.get(), 1, static_cast<std::size_t>(size), file.get());
     if (std::ferror(file.get()))
-        return ErrnoText();
+        return filecalls::ErrnoText(errno);
     return std::nullopt;
 }
 
@@ -112,7 +108,7 @@ std::optional<std::string> LoadSourceStream(std::FILE* stream, SourceBytes& byte
         size += std::fread(bytes.data_.get() + size, 1, capacity - size, stream);
         bytes.size_ = size;
         if (std::ferror(stream))
-            return ErrnoText();
+            return filecalls::ErrnoText(errno);
         if (std::feof(stream))
             break;
     }

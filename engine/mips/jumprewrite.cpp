@@ -18,4 +18,12 @@ std::optional<HexWord> RelativeJumpWord(HexWord at, HexWord target)
     return HexWord(0x10000000u | (static_cast<std::uint32_t>(offset) & 0xFFFFu));
 }
 
+std::optional<HexWord> RewrittenJump(HexWord word, HexWord at, const TextSectionInfo& text)
+{
+    const HexWord target = JumpTarget(word, at);
+    if (!text.Holds(target))
+        return std::nullopt;
+    return RelativeJumpWord(at, target);
+}
+
 } // namespace divevavavozo

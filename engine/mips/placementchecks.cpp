@@ -6,6 +6,7 @@
 #include "mips/callrewrite.h"
 #include "mips/codeowners.h"
 #include "mips/jumprewrite.h"
+#include "mips/opcodes.h"
 #include "mips/sectionpages.h"
 #include "mips/wordfilter.h"
 
@@ -16,16 +17,14 @@ namespace divevavavozo {
 
 namespace {
 
-constexpr std::uint32_t GlobalPointer = 28; // $gp
-
 enum class WordKind : std::uint8_t { Plain, Jump, Call, Lui, GpBase };
 
 // By opcode: the loads, stores and ADDIU whose base register may be $gp.
 constexpr auto KindByOpcode = [] {
     std::array<WordKind, 64> kinds{};
-    kinds[0x02] = WordKind::Jump;
-    kinds[0x03] = WordKind::Call;
-    kinds[0x0F] = WordKind::Lui;
+    kinds[mips::J] = WordKind::Jump;
+    kinds[mips::JAL] = WordKind::Call;
+    kinds[mips::LUI] = WordKind::Lui;
     for (const int opcode : {0x09, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x28, 0x29, 0x2A, 0x2B, 0x2E, 0x30,
                              0x31, 0x38, 0x39})
         kinds[opcode] = WordKind::GpBase;
@@ -77,7 +76,6 @@ private:
     void CheckJump(HexWord word, HexWord at, const Block& block);
     void CheckTargetBlock(std::string_view verb, HexWord word, HexWord at, HexWord target, const Block& block);
     void CheckLui(HexWord word, HexWord at);
-    bool InText(HexWord address) const;
     std::uint64_t WordIndex(HexWord address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
 
     std::span<const std::uint8_t> source_;
@@ -121,7 +119,7 @@ void PlacementChecker::CheckBlocks()
 
 void PlacementChecker::CheckWord(HexWord word, HexWord at, const Block& block)
 {
-    switch (KindByOpcode[word.Value() >> 26]) {
+    switch (KindByOpcode[mips::Opcode(word.Value())]) {
     case WordKind::Call:
         if (IsCallWord(word))
             CheckCall(word, at, block);
@@ -135,7 +133,7 @@ void PlacementChecker::CheckWord(HexWord word, HexWord at, const Block& block)
         CheckLui(word, at);
         break;
     case WordKind::GpBase:
-        if (((word.Value() >> 21) & 31) == GlobalPointer)
+        if (mips::BaseRegister(word.Value()) == mips::GlobalPointer)
             globalPointer_.Add([&] {
                 return owners_.Owner(at) + " reaches memory through $gp (" + WordAt(word, at) +
                        "): $gp is not this code's on the device; build with -G0";
@@ -155,7 +153,7 @@ void PlacementChecker::CheckCall(HexWord word, HexWord at, const Block& block)
                    " is too far for a relative branch; the rewritten word branches elsewhere";
         });
     }
-    if (!InText(target)) {
+    if (!scan_.Text.Holds(target)) {
         outOfText_.Add([&] {
             return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
                    "), which lies outside .text: the relative branch that replaces the call lands outside the block";
@@ -173,23 +171,23 @@ void PlacementChecker::CheckAbsoluteCall(HexWord word, HexWord at)
     absoluteJumps_.Add([&] {
         return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
                "), which stays an absolute call: " +
-               (InText(target) ? std::string("only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative")
-                               : std::string("its target lies outside .text, and the call reaches it only while the "
-                                             "block runs in the same 256 MiB region"));
+               (scan_.Text.Holds(target)
+                    ? std::string("only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative")
+                    : std::string("its target lies outside .text, and the call reaches it only while the block runs "
+                                  "in the same 256 MiB region"));
     });
 }
 
 void PlacementChecker::CheckJump(HexWord word, HexWord at, const Block& block)
 {
     const HexWord target = JumpTarget(word, at);
-    const char* why = !InText(target) ? "its target lies outside .text, and the jump reaches it only while the "
-                                        "block runs in the same 256 MiB region"
-                      : !RelativeJumpWord(at, target)
-                          ? "its target is too far for a relative branch, so loaded elsewhere the jump still lands "
-                            "at the link address"
-                          : nullptr;
-    if (why) {
+    if (!RewrittenJump(word, at, scan_.Text)) {
         absoluteJumps_.Add([&] {
+            const char* why = scan_.Text.Holds(target)
+                                  ? "its target is too far for a relative branch, so loaded elsewhere the jump still "
+                                    "lands at the link address"
+                                  : "its target lies outside .text, and the jump reaches it only while the block runs "
+                                    "in the same 256 MiB region";
             return owners_.Owner(at) + " jumps to " + owners_.Target(target) + " (" + WordAt(word, at) +
                    "), which stays an absolute jump: " + why;
         });
@@ -205,11 +203,12 @@ void PlacementChecker::CheckTargetBlock(std::string_view verb, HexWord word, Hex
 {
     if (!join_)
         return;
-    if (InText(target) && WordIndex(target) >= block.Words.First && WordIndex(target) < block.Words.End)
+    const bool inText = scan_.Text.Holds(target);
+    if (inText && WordIndex(target) >= block.Words.First && WordIndex(target) < block.Words.End)
         return;
     betweenBlocks_.Add([&] {
         // Which block the target lies in is looked up only for the warnings named.
-        const bool inABlock = InText(target) && plan_.BlockHolding(WordIndex(target));
+        const bool inABlock = inText && plan_.BlockHolding(WordIndex(target));
         const std::string where = inABlock ? "in another block" : "outside every block";
         return owners_.Owner(at) + " " + std::string(verb) + " " + owners_.Target(target) + " " + where + " (" +
                WordAt(word, at) + "): calls and jumps between blocks only work in Merge";
@@ -228,11 +227,6 @@ void PlacementChecker::CheckLui(HexWord word, HexWord at)
                (names.find(',') == std::string::npos ? " lies" : " lie") + " (" + WordAt(word, at) +
                "): what lies there does not travel with the block, and the address does not move with it";
     });
-}
-
-bool PlacementChecker::InText(HexWord address) const
-{
-    return address.Value() - scan_.Text.TextAddress.Value() < scan_.Text.TextSize;
 }
 
 void PlacementChecker::CheckMainTails()

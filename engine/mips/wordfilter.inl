@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mips/opcodes.h"
+
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -11,14 +13,13 @@ namespace divevavavozo {
 
 namespace wordfilter {
 
-constexpr std::uint32_t GlobalPointer = 28;
-
 constexpr bool MayNeedALook(std::uint32_t word, LuiRange lui)
 {
-    const std::uint32_t opcode = word >> 26;
+    const std::uint32_t opcode = mips::Opcode(word);
     const std::uint32_t upper = word & 0xFFFF;
-    return opcode == 0x02 || opcode == 0x03 || (opcode == 0x0F && upper >= lui.Lowest && upper <= lui.Highest) ||
-           ((word >> 21) & 31) == GlobalPointer;
+    return opcode == mips::J || opcode == mips::JAL ||
+           (opcode == mips::LUI && upper >= lui.Lowest && upper <= lui.Highest) ||
+           mips::BaseRegister(word) == mips::GlobalPointer;
 }
 
 inline std::uint32_t LoadLittleEndian(const std::uint8_t* p)
@@ -35,8 +36,9 @@ void ForWordsToLookAt(const std::uint8_t* bytes, std::size_t count, LuiRange lui
     std::size_t i = 0;
 #ifdef DIVEVAVAVOZO_WORDFILTER_SSE2
     // x86 is little-endian, as the words are.
-    const __m128i jump = _mm_set1_epi32(0x02), call = _mm_set1_epi32(0x03), luiOpcode = _mm_set1_epi32(0x0F);
-    const __m128i field = _mm_set1_epi32(31), gp = _mm_set1_epi32(wordfilter::GlobalPointer);
+    const __m128i jump = _mm_set1_epi32(mips::J), call = _mm_set1_epi32(mips::JAL);
+    const __m128i luiOpcode = _mm_set1_epi32(mips::LUI);
+    const __m128i field = _mm_set1_epi32(31), gp = _mm_set1_epi32(mips::GlobalPointer);
     // Halves below 2^16 compare as signed numbers without surprise.
     const __m128i half = _mm_set1_epi32(0xFFFF);
     const __m128i belowLowest = _mm_set1_epi32(static_cast<int>(lui.Lowest) - 1);

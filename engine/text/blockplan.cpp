@@ -18,16 +18,15 @@ struct FunctionStart {
 
 // The functions in the order .text reaches them, table order among those
 // that share an address. One that starts no word gets a warning instead.
-std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, std::uint64_t words, Diagnostics& warnings)
+std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics& warnings)
 {
     std::vector<FunctionStart> starts;
     LimitedWarnings unreached(warnings, "functions that do not start a word of .text");
     const auto& functions = scan.Functions;
     for (std::size_t row = 0; row < functions.size(); ++row) {
         const auto& function = functions[row];
-        const std::uint32_t offset = function.Address.Value() - scan.Text.TextAddress.Value();
-        if (offset % 4 == 0 && offset / 4 < words) {
-            starts.push_back({offset / 4, row});
+        if (const auto word = scan.Text.WordStartingAt(function.Address)) {
+            starts.push_back({*word, row});
             continue;
         }
         unreached.Add([&] {
@@ -63,10 +62,9 @@ void PlanMerge(const ElfScanResult& scan, std::string_view baseName, const std::
 // first word: a static helper the compiler put after main.
 std::optional<FunctionEntry> HelperInside(const ElfScanResult& scan, WordRange range)
 {
-    const std::uint32_t text = scan.Text.TextAddress.Value();
     for (const auto& helper : scan.UnlistedFunctions) {
-        const std::uint32_t offset = helper.Address.Value() - text;
-        if (offset % 4 == 0 && offset / 4 > range.First && offset / 4 < range.End)
+        const auto word = scan.Text.WordStartingAt(helper.Address);
+        if (word && *word > range.First && *word < range.End)
             return helper;
     }
     return std::nullopt;
@@ -86,9 +84,10 @@ public:
     void Main(const FunctionEntry& main, WordRange range)
     {
         if (pending_ < range.First && pendingHelper_.empty())
-            Warn(plan_, "the " + std::to_string(range.First - pending_) + " words of .text before main were left out with it");
+            Warn(plan_, "the " + std::to_string(range.First - pending_) +
+                            " words of .text before main were left out with it");
         const auto helper = HelperInside(scan_, range);
-        const std::uint64_t mainEnd = helper ? (helper->Address.Value() - scan_.Text.TextAddress.Value()) / 4 : range.End;
+        const std::uint64_t mainEnd = helper ? *scan_.Text.WordStartingAt(helper->Address) : range.End;
         plan_.LeftOut.push_back({pending_, mainEnd});
         const std::uint64_t sized = range.First + (std::uint64_t{main.Size} + 3) / 4;
         if (!helper && main.Size > 0 && sized < range.End)
@@ -99,12 +98,13 @@ public:
 
     void Function(const FunctionEntry& function, std::size_t row, WordRange range)
     {
-        Block block{function.Name, HexWord(static_cast<std::uint32_t>(range.First - pending_)), {pending_, range.End}, {}};
+        Block block{function.Name, HexWord(static_cast<std::uint32_t>(range.First - pending_)),
+                    {pending_, range.End}, {}};
         if (pending_ < range.First) {
             block.Marks.push_back({range.First, row, false});
-            const std::string opened = pendingHelper_.empty()
-                                           ? "before " + function.Name + " open its block"
-                                           : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";
+            const std::string opened =
+                pendingHelper_.empty() ? "before " + function.Name + " open its block"
+                                       : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";
             Warn(plan_, "the " + std::to_string(range.First - pending_) + " words of .text " + opened +
                             "; its entry point is at offset " + block.Offset.Text());
         }
@@ -126,7 +126,6 @@ public:
     }
 
 private:
-
     const ElfScanResult& scan_;
     std::uint64_t words_;
     BlockPlan& plan_;
@@ -153,24 +152,23 @@ void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& start
 
 const Block* BlockPlan::BlockHolding(std::uint64_t word) const
 {
-    const auto after = std::upper_bound(BlockStarts.begin(), BlockStarts.end(), word);
-    if (after == BlockStarts.begin())
+    const auto after = std::upper_bound(Blocks.begin(), Blocks.end(), word,
+                                        [](std::uint64_t w, const Block& block) { return w < block.Words.First; });
+    if (after == Blocks.begin())
         return nullptr;
-    const Block& block = Blocks[static_cast<std::size_t>(after - BlockStarts.begin()) - 1];
+    const Block& block = *std::prev(after);
     return word < block.Words.End ? &block : nullptr;
 }
 
 BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::string_view baseName)
 {
     BlockPlan plan;
-    const std::uint64_t words = WordCount(scan.Text.TextSize);
-    const std::vector<FunctionStart> starts = FunctionStarts(scan, words, plan.Warnings);
+    const std::uint64_t words = scan.Text.Words();
+    const std::vector<FunctionStart> starts = FunctionStarts(scan, plan.Warnings);
     if (mode == ConversionMode::Merge)
         PlanMerge(scan, baseName, starts, words, plan);
     else
         PlanJoin(scan, starts, words, plan);
-    for (const auto& block : plan.Blocks)
-        plan.BlockStarts.push_back(block.Words.First);
     if (plan.Blocks.empty()) {
         const std::string why = words == 0 ? ".text holds no words"
                                            : "no listed function other than main starts a word of .text";

@@ -45,7 +45,6 @@ struct Block {
 
 struct BlockPlan {
     std::vector<Block> Blocks;      // in .text order
-    std::vector<std::uint64_t> BlockStarts; // each block's first word, for searches that stay in the cache
     std::vector<WordRange> LeftOut; // words written nowhere, with main
     // Words left out with main past the end its st_size gives, with no
     // symbol after it to say whose they are: padding, or a helper whose
@@ -56,12 +55,6 @@ struct BlockPlan {
     // The block that holds word `word` of .text, or none.
     const Block* BlockHolding(std::uint64_t word) const;
 };
-
-// The number of words of a .text of `textSize` bytes; a remainder makes one more.
-constexpr std::uint64_t WordCount(std::uint32_t textSize)
-{
-    return (std::uint64_t{textSize} + 3) / 4;
-}
 
 BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::string_view baseName);
 

@@ -4,6 +4,7 @@
 #include "mips/address.h"
 #include "mips/callrewrite.h"
 #include "mips/jumprewrite.h"
+#include "mips/opcodes.h"
 #include "text/blocklines.h"
 
 #include <algorithm>
@@ -57,9 +58,9 @@ void WordWriter::WriteWords(WordRange words)
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(lines_.LineRoom(), words.End - word));
         for (std::size_t i = 0; i < count; ++i) {
             const HexWord value = reader_.ReadHexWord();
-            // One test for J and JAL alike (opcodes 2 and 3) keeps the loop to a
-            // single rarely taken branch.
-            line[i] = ((value.Value() >> 26) | 1) == 3 ? Rewrite(value, address) : value;
+            // J and JAL differ only in the opcode's last bit: one test for both
+            // keeps the loop to a single rarely taken branch.
+            line[i] = (mips::Opcode(value.Value()) | 1) == mips::JAL ? Rewrite(value, address) : value;
             address = NextAddress(address);
         }
         lines_.AppendWords({line, count});
@@ -77,10 +78,7 @@ HexWord WordWriter::Rewrite(HexWord word, HexWord at) const
         return RelativeCallWord(at, CallTarget(word, textAddress));
     if (!IsJumpWord(word))
         return word;
-    const HexWord target = JumpTarget(word, at);
-    if (target.Value() - textAddress.Value() >= scan_.Text.TextSize)
-        return word;
-    return RelativeJumpWord(at, target).value_or(word);
+    return RewrittenJump(word, at, scan_.Text).value_or(word);
 }
 
 } // namespace

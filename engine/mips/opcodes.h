@@ -1,0 +1,25 @@
+#pragma once
+
+// The MIPS32 instruction fields the rewriting and the checks look at.
+
+#include <cstdint>
+
+namespace divevavavozo::mips {
+
+constexpr std::uint32_t Opcode(std::uint32_t word)
+{
+    return word >> 26;
+}
+
+// The base register of a load, store or ADDIU; rs in the format's terms.
+constexpr std::uint32_t BaseRegister(std::uint32_t word)
+{
+    return (word >> 21) & 31;
+}
+
+inline constexpr std::uint32_t J = 0x02;
+inline constexpr std::uint32_t JAL = 0x03;
+inline constexpr std::uint32_t LUI = 0x0F;
+inline constexpr std::uint32_t GlobalPointer = 28; // $gp
+
+} // namespace divevavavozo::mips
