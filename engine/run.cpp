@@ -19,6 +19,8 @@ namespace divevavavozo {
 
 namespace {
 
+constexpr std::uint64_t WordsWorthAThread = std::uint64_t{1} << 16;
+
 // Hands every piece of the text to each of the run's sinks, in order.
 class SinkFanOut final : public TextSink {
 public:
@@ -157,10 +159,12 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
             return report;
         }
     } else {
-        // Nothing waits for their verdict, so the checks of the words run
-        // beside the writing of the text, which takes longer.
-        checks = std::async(std::launch::async | std::launch::deferred, CheckPlacement, bytes,
-                            std::cref(*scan.Result), std::cref(plan), mode);
+        // Nothing waits for their verdict, so for a large text the checks of
+        // the words run beside the writing, which takes longer; a small one
+        // is not worth a thread.
+        const auto launch = scan.Result->Text.Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
+                                                                           : std::launch::deferred;
+        checks = std::async(launch, CheckPlacement, bytes, std::cref(*scan.Result), std::cref(plan), mode);
     }
     Deliver(bytes, *scan.Result, plan, std::move(warnings), std::move(checks), files, platform, report);
     return report;

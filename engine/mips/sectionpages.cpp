@@ -1,5 +1,8 @@
 #include "mips/sectionpages.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace divevavavozo {
 
 namespace {
@@ -23,23 +26,21 @@ std::uint32_t LastPage(const AllocatedSection& section)
 SectionPages::SectionPages(const std::vector<AllocatedSection>& sections)
     : sections_(sections), occupied_(PageCount / 64)
 {
-    // Counts of sections starting and ending at each page, so that many
-    // large sections cost no more than the pages themselves.
-    std::vector<std::int64_t> change(PageCount + 1);
-    for (const auto& section : sections) {
-        ++change[FirstPage(section)];
-        --change[LastPage(section) + 1];
+    // The sections' pages merged into runs first, so that each page is
+    // marked once however many sections share it, and a small object costs
+    // no sweep over all pages.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+    for (const auto& section : sections)
+        runs.push_back({FirstPage(section), LastPage(section)});
+    std::sort(runs.begin(), runs.end());
+    std::uint32_t next = 0; // the first page not marked yet
+    for (const auto& [first, last] : runs) {
+        for (std::uint32_t page = std::max(first, next); page <= last; ++page)
+            occupied_[page >> 6] |= std::uint64_t{1} << (page & 63);
+        next = std::max(next, last + 1);
     }
-    std::int64_t open = 0;
-    for (std::uint32_t page = 0; page < PageCount; ++page) {
-        open += change[page];
-        if (open == 0)
-            continue;
-        occupied_[page >> 6] |= std::uint64_t{1} << (page & 63);
-        if (span_.Lowest > span_.Highest)
-            span_.Lowest = page;
-        span_.Highest = page;
-    }
+    if (!runs.empty())
+        span_ = {runs.front().first, next - 1};
 }
 
 std::string SectionPages::Names(std::uint32_t page) const
