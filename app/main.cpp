@@ -1,6 +1,6 @@
-#include "delivery/interruptcleanup.h"
-#include "mainwindow.h"
-#include "windowicon.h"
+#include "engine/delivery/interruptcleanup.h"
+#include "ui/qt/mainwindow.h"
+#include "app/windowicon.h"
 
 #include <QApplication>
 #include <QMetaObject>

@@ -2,13 +2,13 @@
 // that drops its lines and a clipboard that only notes the text's size, so
 // nothing but the conversion is timed.
 
-#include "syntheticobject.h"
+#include "bench/syntheticobject.h"
 
-#include "fakes.h"
-#include "elf/elfscan.h"
-#include "mips/placementchecks.h"
-#include "run.h"
-#include "text/blockplan.h"
+#include "tests/support/fakes.h"
+#include "engine/elf/elfscan.h"
+#include "engine/mips/placementchecks.h"
+#include "engine/run.h"
+#include "engine/text/blockplan.h"
 
 #include <benchmark/benchmark.h>
 

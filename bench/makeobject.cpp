@@ -1,6 +1,6 @@
 // Writes a synthetic object for timing whole processes on it.
 
-#include "syntheticobject.h"
+#include "bench/syntheticobject.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,6 @@
-#include "syntheticobject.h"
+#include "bench/syntheticobject.h"
 
-#include "elfwriter.h"
+#include "tests/support/elfwriter.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -3,9 +3,9 @@
 // show the same text: one setPlainText. Rounds alternate the two; the last
 // line gives the ratio of the medians for scripts.
 
-#include "answeringdialogs.h"
-#include "mainwindow.h"
-#include "syntheticobject.h"
+#include "tests/support/answeringdialogs.h"
+#include "ui/qt/mainwindow.h"
+#include "bench/syntheticobject.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

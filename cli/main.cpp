@@ -1,9 +1,9 @@
-#include "delivery/destinationname.h"
-#include "delivery/interruptcleanup.h"
-#include "messages.h"
-#include "run.h"
-#include "terminalseams.h"
-#include "update.h"
+#include "engine/delivery/destinationname.h"
+#include "engine/delivery/interruptcleanup.h"
+#include "cli/messages.h"
+#include "engine/run.h"
+#include "cli/terminalseams.h"
+#include "cli/update.h"
 
 #include <CLI/CLI.hpp>
 

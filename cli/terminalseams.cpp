@@ -1,6 +1,6 @@
-#include "terminalseams.h"
+#include "cli/terminalseams.h"
 
-#include "delivery/codepage.h"
+#include "engine/delivery/codepage.h"
 
 #include <cerrno>
 #include <cstdlib>

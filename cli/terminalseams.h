@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "engine/platform.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,9 +1,9 @@
-#include "update.h"
+#include "cli/update.h"
 
-#include "delivery/programfile.h"
-#include "delivery/destinationname.h"
-#include "messages.h"
-#include "terminalseams.h"
+#include "engine/delivery/programfile.h"
+#include "engine/delivery/destinationname.h"
+#include "cli/messages.h"
+#include "cli/terminalseams.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform.h"
-#include "run.h"
+#include "engine/platform.h"
+#include "engine/run.h"
 
 #include <string>
 

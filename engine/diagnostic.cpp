@@ -1,6 +1,6 @@
-#include "diagnostic.h"
+#include "engine/diagnostic.h"
 
-#include "platform.h"
+#include "engine/platform.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostic.h"
+#include "engine/diagnostic.h"
 
 #include <cstdint>
 #include <string>

@@ -1,14 +1,14 @@
-#include "run.h"
+#include "engine/run.h"
 
-#include "delivery/destinationfile.h"
-#include "elf/elfscan.h"
-#include "elf/sourcefile.h"
-#include "mips/placementchecks.h"
-#include "text/blockplan.h"
-#include "text/outputtext.h"
-#include "text/stampline.h"
-#include "text/textformat.h"
-#include "text/wordwriter.h"
+#include "engine/delivery/destinationfile.h"
+#include "engine/elf/elfscan.h"
+#include "engine/elf/sourcefile.h"
+#include "engine/mips/placementchecks.h"
+#include "engine/text/blockplan.h"
+#include "engine/text/outputtext.h"
+#include "engine/text/stampline.h"
+#include "engine/text/textformat.h"
+#include "engine/text/wordwriter.h"
 
 #include <functional>
 #include <future>

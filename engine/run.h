@@ -2,9 +2,9 @@
 
 // One conversion: bytes, scan result, block plan, text pieces, sinks.
 
-#include "diagnostic.h"
-#include "platform.h"
-#include "text/blockplan.h"
+#include "engine/diagnostic.h"
+#include "engine/platform.h"
+#include "engine/text/blockplan.h"
 
 #include <cstdint>
 #include <span>

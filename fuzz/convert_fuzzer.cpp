@@ -3,9 +3,9 @@
 // object delivers nothing and says why, and a converted one gives the
 // clipboard exactly the lines the listing shows from the stamp line on.
 
-#include "run.h"
-#include "text/textformat.h"
-#include "fakes.h"
+#include "engine/run.h"
+#include "engine/text/textformat.h"
+#include "tests/support/fakes.h"
 
 #include <algorithm>
 #include <cstdint>

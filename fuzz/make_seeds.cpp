@@ -2,7 +2,7 @@
 // small objects that reach every branch of the conversion, and their damaged
 // variants, so the fuzzer starts from the shapes that matter.
 
-#include "elfwriter.h"
+#include "tests/support/elfwriter.h"
 
 #include <cstdio>
 #include <filesystem>

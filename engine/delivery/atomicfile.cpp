@@ -1,6 +1,6 @@
-#include "delivery/atomicfile.h"
+#include "engine/delivery/atomicfile.h"
 
-#include "delivery/filecalls.h"
+#include "engine/delivery/filecalls.h"
 
 #include <cerrno>
 #include <cstdio>

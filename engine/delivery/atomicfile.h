@@ -1,7 +1,7 @@
 #pragma once
 
-#include "delivery/interruptcleanup.h"
-#include "delivery/piecewriter.h"
+#include "engine/delivery/interruptcleanup.h"
+#include "engine/delivery/piecewriter.h"
 
 #include <filesystem>
 #include <functional>

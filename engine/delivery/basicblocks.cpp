@@ -1,4 +1,4 @@
-#include "delivery/basicblocks.h"
+#include "engine/delivery/basicblocks.h"
 
 namespace divevavavozo {
 

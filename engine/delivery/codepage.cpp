@@ -1,6 +1,6 @@
-#include "delivery/codepage.h"
+#include "engine/delivery/codepage.h"
 
-#include "platform.h"
+#include "engine/platform.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "delivery/destinationfile.h"
+#include "engine/delivery/destinationfile.h"
 
-#include "delivery/utf8path.h"
+#include "engine/delivery/utf8path.h"
 
 #include <filesystem>
 #include <system_error>

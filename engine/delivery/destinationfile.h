@@ -1,7 +1,7 @@
 #pragma once
 
-#include "delivery/atomicfile.h"
-#include "platform.h"
+#include "engine/delivery/atomicfile.h"
+#include "engine/platform.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "delivery/destinationname.h"
+#include "engine/delivery/destinationname.h"
 
 namespace divevavavozo {
 

@@ -1,4 +1,4 @@
-#include "delivery/filecalls.h"
+#include "engine/delivery/filecalls.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "delivery/interruptcleanup.h"
+#include "engine/delivery/interruptcleanup.h"
 
 #ifndef _WIN32
 #include <atomic>

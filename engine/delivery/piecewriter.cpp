@@ -1,7 +1,7 @@
-#include "delivery/piecewriter.h"
+#include "engine/delivery/piecewriter.h"
 
-#include "delivery/codepage.h"
-#include "delivery/filecalls.h"
+#include "engine/delivery/codepage.h"
+#include "engine/delivery/filecalls.h"
 
 #include <cerrno>
 

@@ -1,10 +1,10 @@
-#include "delivery/programfile.h"
+#include "engine/delivery/programfile.h"
 
-#include "delivery/codepage.h"
-#include "delivery/destinationfile.h"
-#include "delivery/programupdate.h"
-#include "delivery/utf8path.h"
-#include "elf/sourcefile.h"
+#include "engine/delivery/codepage.h"
+#include "engine/delivery/destinationfile.h"
+#include "engine/delivery/programupdate.h"
+#include "engine/delivery/utf8path.h"
+#include "engine/elf/sourcefile.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "delivery/programupdate.h"
+#include "engine/delivery/programupdate.h"
 
-#include "delivery/basicblocks.h"
-#include "text/textformat.h"
+#include "engine/delivery/basicblocks.h"
+#include "engine/text/textformat.h"
 
 #include <unordered_map>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "delivery/utf8path.h"
+#include "engine/delivery/utf8path.h"
 
 namespace divevavavozo {
 

@@ -1,8 +1,8 @@
-#include "elf/elfscan.h"
+#include "engine/elf/elfscan.h"
 
-#include "elf/elfformat.h"
-#include "elf/fileregion.h"
-#include "elf/sourcereader.h"
+#include "engine/elf/elfformat.h"
+#include "engine/elf/fileregion.h"
+#include "engine/elf/sourcereader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagnostic.h"
-#include "text/hexword.h"
+#include "engine/diagnostic.h"
+#include "engine/text/hexword.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "elf/sourcefile.h"
+#include "engine/elf/sourcefile.h"
 
-#include "delivery/filecalls.h"
-#include "delivery/utf8path.h"
+#include "engine/delivery/filecalls.h"
+#include "engine/delivery/utf8path.h"
 
 #include <algorithm>
 #include <cerrno>

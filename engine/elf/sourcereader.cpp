@@ -1,4 +1,4 @@
-#include "elf/sourcereader.h"
+#include "engine/elf/sourcereader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "mips/address.h"
+#include "engine/mips/address.h"
 
 namespace divevavavozo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/hexword.h"
+#include "engine/text/hexword.h"
 
 #include <cstdint>
 #include <optional>

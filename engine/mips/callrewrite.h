@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mips/address.h"
-#include "text/hexword.h"
+#include "engine/mips/address.h"
+#include "engine/text/hexword.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "mips/codeowners.h"
+#include "engine/mips/codeowners.h"
 
 #include <algorithm>
 

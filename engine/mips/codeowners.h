@@ -1,6 +1,6 @@
 #pragma once
 
-#include "elf/elfscan.h"
+#include "engine/elf/elfscan.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "mips/jumprewrite.h"
+#include "engine/mips/jumprewrite.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "elf/elfscan.h"
-#include "mips/opcodes.h"
-#include "text/hexword.h"
+#include "engine/elf/elfscan.h"
+#include "engine/mips/opcodes.h"
+#include "engine/text/hexword.h"
 
 #include <optional>
 

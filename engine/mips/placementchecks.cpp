@@ -1,14 +1,14 @@
-#include "mips/placementchecks.h"
+#include "engine/mips/placementchecks.h"
 
-#include "elf/sourcereader.h"
-#include "limitedwarnings.h"
-#include "mips/address.h"
-#include "mips/callrewrite.h"
-#include "mips/codeowners.h"
-#include "mips/jumprewrite.h"
-#include "mips/opcodes.h"
-#include "mips/sectionpages.h"
-#include "mips/wordfilter.h"
+#include "engine/elf/sourcereader.h"
+#include "engine/limitedwarnings.h"
+#include "engine/mips/address.h"
+#include "engine/mips/callrewrite.h"
+#include "engine/mips/codeowners.h"
+#include "engine/mips/jumprewrite.h"
+#include "engine/mips/opcodes.h"
+#include "engine/mips/sectionpages.h"
+#include "engine/mips/wordfilter.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 // What will not run where the interpreter loads a block: the checks of the
 // words of each block against the plan and the object's sections.
 
-#include "diagnostic.h"
-#include "elf/elfscan.h"
-#include "text/blockplan.h"
+#include "engine/diagnostic.h"
+#include "engine/elf/elfscan.h"
+#include "engine/text/blockplan.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "mips/sectionpages.h"
+#include "engine/mips/sectionpages.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "elf/elfscan.h"
-#include "mips/wordfilter.h"
+#include "engine/elf/elfscan.h"
+#include "engine/mips/wordfilter.h"
 
 #include <cstdint>
 #include <string>

@@ -20,4 +20,4 @@ void ForWordsToLookAt(const std::uint8_t* bytes, std::size_t count, LuiRange lui
 
 } // namespace divevavavozo
 
-#include "mips/wordfilter.inl"
+#include "engine/mips/wordfilter.inl"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mips/opcodes.h"
+#include "engine/mips/opcodes.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "text/blocklines.h"
+#include "engine/text/blocklines.h"
 
 #include <cstring>
 #include <string>

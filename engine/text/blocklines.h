@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform.h"
-#include "text/hexword.h"
-#include "text/outputtext.h"
-#include "text/textformat.h"
+#include "engine/platform.h"
+#include "engine/text/hexword.h"
+#include "engine/text/outputtext.h"
+#include "engine/text/textformat.h"
 
 #include <cstddef>
 #include <span>

@@ -1,7 +1,7 @@
-#include "text/blockplan.h"
+#include "engine/text/blockplan.h"
 
-#include "limitedwarnings.h"
-#include "mips/address.h"
+#include "engine/limitedwarnings.h"
+#include "engine/mips/address.h"
 
 #include <algorithm>
 #include <optional>

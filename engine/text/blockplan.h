@@ -3,9 +3,9 @@
 // Which words of .text go into which CFunction block, decided before any
 // word is written.
 
-#include "diagnostic.h"
-#include "elf/elfscan.h"
-#include "text/hexword.h"
+#include "engine/diagnostic.h"
+#include "engine/elf/elfscan.h"
+#include "engine/text/hexword.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "text/hexword.h"
+#include "engine/text/hexword.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

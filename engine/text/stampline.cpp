@@ -1,4 +1,4 @@
-#include "text/stampline.h"
+#include "engine/text/stampline.h"
 
 #include <cstdio>
 

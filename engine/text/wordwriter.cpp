@@ -1,11 +1,11 @@
-#include "text/wordwriter.h"
+#include "engine/text/wordwriter.h"
 
-#include "elf/sourcereader.h"
-#include "mips/address.h"
-#include "mips/callrewrite.h"
-#include "mips/jumprewrite.h"
-#include "mips/opcodes.h"
-#include "text/blocklines.h"
+#include "engine/elf/sourcereader.h"
+#include "engine/mips/address.h"
+#include "engine/mips/callrewrite.h"
+#include "engine/mips/jumprewrite.h"
+#include "engine/mips/opcodes.h"
+#include "engine/text/blocklines.h"
 
 #include <algorithm>
 

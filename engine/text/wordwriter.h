@@ -1,9 +1,9 @@
 #pragma once
 
-#include "elf/elfscan.h"
-#include "platform.h"
-#include "text/blockplan.h"
-#include "text/outputtext.h"
+#include "engine/elf/elfscan.h"
+#include "engine/platform.h"
+#include "engine/text/blockplan.h"
+#include "engine/text/outputtext.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 // The command line as a user meets it: a real process, its output, its
 // messages and its exit status.
 
-#include "shellcommand.h"
-#include "tempfolder.h"
+#include "tests/support/shellcommand.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

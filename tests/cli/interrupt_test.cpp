@@ -5,8 +5,8 @@
 // allows it, and the named temporary file of a filesystem that refuses
 // unnamed files, which the test stands in for with a seccomp filter.
 
-#include "elfwriter.h"
-#include "tempfolder.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

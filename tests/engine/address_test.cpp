@@ -1,5 +1,5 @@
-#include "mips/address.h"
-#include "mips/callrewrite.h"
+#include "engine/mips/address.h"
+#include "engine/mips/callrewrite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/blockplan.h"
+#include "engine/text/blockplan.h"
 
 #include <gtest/gtest.h>
 

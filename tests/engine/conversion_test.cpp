@@ -1,6 +1,6 @@
-#include "elfwriter.h"
-#include "runhelpers.h"
-#include "wordcases.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/runhelpers.h"
+#include "tests/support/wordcases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "delivery/codepage.h"
-#include "run.h"
-#include "delivery/destinationname.h"
-#include "elfwriter.h"
-#include "fakes.h"
-#include "tempfolder.h"
+#include "engine/delivery/codepage.h"
+#include "engine/run.h"
+#include "engine/delivery/destinationname.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/fakes.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

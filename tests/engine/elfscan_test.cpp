@@ -1,6 +1,6 @@
-#include "elf/elfscan.h"
-#include "elfwriter.h"
-#include "runhelpers.h"
+#include "engine/elf/elfscan.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/runhelpers.h"
 
 #include <gtest/gtest.h>
 

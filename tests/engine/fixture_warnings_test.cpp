@@ -1,9 +1,9 @@
 // Real objects from the cross compiler, each built to show what will not run
 // where the interpreter loads the block, against the warnings they must get.
 
-#include "delivery/destinationname.h"
-#include "run.h"
-#include "fakes.h"
+#include "engine/delivery/destinationname.h"
+#include "engine/run.h"
+#include "tests/support/fakes.h"
 
 #include <gtest/gtest.h>
 

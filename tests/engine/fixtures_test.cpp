@@ -1,8 +1,8 @@
 // Real objects from the cross compiler against their reviewed BASIC text.
 
-#include "run.h"
-#include "fakes.h"
-#include "tempfolder.h"
+#include "engine/run.h"
+#include "tests/support/fakes.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

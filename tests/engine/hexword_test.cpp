@@ -1,4 +1,4 @@
-#include "text/hexword.h"
+#include "engine/text/hexword.h"
 
 #include <gtest/gtest.h>
 

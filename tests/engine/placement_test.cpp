@@ -2,9 +2,9 @@
 // relative, helpers after main kept, and a warning for what cannot be made
 // to run. Each case is an object written word by word.
 
-#include "elfwriter.h"
-#include "runhelpers.h"
-#include "wordcases.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/runhelpers.h"
+#include "tests/support/wordcases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Putting converted blocks into BASIC programs of every shape.
 
-#include "delivery/programupdate.h"
+#include "engine/delivery/programupdate.h"
 
 #include <gtest/gtest.h>
 

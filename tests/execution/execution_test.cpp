@@ -5,8 +5,8 @@
 // this machine. The raw .text words, run the same way, must fail wherever a
 // function jumps.
 
-#include "shellcommand.h"
-#include "tempfolder.h"
+#include "tests/support/shellcommand.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

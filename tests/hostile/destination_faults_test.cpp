@@ -3,10 +3,10 @@
 // before is left byte for byte as it was, with nothing added beside it;
 // alike when the text is kept whole and when it is streamed into the file.
 
-#include "run.h"
-#include "elfwriter.h"
-#include "fakes.h"
-#include "tempfolder.h"
+#include "engine/run.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/fakes.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // rules give (a byte outside the file reads as 0), in both modes, without
 // delivering anything for a refused one.
 
-#include "elfwriter.h"
-#include "runhelpers.h"
-#include "tempfolder.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/runhelpers.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Real files through the whole run: UTF-8 names outside ASCII, and runs
 // that must give the same bytes.
 
-#include "run.h"
-#include "delivery/destinationname.h"
-#include "elfwriter.h"
-#include "fakes.h"
-#include "tempfolder.h"
+#include "engine/run.h"
+#include "engine/delivery/destinationname.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/fakes.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

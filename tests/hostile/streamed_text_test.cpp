@@ -1,10 +1,10 @@
 // A text of megabytes travels to its sinks in pieces; every sink gets the
 // same bytes.
 
-#include "elfwriter.h"
-#include "fakes.h"
-#include "run.h"
-#include "tempfolder.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/fakes.h"
+#include "engine/run.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // File dialogs that answer from a list instead of asking anyone.
 
-#include "fileselection.h"
+#include "ui/core/fileselection.h"
 
 #include <deque>
 #include <string>

@@ -1,4 +1,4 @@
-#include "elfwriter.h"
+#include "tests/support/elfwriter.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // benchmarks, so that every edge case is a readable recipe instead of an
 // opaque blob.
 
-#include "elf/elfformat.h"
+#include "engine/elf/elfformat.h"
 
 #include <cstddef>
 #include <cstdint>

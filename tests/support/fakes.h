@@ -2,8 +2,8 @@
 
 // Test stand-ins for the platform services of a conversion.
 
-#include "platform.h"
-#include "printers.h"
+#include "engine/platform.h"
+#include "tests/support/printers.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 // How test output names the engine's values.
 
-#include "run.h"
+#include "engine/run.h"
 
 #include <ostream>
 

@@ -2,8 +2,8 @@
 
 // Runs a conversion over bytes in memory with recording seams.
 
-#include "run.h"
-#include "fakes.h"
+#include "engine/run.h"
+#include "tests/support/fakes.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 
 // Runs a real process through the shell, its output caught in files.
 
-#include "tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 #include <cstdlib>
 #include <filesystem>

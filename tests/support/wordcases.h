@@ -2,7 +2,7 @@
 
 // Words and text lines for conversion cases written in tests.
 
-#include "runhelpers.h"
+#include "tests/support/runhelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "answeringdialogs.h"
-#include "fakes.h"
-#include "fileselection.h"
-#include "qtfiledialogs.h"
-#include "qtstrings.h"
+#include "tests/support/answeringdialogs.h"
+#include "tests/support/fakes.h"
+#include "ui/core/fileselection.h"
+#include "ui/qt/qtfiledialogs.h"
+#include "tests/ui/qtstrings.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "qtseams.h"
+#include "ui/qt/qtseams.h"
 
 #include <QClipboard>
 #include <QDateTime>

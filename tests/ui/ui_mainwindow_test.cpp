@@ -1,6 +1,6 @@
-#include "answeringdialogs.h"
-#include "help.h"
-#include "mainwindow.h"
+#include "tests/support/answeringdialogs.h"
+#include "ui/qt/help.h"
+#include "ui/qt/mainwindow.h"
 
 #include <QApplication>
 #include <QFontDatabase>

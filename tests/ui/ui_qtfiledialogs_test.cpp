@@ -1,7 +1,7 @@
 // Qt's dialogs as the program sets them up; a zero timer answers them, so
 // nothing waits for a person.
 
-#include "qtfiledialogs.h"
+#include "ui/qt/qtfiledialogs.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // Merge and Join as the user starts them: the window's buttons, the real
 // fixture, a real destination file and the clipboard.
 
-#include "answeringdialogs.h"
-#include "mainwindow.h"
+#include "tests/support/answeringdialogs.h"
+#include "ui/qt/mainwindow.h"
 
 #include <QClipboard>
 #include <QDir>

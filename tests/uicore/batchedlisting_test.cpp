@@ -1,5 +1,5 @@
 // The batching both windows use, with the Windows controls' line break.
-#include "batchedlisting.h"
+#include "ui/core/batchedlisting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The parts of the file choice and the help that both windows read.
-#include "fileselection.h"
-#include "helptext.h"
+#include "ui/core/fileselection.h"
+#include "ui/core/helptext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batchedlisting.h"
+#include "ui/core/batchedlisting.h"
 
 namespace divevavavozo::ui {
 

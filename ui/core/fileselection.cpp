@@ -1,6 +1,6 @@
-#include "fileselection.h"
+#include "ui/core/fileselection.h"
 
-#include "delivery/destinationname.h"
+#include "engine/delivery/destinationname.h"
 
 #include <cstddef>
 #include <utility>

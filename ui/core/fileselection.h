@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run.h"
+#include "engine/run.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "helptext.h"
+#include "ui/core/helptext.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "session.h"
+#include "ui/core/session.h"
 
-#include "run.h"
+#include "engine/run.h"
 
 namespace divevavavozo::ui {
 

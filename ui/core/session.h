@@ -1,9 +1,9 @@
 #pragma once
 
-#include "batchedlisting.h"
-#include "platform.h"
-#include "run.h"
-#include "fileselection.h"
+#include "ui/core/batchedlisting.h"
+#include "engine/platform.h"
+#include "engine/run.h"
+#include "ui/core/fileselection.h"
 
 namespace divevavavozo::ui {
 

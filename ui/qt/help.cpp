@@ -1,7 +1,7 @@
-#include "help.h"
+#include "ui/qt/help.h"
 
-#include "helptext.h"
-#include "qstringutf8.h"
+#include "ui/core/helptext.h"
+#include "ui/qt/qstringutf8.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "mainwindow.h"
+#include "ui/qt/mainwindow.h"
 
-#include "help.h"
-#include "qtfiledialogs.h"
+#include "ui/qt/help.h"
+#include "ui/qt/qtfiledialogs.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "run.h"
-#include "fileselection.h"
-#include "qtseams.h"
-#include "session.h"
+#include "engine/run.h"
+#include "ui/core/fileselection.h"
+#include "ui/qt/qtseams.h"
+#include "ui/core/session.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "qtfiledialogs.h"
+#include "ui/qt/qtfiledialogs.h"
 
-#include "qstringutf8.h"
+#include "ui/qt/qstringutf8.h"
 
 #include <QDir>
 #include <QString>

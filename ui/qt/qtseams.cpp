@@ -1,6 +1,6 @@
-#include "qtseams.h"
+#include "ui/qt/qtseams.h"
 
-#include "qstringutf8.h"
+#include "ui/qt/qstringutf8.h"
 
 #include <QClipboard>
 #include <QDateTime>

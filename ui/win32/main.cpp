@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "ui/win32/mainwindow.h"
 
 #include <windows.h>
 

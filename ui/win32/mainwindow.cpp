@@ -1,8 +1,8 @@
-#include "mainwindow.h"
+#include "ui/win32/mainwindow.h"
 
-#include "helptext.h"
-#include "text/textformat.h"
-#include "widetext.h"
+#include "ui/core/helptext.h"
+#include "engine/text/textformat.h"
+#include "ui/win32/widetext.h"
 
 #include <richedit.h>
 

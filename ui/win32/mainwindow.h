@@ -1,8 +1,8 @@
 #pragma once
 
-#include "session.h"
-#include "win32filedialogs.h"
-#include "win32seams.h"
+#include "ui/core/session.h"
+#include "ui/win32/win32filedialogs.h"
+#include "ui/win32/win32seams.h"
 
 #include <windows.h>
 

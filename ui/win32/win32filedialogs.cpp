@@ -1,6 +1,6 @@
-#include "win32filedialogs.h"
+#include "ui/win32/win32filedialogs.h"
 
-#include "widetext.h"
+#include "ui/win32/widetext.h"
 
 #include <commdlg.h>
 

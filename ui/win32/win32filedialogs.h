@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileselection.h"
+#include "ui/core/fileselection.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "win32seams.h"
+#include "ui/win32/win32seams.h"
 
-#include "widetext.h"
+#include "ui/win32/widetext.h"
 
 #include <richedit.h>
 

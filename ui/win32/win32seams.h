@@ -2,9 +2,9 @@
 
 // The window's realisations of the platform services a conversion needs.
 
-#include "batchedlisting.h"
-#include "platform.h"
-#include "wholetextclipboard.h"
+#include "ui/core/batchedlisting.h"
+#include "engine/platform.h"
+#include "ui/core/wholetextclipboard.h"
 
 #include <windows.h>
 
