@@ -8,7 +8,7 @@
 #include "engine/elf/elfscan.h"
 #include "engine/mips/placementchecks.h"
 #include "engine/run.h"
-#include "engine/text/blockplan.h"
+#include "engine/mips/blockplan.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "cli/update.h"
 
-#include "engine/delivery/programfile.h"
+#include "engine/update/programfile.h"
 #include "engine/delivery/destinationname.h"
 #include "cli/messages.h"
 #include "cli/terminalseams.h"

@@ -4,7 +4,7 @@
 #include "engine/elf/elfscan.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/mips/placementchecks.h"
-#include "engine/text/blockplan.h"
+#include "engine/mips/blockplan.h"
 #include "engine/text/outputtext.h"
 #include "engine/text/stampline.h"
 #include "engine/text/textformat.h"
@@ -61,7 +61,7 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
     listing.AppendLine("'  Address    Function");
     for (const auto& function : functions) {
         std::string line = "'  ";
-        function.Address.AppendTo(line);
+        line += HexText(function.Address);
         line += "  ";
         line += function.Name;
         listing.AppendLine(line);

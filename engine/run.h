@@ -2,9 +2,9 @@
 
 // One conversion: bytes, scan result, block plan, text pieces, sinks.
 
-#include "engine/diagnostic.h"
-#include "engine/platform.h"
-#include "engine/text/blockplan.h"
+#include "engine/common/diagnostic.h"
+#include "engine/common/platform.h"
+#include "engine/mips/blockplan.h"
 
 #include <cstdint>
 #include <span>

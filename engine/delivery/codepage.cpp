@@ -1,6 +1,6 @@
 #include "engine/delivery/codepage.h"
 
-#include "engine/platform.h"
+#include "engine/common/platform.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/delivery/atomicfile.h"
-#include "engine/platform.h"
+#include "engine/common/platform.h"
 
 #include <filesystem>
 #include <optional>

@@ -165,7 +165,7 @@ void Scanner::KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResu
 TextSectionInfo Scanner::ReadText(std::int64_t index)
 {
     TextSectionInfo text;
-    text.TextAddress = HexWord(U32At(Header(index, elf::sh_addr)));
+    text.TextAddress = Word(U32At(Header(index, elf::sh_addr)));
     text.TextOffset = Signed32(U32At(Header(index, elf::sh_offset)));
     text.TextSize = U32At(Header(index, elf::sh_size));
     // A last word may run up to 3 bytes past the end; those read as zeros.
@@ -198,7 +198,7 @@ void Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
             KeepUnlisted(at, nameAt, result);
             continue;
         }
-        FunctionEntry function{HexWord(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
+        FunctionEntry function{Word(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
         reader_.Seek(nameAt);
         function.Name = reader_.ReadName();
         if ((nameBytes += function.Name.size()) > MaxListedNameBytes)
@@ -211,7 +211,7 @@ void Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
 
 void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result)
 {
-    FunctionEntry function{HexWord(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
+    FunctionEntry function{Word(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
     reader_.Seek(nameAt);
     function.Name = reader_.ReadName(UnlistedNameLimit);
     result.UnlistedFunctions.push_back(std::move(function));

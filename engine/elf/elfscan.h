@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/diagnostic.h"
-#include "engine/text/hexword.h"
+#include "engine/common/diagnostic.h"
+#include "engine/common/word.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,15 +13,15 @@
 namespace divevavavozo {
 
 struct TextSectionInfo {
-    HexWord TextAddress;
+    Word TextAddress;
     std::int64_t TextOffset = 0; // sh_offset read as signed 32-bit
     std::uint32_t TextSize = 0;  // in bytes
 
     // The number of words; a remainder of the size makes one more.
     std::uint64_t Words() const { return (std::uint64_t{TextSize} + 3) / 4; }
-    bool Holds(HexWord address) const { return address.Value() - TextAddress.Value() < TextSize; }
+    bool Holds(Word address) const { return address.Value() - TextAddress.Value() < TextSize; }
     // The index of the word that starts at `address`, when one does.
-    std::optional<std::uint64_t> WordStartingAt(HexWord address) const
+    std::optional<std::uint64_t> WordStartingAt(Word address) const
     {
         const std::uint32_t offset = address.Value() - TextAddress.Value();
         if (offset % 4 != 0 || offset / 4 >= Words())
@@ -31,7 +31,7 @@ struct TextSectionInfo {
 };
 
 struct FunctionEntry {
-    HexWord Address;
+    Word Address;
     std::string Name;
     std::uint32_t Size = 0; // st_size; 0 when the object does not say
 };
@@ -49,7 +49,7 @@ struct AllocatedSection {
 struct ElfScanResult {
     TextSectionInfo Text;
     FunctionTable Functions;
-    std::optional<HexWord> MainAddress; // the last listed "main"
+    std::optional<Word> MainAddress; // the last listed "main"
     // Function symbols that are not listed (local, weak, or named "_..."),
     // in address order; their names are cut to a sensible length.
     FunctionTable UnlistedFunctions;

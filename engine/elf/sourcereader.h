@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/text/hexword.h"
+#include "engine/common/word.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +35,7 @@ public:
         }
         return ReadU32ByBytes();
     }
-    HexWord ReadHexWord() { return HexWord(ReadU32()); }
+    Word ReadHexWord() { return Word(ReadU32()); }
 
     // The bytes up to the next 0 byte (or the end, or `limit` bytes), one
     // character per byte with the byte's value as its code, held as UTF-8.

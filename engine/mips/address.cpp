@@ -2,11 +2,11 @@
 
 namespace divevavavozo {
 
-HexWord MainOffset(std::optional<HexWord> mainAddress, HexWord textAddress)
+Word MainOffset(std::optional<Word> mainAddress, Word textAddress)
 {
     const std::uint32_t main = mainAddress ? mainAddress->Value() & Low20Bits : 0;
-    const auto distance = WordDistance(HexWord(main), HexWord(textAddress.Value() & Low20Bits));
-    return HexWord(static_cast<std::uint32_t>(distance));
+    const auto distance = WordDistance(Word(main), Word(textAddress.Value() & Low20Bits));
+    return Word(static_cast<std::uint32_t>(distance));
 }
 
 } // namespace divevavavozo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/text/hexword.h"
+#include "engine/common/word.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,20 +10,20 @@ namespace divevavavozo {
 // The part of an address that the 1 MiB region's calls carry.
 inline constexpr std::uint32_t Low20Bits = 0xFFFFF;
 
-constexpr HexWord NextAddress(HexWord address)
+constexpr Word NextAddress(Word address)
 {
-    return HexWord(address.Value() + 4u);
+    return Word(address.Value() + 4u);
 }
 
 // Distance in words between two addresses, truncating towards zero (as C++
 // division does).
-constexpr std::int64_t WordDistance(HexWord a, HexWord b)
+constexpr std::int64_t WordDistance(Word a, Word b)
 {
     return (static_cast<std::int64_t>(a.Value()) - static_cast<std::int64_t>(b.Value())) / 4;
 }
 
 // Entry point of main inside a block that starts at textAddress, from the
 // low 20 bits of both; an absent main counts as address 0.
-HexWord MainOffset(std::optional<HexWord> mainAddress, HexWord textAddress);
+Word MainOffset(std::optional<Word> mainAddress, Word textAddress);
 
 } // namespace divevavavozo

@@ -16,9 +16,9 @@ public:
     explicit CodeOwners(const ElfScanResult& scan);
 
     // The function whose code holds the word at `address`.
-    std::string Owner(HexWord address) const;
+    std::string Owner(Word address) const;
     // The function that starts at `address`, or the address itself.
-    std::string Target(HexWord address) const;
+    std::string Target(Word address) const;
 
 private:
     std::vector<std::pair<std::uint32_t, const std::string*>> starts_; // by address

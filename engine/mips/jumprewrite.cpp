@@ -4,23 +4,23 @@
 
 namespace divevavavozo {
 
-HexWord JumpTarget(HexWord word, HexWord at)
+Word JumpTarget(Word word, Word at)
 {
-    return HexWord(((at.Value() + 4u) & 0xF0000000u) | ((word.Value() & 0x03FFFFFFu) << 2));
+    return Word(((at.Value() + 4u) & 0xF0000000u) | ((word.Value() & 0x03FFFFFFu) << 2));
 }
 
-std::optional<HexWord> RelativeJumpWord(HexWord at, HexWord target)
+std::optional<Word> RelativeJumpWord(Word at, Word target)
 {
     const std::int64_t offset =
         (static_cast<std::int64_t>(target.Value()) - (static_cast<std::int64_t>(at.Value()) + 4)) / 4;
     if (offset < -32768 || offset > 32767)
         return std::nullopt;
-    return HexWord(0x10000000u | (static_cast<std::uint32_t>(offset) & 0xFFFFu));
+    return Word(0x10000000u | (static_cast<std::uint32_t>(offset) & 0xFFFFu));
 }
 
-std::optional<HexWord> RewrittenJump(HexWord word, HexWord at, const TextSectionInfo& text)
+std::optional<Word> RewrittenJump(Word word, Word at, const TextSectionInfo& text)
 {
-    const HexWord target = JumpTarget(word, at);
+    const Word target = JumpTarget(word, at);
     if (!text.Holds(target))
         return std::nullopt;
     return RelativeJumpWord(at, target);

@@ -1,7 +1,7 @@
 #include "engine/mips/placementchecks.h"
 
 #include "engine/elf/sourcereader.h"
-#include "engine/limitedwarnings.h"
+#include "engine/common/limitedwarnings.h"
 #include "engine/mips/address.h"
 #include "engine/mips/callrewrite.h"
 #include "engine/mips/codeowners.h"
@@ -31,9 +31,9 @@ constexpr auto KindByOpcode = [] {
     return kinds;
 }();
 
-std::string WordAt(HexWord word, HexWord at)
+std::string WordAt(Word word, Word at)
 {
-    return "the word " + word.Text() + " at " + at.Text();
+    return "the word " + HexText(word) + " at " + HexText(at);
 }
 
 // A letter, then letters, digits or "_": what the interpreter takes as a name.
@@ -70,13 +70,13 @@ public:
     void Summarise();
 
 private:
-    void CheckWord(HexWord word, HexWord at, const Block& block);
-    void CheckCall(HexWord word, HexWord at, const Block& block);
-    void CheckAbsoluteCall(HexWord word, HexWord at);
-    void CheckJump(HexWord word, HexWord at, const Block& block);
-    void CheckTargetBlock(std::string_view verb, HexWord word, HexWord at, HexWord target, const Block& block);
-    void CheckLui(HexWord word, HexWord at);
-    std::uint64_t WordIndex(HexWord address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
+    void CheckWord(Word word, Word at, const Block& block);
+    void CheckCall(Word word, Word at, const Block& block);
+    void CheckAbsoluteCall(Word word, Word at);
+    void CheckJump(Word word, Word at, const Block& block);
+    void CheckTargetBlock(std::string_view verb, Word word, Word at, Word target, const Block& block);
+    void CheckLui(Word word, Word at);
+    std::uint64_t WordIndex(Word address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
 
     std::span<const std::uint8_t> source_;
     SourceReader reader_;
@@ -104,7 +104,7 @@ void PlacementChecker::CheckBlocks()
     for (const auto& block : plan_.Blocks) {
         const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
         const auto look = [&](std::uint64_t word, std::uint32_t value) {
-            CheckWord(HexWord(value), HexWord(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * word)), block);
+            CheckWord(Word(value), Word(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * word)), block);
         };
         if (whole > block.Words.First)
             ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
@@ -117,7 +117,7 @@ void PlacementChecker::CheckBlocks()
     }
 }
 
-void PlacementChecker::CheckWord(HexWord word, HexWord at, const Block& block)
+void PlacementChecker::CheckWord(Word word, Word at, const Block& block)
 {
     switch (KindByOpcode[mips::Opcode(word.Value())]) {
     case WordKind::Call:
@@ -144,12 +144,12 @@ void PlacementChecker::CheckWord(HexWord word, HexWord at, const Block& block)
     }
 }
 
-void PlacementChecker::CheckCall(HexWord word, HexWord at, const Block& block)
+void PlacementChecker::CheckCall(Word word, Word at, const Block& block)
 {
-    const HexWord target = CallTarget(word, scan_.Text.TextAddress);
+    const Word target = CallTarget(word, scan_.Text.TextAddress);
     if (!RelativeCallFits(at, target)) {
         farCalls_.Add([&] {
-            return "the call at " + at.Text() + " to " + target.Text() +
+            return "the call at " + HexText(at) + " to " + HexText(target) +
                    " is too far for a relative branch; the rewritten word branches elsewhere";
         });
     }
@@ -165,9 +165,9 @@ void PlacementChecker::CheckCall(HexWord word, HexWord at, const Block& block)
 
 // A JAL out of the 1 MiB region whose calls are rewritten keeps its absolute
 // target.
-void PlacementChecker::CheckAbsoluteCall(HexWord word, HexWord at)
+void PlacementChecker::CheckAbsoluteCall(Word word, Word at)
 {
-    const HexWord target = JumpTarget(word, at);
+    const Word target = JumpTarget(word, at);
     absoluteJumps_.Add([&] {
         return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
                "), which stays an absolute call: " +
@@ -178,9 +178,9 @@ void PlacementChecker::CheckAbsoluteCall(HexWord word, HexWord at)
     });
 }
 
-void PlacementChecker::CheckJump(HexWord word, HexWord at, const Block& block)
+void PlacementChecker::CheckJump(Word word, Word at, const Block& block)
 {
-    const HexWord target = JumpTarget(word, at);
+    const Word target = JumpTarget(word, at);
     if (!RewrittenJump(word, at, scan_.Text)) {
         absoluteJumps_.Add([&] {
             const char* why = scan_.Text.Holds(target)
@@ -198,7 +198,7 @@ void PlacementChecker::CheckJump(HexWord word, HexWord at, const Block& block)
 
 // In Join each block is loaded on its own, so a branch into another block
 // lands wherever that block happens not to be.
-void PlacementChecker::CheckTargetBlock(std::string_view verb, HexWord word, HexWord at, HexWord target,
+void PlacementChecker::CheckTargetBlock(std::string_view verb, Word word, Word at, Word target,
                                         const Block& block)
 {
     if (!join_)
@@ -215,15 +215,15 @@ void PlacementChecker::CheckTargetBlock(std::string_view verb, HexWord word, Hex
     });
 }
 
-void PlacementChecker::CheckLui(HexWord word, HexWord at)
+void PlacementChecker::CheckLui(Word word, Word at)
 {
     const std::uint32_t page = word.Value() & 0xFFFF;
     if (!pages_.Occupied(page))
         return;
     sectionAddresses_.Add([&] {
         const std::string names = pages_.Names(page);
-        return owners_.Owner(at) + " builds an address in " + HexWord(page << 16).Text() + " to " +
-               HexWord((page << 16) | 0xFFFF).Text() + ", where " + names +
+        return owners_.Owner(at) + " builds an address in " + HexText(Word(page << 16)) + " to " +
+               HexText(Word((page << 16) | 0xFFFF)) + ", where " + names +
                (names.find(',') == std::string::npos ? " lies" : " lie") + " (" + WordAt(word, at) +
                "): what lies there does not travel with the block, and the address does not move with it";
     });
@@ -239,9 +239,9 @@ void PlacementChecker::CheckMainTails()
             nonZero += reader_.ReadU32() != 0;
         if (nonZero == 0)
             continue;
-        const HexWord from(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * tail.First));
+        const Word from(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * tail.First));
         warnings_.push_back({Severity::Warning, "the " + std::to_string(tail.End - tail.First) + " words from " +
-                                                    from.Text() + ", past the end of main that its st_size gives, "
+                                                    HexText(from) + ", past the end of main that its st_size gives, "
                                                     "are not all zero but no symbol says whose they are; they were "
                                                     "left out with main, and code that calls them will fail"});
     }

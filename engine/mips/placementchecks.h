@@ -3,9 +3,9 @@
 // What will not run where the interpreter loads a block: the checks of the
 // words of each block against the plan and the object's sections.
 
-#include "engine/diagnostic.h"
+#include "engine/common/diagnostic.h"
 #include "engine/elf/elfscan.h"
-#include "engine/text/blockplan.h"
+#include "engine/mips/blockplan.h"
 
 #include <cstdint>
 #include <span>

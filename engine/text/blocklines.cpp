@@ -12,13 +12,13 @@ void BlockLines::Line(std::string_view line)
     listing_.AppendLine(line);
 }
 
-void BlockLines::OpenBlock(std::string_view name, HexWord offset)
+void BlockLines::OpenBlock(std::string_view name, Word offset)
 {
     std::string header = "CFunction ";
     header += name;
     Line(header);
     std::string offsetLine(IndentPrefix);
-    offset.AppendTo(offsetLine);
+    offsetLine += HexText(offset);
     Line(offsetLine);
 }
 
@@ -38,7 +38,7 @@ void BlockLines::Comment(std::string_view name)
     Line(comment);
 }
 
-void BlockLines::AppendWords(std::span<const HexWord> words)
+void BlockLines::AppendWords(std::span<const Word> words)
 {
     if (wordCounter_ == 0) {
         line_ = output_.Room(DataLineStart.size() + WordsPerLine * WordWidth);

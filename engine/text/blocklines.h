@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/platform.h"
+#include "engine/common/platform.h"
+#include "engine/common/word.h"
 #include "engine/text/hexword.h"
 #include "engine/text/outputtext.h"
 #include "engine/text/textformat.h"
@@ -16,7 +17,7 @@ class BlockLines {
 public:
     BlockLines(ListingPane& listing, OutputText& output) : listing_(listing), output_(output) {}
 
-    void OpenBlock(std::string_view name, HexWord offset);
+    void OpenBlock(std::string_view name, Word offset);
     // "End CFunction", then the "'" line that parts it from the next block.
     void CloseBlock(bool last);
     // The "'name" line that marks a function inside a merged block.
@@ -27,7 +28,7 @@ public:
 
     // At most LineRoom() words; the data line is made in place at the end of
     // the text.
-    void AppendWords(std::span<const HexWord> words);
+    void AppendWords(std::span<const Word> words);
 
     // Ends the current data line, if it holds words.
     void FlushLine();

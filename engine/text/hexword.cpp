@@ -7,21 +7,7 @@
 
 namespace divevavavozo {
 
-std::string HexWord::Text() const
-{
-    std::string text;
-    AppendTo(text);
-    return text;
-}
-
-void HexWord::AppendTo(std::string& out) const
-{
-    char text[8];
-    WriteTo(text);
-    out.append(text, sizeof text);
-}
-
-void WriteSpacedWords(std::span<const HexWord> words, char* out)
+void WriteSpacedWords(std::span<const Word> words, char* out)
 {
     std::size_t i = 0;
 #ifdef DIVEVAVAVOZO_SSE2
@@ -50,7 +36,7 @@ void WriteSpacedWords(std::span<const HexWord> words, char* out)
     }
 #endif
     for (; i < words.size(); ++i, out += 9) {
-        words[i].WriteTo(out);
+        WriteHexDigits(words[i], out);
         out[8] = ' ';
     }
 }

@@ -1,51 +1,15 @@
 #pragma once
 
-#include <cstdint>
+// How words are printed in the BASIC text: a HexWord is eight uppercase
+// hexadecimal digits.
+
+#include "engine/common/word.h"
+
 #include <span>
-#include <string>
-#include <string_view>
 
 namespace divevavavozo {
 
-// A 32-bit value that the user sees as eight uppercase hexadecimal digits.
-// It keeps the number and renders the text on demand: every HexWord this
-// program makes is uppercase, so equal texts and equal values coincide.
-class HexWord {
-public:
-    constexpr HexWord() = default;
-    constexpr explicit HexWord(std::uint32_t value) : value_(value) {}
-
-    constexpr std::uint32_t Value() const { return value_; }
-    std::string Text() const;
-    void AppendTo(std::string& out) const;
-
-    // Writes the eight digits at `out`, which must have room for them. The
-    // word loop calls it for every word, so it works on all digits at once.
-    void WriteTo(char* out) const
-    {
-        // One nibble a byte, the most significant nibble in the lowest byte.
-        std::uint64_t v = value_;
-        v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
-        v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
-        v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
-        v = ((v & 0x00000000000000FFull) << 56) | ((v & 0x000000000000FF00ull) << 40) |
-            ((v & 0x0000000000FF0000ull) << 24) | ((v & 0x00000000FF000000ull) << 8) |
-            ((v & 0x000000FF00000000ull) >> 8) | ((v & 0x0000FF0000000000ull) >> 24) |
-            ((v & 0x00FF000000000000ull) >> 40) | ((v & 0xFF00000000000000ull) >> 56);
-        // Nibbles of 10 and more take the 7 codes between '9' and 'A' extra.
-        const std::uint64_t letters = ((v + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-        v += 0x3030303030303030ull + letters * 7;
-        for (int i = 0; i < 8; ++i)
-            out[i] = static_cast<char>(v >> (8 * i));
-    }
-
-    friend constexpr bool operator==(HexWord, HexWord) = default;
-
-private:
-    std::uint32_t value_ = 0;
-};
-
 // Writes each word's eight digits followed by a space, nine bytes a word.
-void WriteSpacedWords(std::span<const HexWord> words, char* out);
+void WriteSpacedWords(std::span<const Word> words, char* out);
 
 } // namespace divevavavozo

@@ -25,7 +25,7 @@ public:
 
 private:
     void WriteWords(WordRange words);
-    HexWord Rewrite(HexWord word, HexWord at) const;
+    Word Rewrite(Word word, Word at) const;
 
     SourceReader reader_;
     const ElfScanResult& scan_;
@@ -52,12 +52,12 @@ void WordWriter::WriteWords(WordRange words)
 {
     const auto& text = scan_.Text;
     reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * words.First));
-    HexWord address(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * words.First));
+    Word address(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * words.First));
     for (std::uint64_t word = words.First; word < words.End;) {
-        HexWord line[WordsPerLine];
+        Word line[WordsPerLine];
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(lines_.LineRoom(), words.End - word));
         for (std::size_t i = 0; i < count; ++i) {
-            const HexWord value = reader_.ReadHexWord();
+            const Word value = reader_.ReadHexWord();
             // J and JAL differ only in the opcode's last bit: one test for both
             // keeps the loop to a single rarely taken branch.
             line[i] = (mips::Opcode(value.Value()) | 1) == mips::JAL ? Rewrite(value, address) : value;
@@ -71,9 +71,9 @@ void WordWriter::WriteWords(WordRange words)
 // Absolute calls and jumps into .text become relative, so the code runs
 // wherever it is loaded. A jump out of .text or out of reach stays as it is;
 // the checks of the words say so.
-HexWord WordWriter::Rewrite(HexWord word, HexWord at) const
+Word WordWriter::Rewrite(Word word, Word at) const
 {
-    const HexWord textAddress = scan_.Text.TextAddress;
+    const Word textAddress = scan_.Text.TextAddress;
     if (IsCallWord(word))
         return RelativeCallWord(at, CallTarget(word, textAddress));
     if (!IsJumpWord(word))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/elf/elfscan.h"
-#include "engine/platform.h"
-#include "engine/text/blockplan.h"
+#include "engine/common/platform.h"
+#include "engine/mips/blockplan.h"
 #include "engine/text/outputtext.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // Test stand-ins for the platform services of a conversion.
 
-#include "engine/platform.h"
+#include "engine/common/platform.h"
 #include "tests/support/printers.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/core/batchedlisting.h"
-#include "engine/platform.h"
+#include "engine/common/platform.h"
 #include "engine/run.h"
 #include "ui/core/fileselection.h"
 

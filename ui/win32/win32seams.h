@@ -3,7 +3,7 @@
 // The window's realisations of the platform services a conversion needs.
 
 #include "ui/core/batchedlisting.h"
-#include "engine/platform.h"
+#include "engine/common/platform.h"
 #include "ui/core/wholetextclipboard.h"
 
 #include <windows.h>

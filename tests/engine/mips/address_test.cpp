@@ -9,9 +9,9 @@
 namespace divevavavozo {
 namespace {
 
-HexWord H(std::uint32_t value)
+Word H(std::uint32_t value)
 {
-    return HexWord(value);
+    return Word(value);
 }
 
 struct AddressCase {
@@ -21,7 +21,7 @@ struct AddressCase {
 
 void PrintTo(const AddressCase& c, std::ostream* out)
 {
-    *out << HexWord(c.From).Text();
+    *out << HexText(Word(c.From));
 }
 
 class NextAddressTest : public ::testing::TestWithParam<AddressCase> {};
@@ -52,7 +52,7 @@ struct MainOffsetCase {
 
 void PrintTo(const MainOffsetCase& c, std::ostream* out)
 {
-    *out << (c.Main ? HexWord(*c.Main).Text() : "none") << " in " << HexWord(c.Text).Text();
+    *out << (c.Main ? HexText(Word(*c.Main)) : "none") << " in " << HexText(Word(c.Text));
 }
 
 class MainOffsetTest : public ::testing::TestWithParam<MainOffsetCase> {};
@@ -60,8 +60,8 @@ class MainOffsetTest : public ::testing::TestWithParam<MainOffsetCase> {};
 TEST_P(MainOffsetTest, CountsWordsFromTheLow20Bits)
 {
     const auto& c = GetParam();
-    const auto main = c.Main ? std::optional<HexWord>(H(*c.Main)) : std::nullopt;
-    EXPECT_EQ(MainOffset(main, H(c.Text)).Text(), c.Offset);
+    const auto main = c.Main ? std::optional<Word>(H(*c.Main)) : std::nullopt;
+    EXPECT_EQ(HexText(MainOffset(main, H(c.Text))), c.Offset);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +82,7 @@ struct CallCase {
 
 void PrintTo(const CallCase& c, std::ostream* out)
 {
-    *out << HexWord(c.Word).Text() << " at " << HexWord(c.At).Text();
+    *out << HexText(Word(c.Word)) << " at " << HexText(Word(c.At));
 }
 
 class CallRewriteTest : public ::testing::TestWithParam<CallCase> {};
@@ -91,7 +91,7 @@ TEST_P(CallRewriteTest, BecomesRelativeBranch)
 {
     const auto& c = GetParam();
     ASSERT_TRUE(IsCallWord(H(c.Word)));
-    const HexWord target = CallTarget(H(c.Word), H(c.Text));
+    const Word target = CallTarget(H(c.Word), H(c.Text));
     EXPECT_EQ(target, H(c.Target));
     EXPECT_EQ(RelativeCallWord(H(c.At), target), H(c.Rewritten));
     EXPECT_TRUE(RelativeCallFits(H(c.At), target));
@@ -115,7 +115,7 @@ TEST(CallRewrite, OnlyWordsBeginning0F4AreCalls)
 
 TEST(CallRewrite, TargetKeepsOnlyTheLow20BitsOfTheField)
 {
-    EXPECT_EQ(CallTarget(H(0x0F4FFFFF), H(0x9D000000)).Text(), "9D0FFFFC");
+    EXPECT_EQ(HexText(CallTarget(H(0x0F4FFFFF), H(0x9D000000))), "9D0FFFFC");
 }
 
 TEST(CallRewrite, FarCallsDoNotFitTheOffset)

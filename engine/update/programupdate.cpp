@@ -1,6 +1,6 @@
-#include "engine/delivery/programupdate.h"
+#include "engine/update/programupdate.h"
 
-#include "engine/delivery/basicblocks.h"
+#include "engine/update/basicblocks.h"
 #include "engine/text/textformat.h"
 
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "engine/text/blockplan.h"
+#include "engine/mips/blockplan.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,12 @@ struct Listed {
 ElfScanResult ScanOf(std::uint32_t words, const std::vector<Listed>& functions)
 {
     ElfScanResult scan;
-    scan.Text.TextAddress = HexWord(Text);
+    scan.Text.TextAddress = Word(Text);
     scan.Text.TextSize = 4 * words;
     for (const auto& function : functions) {
-        scan.Functions.push_back({HexWord(function.Address), function.Name});
+        scan.Functions.push_back({Word(function.Address), function.Name});
         if (function.Name == "main")
-            scan.MainAddress = HexWord(function.Address);
+            scan.MainAddress = Word(function.Address);
     }
     return scan;
 }
@@ -35,7 +35,7 @@ std::string Describe(const BlockPlan& plan)
 {
     std::string text;
     for (const auto& block : plan.Blocks) {
-        text += block.Name + " " + block.Offset.Text() + " [" + std::to_string(block.Words.First) + "," +
+        text += block.Name + " " + HexText(block.Offset) + " [" + std::to_string(block.Words.First) + "," +
                 std::to_string(block.Words.End) + ")";
         for (const auto& mark : block.Marks)
             text += std::string(" ") + (mark.Commented ? "'" : "") + std::to_string(mark.Word);

@@ -3,9 +3,9 @@
 // Which words of .text go into which CFunction block, decided before any
 // word is written.
 
-#include "engine/diagnostic.h"
+#include "engine/common/diagnostic.h"
 #include "engine/elf/elfscan.h"
-#include "engine/text/hexword.h"
+#include "engine/common/word.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,7 @@ struct BlockMark {
 
 struct Block {
     std::string Name;
-    HexWord Offset; // the offset line: the entry point, in words from the block's start
+    Word Offset; // the offset line: the entry point, in words from the block's start
     WordRange Words;
     std::vector<BlockMark> Marks; // in word order, inside Words or at its end
 };

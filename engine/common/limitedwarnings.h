@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/diagnostic.h"
+#include "engine/common/diagnostic.h"
 
 #include <cstdint>
 #include <string>

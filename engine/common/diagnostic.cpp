@@ -1,6 +1,6 @@
-#include "engine/diagnostic.h"
+#include "engine/common/diagnostic.h"
 
-#include "engine/platform.h"
+#include "engine/common/platform.h"
 
 #include <utility>
 

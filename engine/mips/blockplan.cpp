@@ -1,6 +1,6 @@
-#include "engine/text/blockplan.h"
+#include "engine/mips/blockplan.h"
 
-#include "engine/limitedwarnings.h"
+#include "engine/common/limitedwarnings.h"
 #include "engine/mips/address.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics
             continue;
         }
         unreached.Add([&] {
-            return "function " + function.Name + " at " + function.Address.Text() +
+            return "function " + function.Name + " at " + HexText(function.Address) +
                    " does not start a word of .text; it gets no block or comment of its own and its code stays "
                    "with the function before it";
         });
@@ -93,12 +93,12 @@ public:
         if (!helper && main.Size > 0 && sized < range.End)
             plan_.MainTails.push_back({sized, range.End});
         pending_ = mainEnd;
-        pendingHelper_ = helper ? helper->Name + " at " + helper->Address.Text() : std::string();
+        pendingHelper_ = helper ? helper->Name + " at " + HexText(helper->Address) : std::string();
     }
 
     void Function(const FunctionEntry& function, std::size_t row, WordRange range)
     {
-        Block block{function.Name, HexWord(static_cast<std::uint32_t>(range.First - pending_)),
+        Block block{function.Name, Word(static_cast<std::uint32_t>(range.First - pending_)),
                     {pending_, range.End}, {}};
         if (pending_ < range.First) {
             block.Marks.push_back({range.First, row, false});
@@ -106,7 +106,7 @@ public:
                 pendingHelper_.empty() ? "before " + function.Name + " open its block"
                                        : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";
             Warn(plan_, "the " + std::to_string(range.First - pending_) + " words of .text " + opened +
-                            "; its entry point is at offset " + block.Offset.Text());
+                            "; its entry point is at offset " + HexText(block.Offset));
         }
         plan_.Blocks.push_back(std::move(block));
         pending_ = range.End;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform.h"
+#include "engine/common/platform.h"
 #include "engine/run.h"
 
 #include <string>

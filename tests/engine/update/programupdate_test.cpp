@@ -1,6 +1,6 @@
 // Putting converted blocks into BASIC programs of every shape.
 
-#include "engine/delivery/programupdate.h"
+#include "engine/update/programupdate.h"
 
 #include <gtest/gtest.h>
 

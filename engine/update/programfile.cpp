@@ -1,8 +1,8 @@
-#include "engine/delivery/programfile.h"
+#include "engine/update/programfile.h"
 
 #include "engine/delivery/codepage.h"
 #include "engine/delivery/destinationfile.h"
-#include "engine/delivery/programupdate.h"
+#include "engine/update/programupdate.h"
 #include "engine/delivery/utf8path.h"
 #include "engine/elf/sourcefile.h"
 

@@ -50,12 +50,12 @@ TEST(ScanElf, ListsGlobalFunctionsInSymbolTableOrder)
     EXPECT_EQ(scanned.Listing, expected);
     EXPECT_TRUE(scanned.Problems.empty());
     const auto& result = *scanned.Result;
-    EXPECT_EQ(result.Text.TextAddress.Text(), "9D000000");
+    EXPECT_EQ(HexText(result.Text.TextAddress), "9D000000");
     EXPECT_EQ(result.Text.TextSize, 64u);
     ASSERT_EQ(result.Functions.size(), 2u);
     EXPECT_EQ(result.Functions[1].Name, "main");
     ASSERT_TRUE(result.MainAddress);
-    EXPECT_EQ(result.MainAddress->Text(), "9D00002C");
+    EXPECT_EQ(HexText(*result.MainAddress), "9D00002C");
 }
 
 TEST(ScanElf, TheLastMainIsTheOneThatCounts)
@@ -65,7 +65,7 @@ TEST(ScanElf, TheLastMainIsTheOneThatCounts)
                            .Function("main", 0x9D000000)
                            .Function("main", 0x9D000008)
                            .Build();
-    EXPECT_EQ(Scan(bytes).Result->MainAddress, HexWord(0x9D000008));
+    EXPECT_EQ(Scan(bytes).Result->MainAddress, Word(0x9D000008));
 }
 
 TEST(ScanElf, NoMainLeavesTheAddressEmpty)
@@ -81,7 +81,7 @@ TEST(ScanElf, FirstSectionOfANameWins)
                            .Section(".text", 0x9D100000, {5, 6, 7, 8, 9, 10, 11, 12})
                            .Build();
     const auto result = *Scan(bytes).Result;
-    EXPECT_EQ(result.Text.TextAddress.Text(), "9D000000");
+    EXPECT_EQ(HexText(result.Text.TextAddress), "9D000000");
     EXPECT_EQ(result.Text.TextSize, 4u);
 }
 
@@ -119,7 +119,7 @@ TEST(ScanElf, MissingSectionsGiveAnEmptyResult)
     const auto noText = Scan(ElfWriter().Function("foo", 0x9D000000).Build());
     ASSERT_TRUE(noText.Result);
     EXPECT_EQ(noText.Result->Text.TextSize, 0u);
-    EXPECT_EQ(noText.Result->Text.TextAddress, HexWord(0));
+    EXPECT_EQ(noText.Result->Text.TextAddress, Word(0));
     ASSERT_EQ(noText.Problems.size(), 1u);
     EXPECT_EQ(noText.Problems[0].Level, Severity::Warning);
     EXPECT_NE(noText.Problems[0].Text.find("no .text section"), std::string::npos);

@@ -9,31 +9,31 @@
 namespace divevavavozo {
 namespace {
 
-HexWord H(std::uint32_t value)
+Word H(std::uint32_t value)
 {
-    return HexWord(value);
+    return Word(value);
 }
 
-TEST(HexWord, TextIsEightUppercaseDigits)
+TEST(Word, TextIsEightUppercaseDigits)
 {
-    EXPECT_EQ(H(0x9D001000).Text(), "9D001000");
-    EXPECT_EQ(H(0xA).Text(), "0000000A");
-    EXPECT_EQ(H(0x0123ABCD).Text(), "0123ABCD");
-    EXPECT_EQ(H(0xFEDC9876).Text(), "FEDC9876");
-    EXPECT_EQ(H(0).Text(), "00000000");
-    EXPECT_EQ(H(0xFFFFFFFF).Text(), "FFFFFFFF");
+    EXPECT_EQ(HexText(H(0x9D001000)), "9D001000");
+    EXPECT_EQ(HexText(H(0xA)), "0000000A");
+    EXPECT_EQ(HexText(H(0x0123ABCD)), "0123ABCD");
+    EXPECT_EQ(HexText(H(0xFEDC9876)), "FEDC9876");
+    EXPECT_EQ(HexText(H(0)), "00000000");
+    EXPECT_EQ(HexText(H(0xFFFFFFFF)), "FFFFFFFF");
 }
 
 // Pairs of words take another path than a word alone, so every count up to
 // a line and one more is tried, with each digit value in each place.
-TEST(HexWord, SpacedWordsMatchTheirTexts)
+TEST(Word, SpacedWordsMatchTheirTexts)
 {
-    const std::vector<HexWord> words{H(0x01234567), H(0x89ABCDEF), H(0xFEDCBA98), H(0x76543210), H(0),
+    const std::vector<Word> words{H(0x01234567), H(0x89ABCDEF), H(0xFEDCBA98), H(0x76543210), H(0),
                                      H(0xFFFFFFFF), H(0x9A9A0909), H(0x0F4000C8), H(0xA0B0C0D0)};
     for (std::size_t count = 0; count <= words.size(); ++count) {
         std::string expected;
         for (std::size_t i = 0; i < count; ++i)
-            expected += words[i].Text() + " ";
+            expected += HexText(words[i]) + " ";
         std::string written(9 * count, '?');
         WriteSpacedWords(std::span(words).first(count), written.data());
         EXPECT_EQ(written, expected) << count << " words";

@@ -1,4 +1,4 @@
-#include "engine/delivery/basicblocks.h"
+#include "engine/update/basicblocks.h"
 
 namespace divevavavozo {
 

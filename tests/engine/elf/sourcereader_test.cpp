@@ -8,16 +8,16 @@
 namespace divevavavozo {
 namespace {
 
-HexWord H(std::uint32_t value)
+Word H(std::uint32_t value)
 {
-    return HexWord(value);
+    return Word(value);
 }
 
 TEST(SourceReader, ReadsLittleEndianFields)
 {
     const std::vector<std::uint8_t> bytes{0x00, 0x10, 0x00, 0x9D};
     SourceReader asWord(bytes);
-    EXPECT_EQ(asWord.ReadHexWord().Text(), "9D001000");
+    EXPECT_EQ(HexText(asWord.ReadHexWord()), "9D001000");
     SourceReader asNumber(bytes);
     EXPECT_EQ(asNumber.ReadU32(), 2634027008u);
     SourceReader asHalves(bytes);
