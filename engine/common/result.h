@@ -1,0 +1,49 @@
+#pragma once
+
+// The one way a step of the engine says that it failed: a Result holds its
+// value, or a Failure with a sentence that says why.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace divevavavozo {
+
+struct Failure {
+    std::string Why;
+};
+
+template <class T = void>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : held_(std::move(value)) {}
+    Result(Failure failure) : held_(std::move(failure)) {}
+
+    explicit operator bool() const { return held_.index() == 0; }
+    T& operator*() { return std::get<0>(held_); }
+    const T& operator*() const { return std::get<0>(held_); }
+    T* operator->() { return &std::get<0>(held_); }
+    const T* operator->() const { return &std::get<0>(held_); }
+    // Only for a failed result.
+    const std::string& Why() const { return std::get<1>(held_).Why; }
+
+private:
+    std::variant<T, Failure> held_;
+};
+
+// A step that gives nothing but may fail.
+template <>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Failure failure) : failure_(std::move(failure)) {}
+
+    explicit operator bool() const { return !failure_; }
+    const std::string& Why() const { return failure_->Why; }
+
+private:
+    std::optional<Failure> failure_;
+};
+
+} // namespace divevavavozo
