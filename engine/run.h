@@ -5,6 +5,7 @@
 #include "engine/common/diagnostic.h"
 #include "engine/common/platform.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/verdict.h"
 
 #include <cstdint>
 #include <span>
@@ -35,6 +36,7 @@ struct RunRules {
 struct RunReport {
     RunOutcome Outcome = RunOutcome::NoSource;
     Diagnostics Problems; // every warning and error, also shown in the listing
+    Verdicts Functions;   // what runs where it is loaded, when the source was converted
 };
 
 // Converts the chosen source into BASIC text and delivers it to the listing,

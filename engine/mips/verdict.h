@@ -1,0 +1,25 @@
+#pragma once
+
+// Whether each function runs where the interpreter loads its block.
+
+#include "engine/common/word.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace divevavavozo {
+
+struct FunctionVerdict {
+    std::string Name;
+    Word Address;
+    std::uint32_t Size = 0; // st_size; 0 when the object does not say
+    bool Runs = true;       // runs where its block is loaded
+    // Why it cannot, each a phrase a C programmer can act on.
+    std::vector<std::string> Reasons;
+};
+
+// Every function with code in a block, in address order.
+using Verdicts = std::vector<FunctionVerdict>;
+
+} // namespace divevavavozo
