@@ -32,6 +32,7 @@ struct Options {
     std::optional<std::string> Update; // the program given to --update
     bool Listing = false;
     bool FatalWarnings = false;
+    cli::MessageOptions Messages; // --color, --diagnostics-format
 };
 
 int UsageError(const std::string& message)
@@ -50,7 +51,8 @@ int Run(const Options& options)
     if (options.Update) {
         cli::TerminalClock clock(epoch);
         return cli::RunUpdate(
-            {mode, options.Input, *options.Update, options.Name, options.Listing, {options.FatalWarnings}}, clock);
+            {mode, options.Input, *options.Update, options.Name, options.Listing, {options.FatalWarnings}}, clock,
+            options.Messages);
     }
 
     // "-o -" is standard output, as without -o.
@@ -65,12 +67,13 @@ int Run(const Options& options)
     cli::TerminalClock clock(epoch);
     const Platform platform{listing, files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
+    cli::Messages messages(options.Messages);
     const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings});
     listing.Flush();
-    if (!options.Listing)
-        cli::PrintProblems(report);
+    if (!options.Listing || options.Messages.Format == "json")
+        messages.PrintProblems(report);
     if (!stdoutText.Flush()) {
-        std::fprintf(stderr, "%s: error: cannot write the text to standard output\n", Program);
+        messages.Print({Severity::Error, "cannot write the text to standard output"});
         return 1;
     }
     return report.Outcome == RunOutcome::Converted ? 0 : 1;
@@ -103,6 +106,7 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
     app.add_flag("-l,--listing", options.Listing, "also print the listing to standard error");
     app.add_flag("--fatal-warnings", options.FatalWarnings,
                  "treat warnings as errors: with any warning nothing is written and the status is 1");
+    cli::DeclareMessageOptions(app, options.Messages);
     app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION);
     return update;
 }

@@ -1,18 +1,167 @@
 #include "cli/messages.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace divevavavozo::cli {
+
+namespace {
+
+// GCC's colours: the place bold, the severity in its colour.
+constexpr const char* Bold = "\33[01m\33[K";
+constexpr const char* Reset = "\33[m\33[K";
+
+const char* ColourOf(Severity level)
+{
+    switch (level) {
+    case Severity::Note:
+        return "\33[01;36m\33[K";
+    case Severity::Warning:
+        return "\33[01;35m\33[K";
+    case Severity::Error:
+        break;
+    }
+    return "\33[01;31m\33[K";
+}
+
+bool StandardErrorIsATerminal()
+{
+#ifdef _WIN32
+    if (!_isatty(_fileno(stderr)))
+        return false;
+    // The console shows the colours only once it is asked to.
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode) &&
+           SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) && term && std::strcmp(term, "dumb") != 0;
+#endif
+}
+
+bool WantsColour(const std::string& choice)
+{
+    if (choice == "always")
+        return true;
+    if (choice == "never")
+        return false;
+    const char* noColour = std::getenv("NO_COLOR");
+    if (noColour && *noColour)
+        return false;
+    return StandardErrorIsATerminal();
+}
+
+nlohmann::ordered_json OrNull(const std::string& text)
+{
+    return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+}
+
+nlohmann::ordered_json OrNull(const std::optional<Word>& word)
+{
+    return word ? nlohmann::ordered_json(HexText(*word)) : nlohmann::ordered_json();
+}
+
+nlohmann::ordered_json AsJson(const Diagnostic& diagnostic)
+{
+    nlohmann::ordered_json object{
+        {"level", SeverityText(diagnostic.Level)},
+        {"kind", OrNull(diagnostic.Kind)},
+        {"file", OrNull(diagnostic.File)},
+        {"line", diagnostic.Line == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(diagnostic.Line)},
+        {"function", OrNull(diagnostic.Function)},
+        {"address", OrNull(diagnostic.Address)},
+        {"word", OrNull(diagnostic.Value)},
+        {"message", diagnostic.Text},
+        {"fix", OrNull(diagnostic.Fix)},
+    };
+    if (!diagnostic.Functions.empty())
+        object["functions"] = diagnostic.Functions;
+    return object;
+}
+
+void Write(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+} // namespace
 
 void PrintMessage(std::string_view message)
 {
     std::fprintf(stderr, "%s: %.*s\n", Program, static_cast<int>(message.size()), message.data());
 }
 
-void PrintProblems(const RunReport& report)
+void DeclareMessageOptions(CLI::App& app, MessageOptions& options)
+{
+    app.add_option("--color", options.Color,
+                   "colour the messages: auto (where standard error is a terminal, unless NO_COLOR is set), "
+                   "always or never")
+        ->check(CLI::IsMember({"auto", "always", "never"}))
+        ->type_name("WHEN")
+        ->default_str("auto");
+    app.add_option("--diagnostics-format", options.Format,
+                   "text, or json: the warnings and errors as one JSON array on standard error")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->type_name("FORMAT")
+        ->default_str("text");
+}
+
+Messages::Messages(const MessageOptions& options)
+    : json_(options.Format == "json"), colour_(!json_ && WantsColour(options.Color))
+{
+}
+
+Messages::~Messages()
+{
+    if (json_)
+        Write("[" + pending_ + "]\n");
+    std::fflush(stderr);
+}
+
+void Messages::Print(const Diagnostic& diagnostic)
+{
+    if (json_) {
+        pending_ += (pending_.empty() ? "" : ",") + AsJson(diagnostic).dump(-1, ' ', false,
+                                                                              nlohmann::ordered_json::error_handler_t::replace);
+        return;
+    }
+    std::string place;
+    if (diagnostic.Line != 0)
+        place = diagnostic.File + ":" + std::to_string(diagnostic.Line) + ":";
+    else if (!diagnostic.File.empty())
+        place = diagnostic.File + ":";
+    const std::string level = SeverityText(diagnostic.Level) + ":";
+    std::string line = diagnostic.Line != 0 ? "" : std::string(Program) + ": ";
+    if (!place.empty())
+        line += colour_ ? Bold + place + Reset + " " : place + " ";
+    line += colour_ ? ColourOf(diagnostic.Level) + level + Reset : level;
+    Write(line + " " + DiagnosticSentence(diagnostic) + "\n");
+}
+
+void Messages::PrintProblems(const RunReport& report)
 {
     for (const auto& problem : report.Problems)
-        PrintMessage(DiagnosticText(problem));
+        Print(problem);
+}
+
+void Messages::PrintDone(const std::string& done)
+{
+    if (!json_)
+        return PrintMessage(done);
+    Diagnostic note{Severity::Note, done};
+    note.Kind = "update";
+    Print(note);
 }
 
 } // namespace divevavavozo::cli

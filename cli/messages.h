@@ -2,6 +2,9 @@
 
 #include "engine/run.h"
 
+#include <CLI/CLI.hpp>
+
+#include <string>
 #include <string_view>
 
 namespace divevavavozo::cli {
@@ -11,7 +14,37 @@ inline constexpr const char* Program = "divevavavozo-cli";
 // "divevavavozo-cli: MESSAGE" on standard error.
 void PrintMessage(std::string_view message);
 
-// Each warning and error of the run, as such a message.
-void PrintProblems(const RunReport& report);
+// How the diagnostics go to standard error: --color and --diagnostics-format.
+struct MessageOptions {
+    std::string Color = "auto";  // auto: where standard error is a terminal and NO_COLOR is not set
+    std::string Format = "text"; // text, or json for editors and CI
+};
+
+// The two options, declared together so that the command line's other
+// options stay apart from them.
+void DeclareMessageOptions(CLI::App& app, MessageOptions& options);
+
+// Writes the diagnostics of a run as compilers do: "divevavavozo-cli:
+// lcd.elf: warning: ...", "game.bas:12: error: ...", in colour where
+// wanted; or, in JSON, one array of them at the end.
+class Messages {
+public:
+    explicit Messages(const MessageOptions& options);
+    Messages(const Messages&) = delete;
+    Messages& operator=(const Messages&) = delete;
+    // Writes the JSON array, when that is the format.
+    ~Messages();
+
+    void Print(const Diagnostic& diagnostic);
+    // Each warning and error of the run.
+    void PrintProblems(const RunReport& report);
+    // What an update did ("replaced lcd_put"): a plain message, a note in JSON.
+    void PrintDone(const std::string& done);
+
+private:
+    bool json_ = false;
+    bool colour_ = false;
+    std::string pending_; // the JSON array's elements
+};
 
 } // namespace divevavavozo::cli

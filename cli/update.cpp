@@ -9,7 +9,7 @@
 
 namespace divevavavozo::cli {
 
-int RunUpdate(const UpdateOptions& options, Clock& clock)
+int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& messageOptions)
 {
     ChosenFiles files;
     files.SourcePath = options.Source;
@@ -17,12 +17,13 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
     files.BaseName = options.Name.empty() ? NameDestination(options.Program).BaseName : options.Name;
 
     StderrListing listing(options.Listing);
+    Messages messages(messageOptions);
     const ProgramUpdateReport report = UpdateProgramFile(options.Mode, files, listing, clock, options.Rules);
     listing.Flush();
-    if (!options.Listing) {
-        PrintProblems(report.Run);
+    if (!options.Listing || messageOptions.Format == "json") {
+        messages.PrintProblems(report.Run);
         for (const auto& done : report.Done)
-            PrintMessage(done);
+            messages.PrintDone(done);
     }
     return report.Run.Outcome == RunOutcome::Converted ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/messages.h"
 #include "engine/common/platform.h"
 #include "engine/run.h"
 
@@ -19,6 +20,6 @@ struct UpdateOptions {
 // `--update PROGRAM`: converts the source into the BASIC program's blocks.
 // What was done goes to standard error, in the listing when it is shown.
 // Gives the exit status.
-int RunUpdate(const UpdateOptions& options, Clock& clock);
+int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& messageOptions);
 
 } // namespace divevavavozo::cli

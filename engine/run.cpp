@@ -39,10 +39,30 @@ private:
     std::vector<TextSink*> sinks_;
 };
 
-void AppendAll(Diagnostics& to, Diagnostics more)
+// The diagnostics about the object's code name it, so that one of several
+// objects of a build can be told apart.
+void AppendAll(Diagnostics& to, Diagnostics more, const std::string& file)
 {
-    for (auto& diagnostic : more)
+    for (auto& diagnostic : more) {
+        if (diagnostic.File.empty())
+            diagnostic.File = file;
         to.push_back(std::move(diagnostic));
+    }
+}
+
+// The verdicts into the report, the checks' lines after the others.
+void TakeChecks(PlacementReport checks, const std::string& file, Diagnostics& warnings, RunReport& report,
+                std::string& allRun)
+{
+    AppendAll(warnings, std::move(checks.Problems), file);
+    report.Functions = std::move(checks.Functions);
+    allRun = std::move(checks.AllRun);
+}
+
+void ListAllRun(const std::string& allRun, ListingPane& listing)
+{
+    if (!allRun.empty())
+        listing.AppendLine("'  " + allRun);
 }
 
 void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
@@ -90,8 +110,8 @@ void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, c
 // The text to the listing, the destination and the platform's sink; the
 // warnings follow it in the listing, so the listing keeps the text whole.
 void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
-             Diagnostics warnings, std::future<Diagnostics> checks, const ChosenFiles& files, const Platform& platform,
-             RunReport& report)
+             Diagnostics warnings, std::future<PlacementReport> checks, std::string allRun, const ChosenFiles& files,
+             const Platform& platform, RunReport& report)
 {
     std::optional<DestinationFile> destination;
     SinkFanOut sinks;
@@ -100,9 +120,10 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     sinks.Add(platform.Clip);
     WriteText(bytes, scan, plan, files, platform, sinks);
     if (checks.valid())
-        AppendAll(warnings, checks.get());
+        TakeChecks(checks.get(), SourceName(files.SourcePath), warnings, report, allRun);
     for (auto& warning : warnings)
         Report(platform.Listing, report.Problems, std::move(warning));
+    ListAllRun(allRun, platform.Listing);
 
     report.Outcome = RunOutcome::Converted;
     if (destination) {
@@ -123,7 +144,7 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
         return {};
     SourceBytes bytes;
     if (const auto failure = LoadSource(files.SourcePath, bytes)) {
-        RunReport report{RunOutcome::SourceFailed, {}};
+        RunReport report{RunOutcome::SourceFailed, {}, {}};
         ListPreparation(mode, files, platform.Listing);
         Report(platform.Listing, report.Problems,
                {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + *failure});
@@ -135,7 +156,7 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
                              const Platform& platform, RunRules rules)
 {
-    RunReport report{RunOutcome::SourceFailed, {}};
+    RunReport report{RunOutcome::SourceFailed, {}, {}};
     ListingPane& listing = platform.Listing;
     ListPreparation(mode, files, listing);
     ElfScan scan = ScanElf(bytes, SourceName(files.SourcePath));
@@ -145,28 +166,36 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         return report;
     ListFunctions(scan.Result->Functions, listing);
 
+    const std::string sourceName = SourceName(files.SourcePath);
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
-    Diagnostics warnings = std::move(plan.Warnings);
-    std::future<Diagnostics> checks;
+    GradePlanDiagnostics(plan.Warnings);
+    Diagnostics warnings;
+    AppendAll(warnings, std::move(plan.Warnings), sourceName);
     if (rules.WarningsAreFatal) {
-        AppendAll(warnings, CheckPlacement(bytes, *scan.Result, plan, mode));
-        if (!warnings.empty() || !report.Problems.empty()) {
+        // Notes change nothing at run time, so they stop nothing.
+        std::string allRun;
+        TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode), sourceName, warnings, report, allRun);
+        if (HasWarnings(warnings) || HasWarnings(report.Problems)) {
             for (auto& warning : warnings)
                 Report(listing, report.Problems, std::move(warning));
-            Report(listing, report.Problems,
-                   {Severity::Error, "warnings are errors in this run, so nothing was written"});
+            ListAllRun(allRun, listing);
+            Diagnostic fatal{Severity::Error, "warnings are errors in this run, so nothing was written"};
+            fatal.Kind = "fatal-warnings";
+            fatal.File = sourceName;
+            Report(listing, report.Problems, std::move(fatal));
             report.Outcome = RunOutcome::WarningsWereFatal;
             return report;
         }
-    } else {
-        // Nothing waits for their verdict, so for a large text the checks of
-        // the words run beside the writing, which takes longer; a small one
-        // is not worth a thread.
-        const auto launch = scan.Result->Text.Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
-                                                                           : std::launch::deferred;
-        checks = std::async(launch, CheckPlacement, bytes, std::cref(*scan.Result), std::cref(plan), mode);
+        Deliver(bytes, *scan.Result, plan, std::move(warnings), {}, std::move(allRun), files, platform, report);
+        return report;
     }
-    Deliver(bytes, *scan.Result, plan, std::move(warnings), std::move(checks), files, platform, report);
+    // Nothing waits for their verdict, so for a large text the checks of
+    // the words run beside the writing, which takes longer; a small one is
+    // not worth a thread.
+    const auto launch = scan.Result->Text.Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
+                                                                       : std::launch::deferred;
+    auto checks = std::async(launch, CheckPlacement, bytes, std::cref(*scan.Result), std::cref(plan), mode);
+    Deliver(bytes, *scan.Result, plan, std::move(warnings), std::move(checks), {}, files, platform, report);
     return report;
 }
 

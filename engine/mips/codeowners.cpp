@@ -6,34 +6,48 @@ namespace divevavavozo {
 
 CodeOwners::CodeOwners(const ElfScanResult& scan)
 {
-    for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
-        for (const auto& function : *table)
-            starts_.push_back({function.Address.Value(), &function.Name});
-    }
-    // Listed functions first among those at one address.
-    std::stable_sort(starts_.begin(), starts_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& function : scan.Functions)
+        functions_.push_back({&function, true});
+    for (const auto& function : scan.UnlistedFunctions)
+        functions_.push_back({&function, false});
+    // Listed functions first among those at one address, and only the first kept.
+    std::stable_sort(functions_.begin(), functions_.end(), [](const Function& a, const Function& b) {
+        return a.Entry->Address.Value() < b.Entry->Address.Value();
+    });
+    functions_.erase(std::unique(functions_.begin(), functions_.end(),
+                                 [](const Function& a, const Function& b) {
+                                     return a.Entry->Address == b.Entry->Address;
+                                 }),
+                     functions_.end());
+}
+
+std::uint32_t CodeOwners::OwnerOf(Word address) const
+{
+    const auto after = std::upper_bound(functions_.begin(), functions_.end(), address.Value(),
+                                        [](std::uint32_t value, const Function& f) {
+                                            return value < f.Entry->Address.Value();
+                                        });
+    if (after == functions_.begin())
+        return None;
+    return static_cast<std::uint32_t>(std::prev(after) - functions_.begin());
+}
+
+std::uint32_t CodeOwners::StartingAt(Word address) const
+{
+    const std::uint32_t owner = OwnerOf(address);
+    return owner != None && functions_[owner].Entry->Address == address ? owner : None;
 }
 
 std::string CodeOwners::Owner(Word address) const
 {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), address.Value(),
-                                        [](std::uint32_t value, const auto& start) { return value < start.first; });
-    if (after == starts_.begin())
-        return "the code at " + HexText(address);
-    auto owner = std::prev(after);
-    // The first of those that share its address.
-    while (owner != starts_.begin() && std::prev(owner)->first == owner->first)
-        --owner;
-    return *owner->second;
+    const std::uint32_t owner = OwnerOf(address);
+    return owner == None ? "the code at " + HexText(address) : functions_[owner].Entry->Name;
 }
 
 std::string CodeOwners::Target(Word address) const
 {
-    const auto at = std::lower_bound(starts_.begin(), starts_.end(), address.Value(),
-                                     [](const auto& start, std::uint32_t value) { return start.first < value; });
-    if (at != starts_.end() && at->first == address.Value())
-        return *at->second + " (" + HexText(address) + ")";
-    return HexText(address);
+    const std::uint32_t at = StartingAt(address);
+    return at == None ? HexText(address) : functions_[at].Entry->Name + " (" + HexText(address) + ")";
 }
 
 } // namespace divevavavozo

@@ -1,10 +1,8 @@
 #include "engine/mips/placementchecks.h"
 
 #include "engine/elf/sourcereader.h"
-#include "engine/common/limitedwarnings.h"
 #include "engine/mips/address.h"
 #include "engine/mips/callrewrite.h"
-#include "engine/mips/codeowners.h"
 #include "engine/mips/jumprewrite.h"
 #include "engine/mips/opcodes.h"
 #include "engine/mips/sectionpages.h"
@@ -17,11 +15,16 @@ namespace divevavavozo {
 
 namespace {
 
-enum class WordKind : std::uint8_t { Plain, Jump, Call, Lui, GpBase };
+enum class WordKind : std::uint8_t { Plain, Jump, Call, Lui, GpBase, Special };
+
+constexpr std::uint32_t Addiu = 0x09;
+constexpr std::uint32_t AdduFunct = 0x21;
+constexpr std::uint32_t T9 = 25;
 
 // By opcode: the loads, stores and ADDIU whose base register may be $gp.
 constexpr auto KindByOpcode = [] {
     std::array<WordKind, 64> kinds{};
+    kinds[0] = WordKind::Special;
     kinds[mips::J] = WordKind::Jump;
     kinds[mips::JAL] = WordKind::Call;
     kinds[mips::LUI] = WordKind::Lui;
@@ -31,51 +34,48 @@ constexpr auto KindByOpcode = [] {
     return kinds;
 }();
 
-std::string WordAt(Word word, Word at)
+constexpr std::uint32_t Rt(std::uint32_t word)
 {
-    return "the word " + HexText(word) + " at " + HexText(at);
+    return (word >> 16) & 31;
 }
 
-// A letter, then letters, digits or "_": what the interpreter takes as a name.
-bool IsBasicName(std::string_view name)
+constexpr std::uint32_t Rd(std::uint32_t word)
 {
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (name.empty() || !letter(name.front()))
-        return false;
-    for (const char c : name.substr(1)) {
-        if (!letter(c) && !digit(c) && c != '_')
-            return false;
-    }
-    return true;
+    return (word >> 11) & 31;
 }
 
-class PlacementChecker {
+class PlacementFinder {
 public:
-    PlacementChecker(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                     ConversionMode mode, Diagnostics& warnings)
-        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
-          pages_(scan.Sections), farCalls_(warnings, "calls too far for a relative branch"),
-          absoluteJumps_(warnings, "jumps and calls that stay absolute"),
-          outOfText_(warnings, "calls out of .text"),
-          betweenBlocks_(warnings, "calls and jumps between blocks"),
-          sectionAddresses_(warnings, "addresses of the object's sections"),
-          globalPointer_(warnings, "uses of $gp"), warnings_(warnings)
+    PlacementFinder(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                    ConversionMode mode, PlacementFindings& found)
+        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join),
+          owners_(scan), pages_(scan.Sections), found_(found)
     {
     }
 
     void CheckBlocks();
-    void CheckBlockNames();
     void CheckMainTails();
-    void Summarise();
 
 private:
     void CheckWord(Word word, Word at, const Block& block);
     void CheckCall(Word word, Word at, const Block& block);
-    void CheckAbsoluteCall(Word word, Word at);
     void CheckJump(Word word, Word at, const Block& block);
-    void CheckTargetBlock(std::string_view verb, Word word, Word at, Word target, const Block& block);
-    void CheckLui(Word word, Word at);
+    void CheckTargetBlock(FindingKind kind, Word word, Word at, Word target, const Block& block);
+    void CheckLui(Word word, Word at, const Block& block);
+    bool IsCallStub(Word word, Word at, const Block& block);
+    std::uint32_t ReadWordAt(std::uint64_t index);
+    void Find(FindingKind kind, Word word, Word at, Word target)
+    {
+        found_.Findings.push_back({kind, owners_.OwnerOf(at), at, word, target, false});
+    }
+    void Edge(Word at, Word target, bool jump);
+    bool InBlock(Word address, const Block& block) const
+    {
+        if (!scan_.Text.Holds(address))
+            return false;
+        const std::uint64_t index = WordIndex(address);
+        return index >= block.Words.First && index < block.Words.End;
+    }
     std::uint64_t WordIndex(Word address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
 
     std::span<const std::uint8_t> source_;
@@ -85,16 +85,10 @@ private:
     bool join_;
     CodeOwners owners_;
     SectionPages pages_;
-    LimitedWarnings farCalls_;
-    LimitedWarnings absoluteJumps_;
-    LimitedWarnings outOfText_;
-    LimitedWarnings betweenBlocks_;
-    LimitedWarnings sectionAddresses_;
-    LimitedWarnings globalPointer_;
-    Diagnostics& warnings_;
+    PlacementFindings& found_;
 };
 
-void PlacementChecker::CheckBlocks()
+void PlacementFinder::CheckBlocks()
 {
     const auto& text = scan_.Text;
     // Words wholly inside the file; a last word that runs past its end reads
@@ -110,172 +104,167 @@ void PlacementChecker::CheckBlocks()
             ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
                              pages_.Span(),
                              [&](std::size_t i, std::uint32_t value) { look(block.Words.First + i, value); });
-        for (std::uint64_t word = whole; word < block.Words.End; ++word) {
-            reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * word));
-            look(word, reader_.ReadU32());
-        }
+        for (std::uint64_t word = whole; word < block.Words.End; ++word)
+            look(word, ReadWordAt(word));
     }
 }
 
-void PlacementChecker::CheckWord(Word word, Word at, const Block& block)
+std::uint32_t PlacementFinder::ReadWordAt(std::uint64_t index)
 {
-    switch (KindByOpcode[mips::Opcode(word.Value())]) {
+    reader_.Seek(scan_.Text.TextOffset + static_cast<std::int64_t>(4 * index));
+    return reader_.ReadU32();
+}
+
+void PlacementFinder::CheckWord(Word word, Word at, const Block& block)
+{
+    const std::uint32_t value = word.Value();
+    switch (KindByOpcode[mips::Opcode(value)]) {
     case WordKind::Call:
         if (IsCallWord(word))
             CheckCall(word, at, block);
         else
-            CheckAbsoluteCall(word, at);
+            Find(FindingKind::AbsoluteCall, word, at, JumpTarget(word, at));
         break;
     case WordKind::Jump:
         CheckJump(word, at, block);
         break;
     case WordKind::Lui:
-        CheckLui(word, at);
+        CheckLui(word, at, block);
         break;
     case WordKind::GpBase:
-        if (mips::BaseRegister(word.Value()) == mips::GlobalPointer)
-            globalPointer_.Add([&] {
-                return owners_.Owner(at) + " reaches memory through $gp (" + WordAt(word, at) +
-                       "): $gp is not this code's on the device; build with -G0";
-            });
+        if (mips::BaseRegister(value) != mips::GlobalPointer)
+            break;
+        // addiu gp, gp, %lo(_gp_disp): the prologue of -mabicalls code.
+        Find(mips::Opcode(value) == Addiu && Rt(value) == mips::GlobalPointer ? FindingKind::GlobalPointerSetup
+                                                                               : FindingKind::GlobalPointer,
+             word, at, Word());
+        break;
+    case WordKind::Special:
+        // addu gp, gp, t9: the end of that prologue.
+        if (mips::BaseRegister(value) == mips::GlobalPointer && Rd(value) == mips::GlobalPointer &&
+            (value & 0x3F) == AdduFunct)
+            Find(FindingKind::GlobalPointerSetup, word, at, Word());
         break;
     case WordKind::Plain:
         break;
     }
 }
 
-void PlacementChecker::CheckCall(Word word, Word at, const Block& block)
+void PlacementFinder::CheckCall(Word word, Word at, const Block& block)
 {
     const Word target = CallTarget(word, scan_.Text.TextAddress);
-    if (!RelativeCallFits(at, target)) {
-        farCalls_.Add([&] {
-            return "the call at " + HexText(at) + " to " + HexText(target) +
-                   " is too far for a relative branch; the rewritten word branches elsewhere";
-        });
-    }
+    if (!RelativeCallFits(at, target))
+        Find(FindingKind::FarCall, word, at, target);
     if (!scan_.Text.Holds(target)) {
-        outOfText_.Add([&] {
-            return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
-                   "), which lies outside .text: the relative branch that replaces the call lands outside the block";
-        });
+        Find(FindingKind::CallOutOfText, word, at, target);
         return;
     }
-    CheckTargetBlock("calls", word, at, target, block);
+    CheckTargetBlock(FindingKind::CallBetweenBlocks, word, at, target, block);
 }
 
-// A JAL out of the 1 MiB region whose calls are rewritten keeps its absolute
-// target.
-void PlacementChecker::CheckAbsoluteCall(Word word, Word at)
-{
-    const Word target = JumpTarget(word, at);
-    absoluteJumps_.Add([&] {
-        return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
-               "), which stays an absolute call: " +
-               (scan_.Text.Holds(target)
-                    ? std::string("only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative")
-                    : std::string("its target lies outside .text, and the call reaches it only while the block runs "
-                                  "in the same 256 MiB region"));
-    });
-}
-
-void PlacementChecker::CheckJump(Word word, Word at, const Block& block)
+void PlacementFinder::CheckJump(Word word, Word at, const Block& block)
 {
     const Word target = JumpTarget(word, at);
     if (!RewrittenJump(word, at, scan_.Text)) {
-        absoluteJumps_.Add([&] {
-            const char* why = scan_.Text.Holds(target)
-                                  ? "its target is too far for a relative branch, so loaded elsewhere the jump still "
-                                    "lands at the link address"
-                                  : "its target lies outside .text, and the jump reaches it only while the block runs "
-                                    "in the same 256 MiB region";
-            return owners_.Owner(at) + " jumps to " + owners_.Target(target) + " (" + WordAt(word, at) +
-                   "), which stays an absolute jump: " + why;
-        });
+        Find(FindingKind::AbsoluteJump, word, at, target);
         return;
     }
-    CheckTargetBlock("jumps to", word, at, target, block);
+    CheckTargetBlock(FindingKind::JumpBetweenBlocks, word, at, target, block);
 }
 
 // In Join each block is loaded on its own, so a branch into another block
-// lands wherever that block happens not to be.
-void PlacementChecker::CheckTargetBlock(std::string_view verb, Word word, Word at, Word target,
-                                        const Block& block)
+// lands wherever that block happens not to be. One inside the block runs
+// as far as its target does.
+void PlacementFinder::CheckTargetBlock(FindingKind kind, Word word, Word at, Word target, const Block& block)
 {
-    if (!join_)
+    if (join_ && !InBlock(target, block)) {
+        Find(kind, word, at, target);
         return;
-    const bool inText = scan_.Text.Holds(target);
-    if (inText && WordIndex(target) >= block.Words.First && WordIndex(target) < block.Words.End)
-        return;
-    betweenBlocks_.Add([&] {
-        // Which block the target lies in is looked up only for the warnings named.
-        const bool inABlock = inText && plan_.BlockHolding(WordIndex(target));
-        const std::string where = inABlock ? "in another block" : "outside every block";
-        return owners_.Owner(at) + " " + std::string(verb) + " " + owners_.Target(target) + " " + where + " (" +
-               WordAt(word, at) + "): calls and jumps between blocks only work in Merge";
-    });
+    }
+    Edge(at, target, kind == FindingKind::JumpBetweenBlocks);
 }
 
-void PlacementChecker::CheckLui(Word word, Word at)
+void PlacementFinder::Edge(Word at, Word target, bool jump)
 {
-    const std::uint32_t page = word.Value() & 0xFFFF;
-    if (!pages_.Occupied(page))
+    const std::uint32_t caller = owners_.OwnerOf(at);
+    const std::uint32_t callee = owners_.OwnerOf(target);
+    if (caller == CodeOwners::None || callee == CodeOwners::None || caller == callee)
         return;
-    sectionAddresses_.Add([&] {
-        const std::string names = pages_.Names(page);
-        return owners_.Owner(at) + " builds an address in " + HexText(Word(page << 16)) + " to " +
-               HexText(Word((page << 16) | 0xFFFF)) + ", where " + names +
-               (names.find(',') == std::string::npos ? " lies" : " lie") + " (" + WordAt(word, at) +
-               "): what lies there does not travel with the block, and the address does not move with it";
-    });
+    auto& calls = found_.Calls;
+    // Many calls of one callee come in a row; one edge says it.
+    if (!calls.empty() && calls.back().Caller == caller && calls.back().Callee == callee)
+        return;
+    calls.push_back({caller, callee, jump});
 }
 
-void PlacementChecker::CheckMainTails()
+void PlacementFinder::CheckLui(Word word, Word at, const Block& block)
+{
+    const std::uint32_t upper = word.Value() & 0xFFFF;
+    if (!pages_.Occupied(upper) || IsCallStub(word, at, block))
+        return;
+    Find(FindingKind::SectionAddress, word, at, Word(upper << 16));
+}
+
+// lui t9, %hi(f); addiu t9, t9, %lo(f) right before f: the stub that the
+// linker puts before a function of -mabicalls code (libgcc's) that code
+// without it calls. $t9 gets f's link address, which f never uses unless it
+// sets up $gp (which is warned of there), and the stub falls into f: it
+// runs where f does.
+bool PlacementFinder::IsCallStub(Word word, Word at, const Block& block)
+{
+    if (Rt(word.Value()) != T9)
+        return false;
+    const Word next(at.Value() + 4);
+    const Word callee(at.Value() + 8);
+    if (!InBlock(next, block) || !InBlock(callee, block))
+        return false;
+    const std::uint32_t addiu = ReadWordAt(WordIndex(next));
+    if (mips::Opcode(addiu) != Addiu || mips::BaseRegister(addiu) != T9 || Rt(addiu) != T9)
+        return false;
+    const std::uint32_t built = (word.Value() << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(addiu));
+    if (built != callee.Value())
+        return false;
+    Edge(at, callee, true);
+    return true;
+}
+
+void PlacementFinder::CheckMainTails()
 {
     const auto& text = scan_.Text;
     for (const auto& tail : plan_.MainTails) {
-        reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * tail.First));
         std::uint64_t nonZero = 0;
         for (std::uint64_t word = tail.First; word < tail.End; ++word)
-            nonZero += reader_.ReadU32() != 0;
+            nonZero += ReadWordAt(word) != 0;
         if (nonZero == 0)
             continue;
         const Word from(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * tail.First));
-        warnings_.push_back({Severity::Warning, "the " + std::to_string(tail.End - tail.First) + " words from " +
-                                                    HexText(from) + ", past the end of main that its st_size gives, "
-                                                    "are not all zero but no symbol says whose they are; they were "
-                                                    "left out with main, and code that calls them will fail"});
+        Diagnostic lost{Severity::Warning,
+                        "the " + std::to_string(tail.End - tail.First) + " words from " + HexText(from) +
+                            ", past the end of main that its st_size gives, are not all zero but no symbol says "
+                            "whose they are; they were left out with main, and code that calls them will fail",
+                        "do not strip the object's local symbols, or convert with Merge"};
+        lost.Kind = "code-lost-after-main";
+        lost.Address = from;
+        found_.Other.push_back(std::move(lost));
     }
-}
-
-void PlacementChecker::CheckBlockNames()
-{
-    for (const auto& block : plan_.Blocks) {
-        if (!IsBasicName(block.Name))
-            warnings_.push_back({Severity::Warning, "the block name \"" + block.Name +
-                                                        "\" is not a BASIC name (a letter, then letters, digits "
-                                                        "or _): the interpreter refuses the block"});
-    }
-}
-
-void PlacementChecker::Summarise()
-{
-    for (const auto* kind :
-         {&farCalls_, &absoluteJumps_, &outOfText_, &betweenBlocks_, &sectionAddresses_, &globalPointer_})
-        kind->Summarise();
 }
 
 } // namespace
 
-Diagnostics CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                           ConversionMode mode)
+PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                        const BlockPlan& plan, ConversionMode mode)
 {
-    Diagnostics warnings;
-    PlacementChecker checker(source, scan, plan, mode, warnings);
-    checker.CheckBlocks();
-    checker.CheckMainTails();
-    checker.CheckBlockNames();
-    checker.Summarise();
-    return warnings;
+    PlacementFindings found;
+    PlacementFinder finder(source, scan, plan, mode, found);
+    finder.CheckBlocks();
+    finder.CheckMainTails();
+    return found;
+}
+
+PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                               ConversionMode mode)
+{
+    return JudgePlacement(FindPlacementProblems(source, scan, plan, mode), scan, plan, mode);
 }
 
 } // namespace divevavavozo

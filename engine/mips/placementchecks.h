@@ -1,22 +1,95 @@
 #pragma once
 
 // What will not run where the interpreter loads a block: the checks of the
-// words of each block against the plan and the object's sections.
+// words of each block against the plan and the object's sections, and from
+// them a verdict for every function with code in a block.
+//
+// Two stages, so that a later one can change what the words alone say
+// before the verdicts are given (the object's relocations, for one, say
+// exactly which address a LUI builds): FindPlacementProblems looks at every
+// word and gives findings, JudgePlacement turns findings into verdicts and
+// the lines of the listing.
 
 #include "engine/common/diagnostic.h"
 #include "engine/elf/elfscan.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/codeowners.h"
+#include "engine/mips/verdict.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace divevavavozo {
 
-// Warnings, each naming the function and the word: calls too far for their
-// branch, jumps that stay absolute, calls and jumps between Join blocks,
-// addresses of the object's sections, uses of $gp, block names the
-// interpreter refuses, and code lost after main.
-Diagnostics CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                           ConversionMode mode);
+enum class FindingKind : std::uint8_t {
+    FarCall,            // a call rewritten, but too far for the relative branch
+    CallOutOfText,      // a call rewritten into the region, but not into .text
+    AbsoluteCall,       // a JAL that stays absolute
+    AbsoluteJump,       // a J that stays absolute
+    CallBetweenBlocks,  // Join: a call into another block, or outside every block
+    JumpBetweenBlocks,  // Join: the same for a J made relative
+    SectionAddress,     // a LUI whose reach, or exact address, lies in a section
+    GlobalPointer,      // a load, store or ADDIU through $gp
+    GlobalPointerSetup, // a word of the -mabicalls prologue that sets up $gp
+};
+
+inline constexpr std::size_t FindingKinds = 9;
+
+// One word of a block that will not do where the block is loaded: a reason
+// why its function cannot run.
+struct Finding {
+    FindingKind Kind = FindingKind::SectionAddress;
+    std::uint32_t Function = CodeOwners::None; // the word's function, in CodeOwners' order
+    Word Address;                               // of the word
+    Word Value;                                 // the word
+    // A call's or jump's target; for SectionAddress the address built when
+    // Exact, else the upper half the LUI loads, shifted into place.
+    Word Target;
+    bool Exact = false;
+};
+
+// A call or jump made relative inside its block (or a stub that falls into
+// the next function): the caller runs only where the callee does.
+struct CallEdge {
+    std::uint32_t Caller = CodeOwners::None;
+    std::uint32_t Callee = CodeOwners::None;
+    bool Jump = false;
+};
+
+struct PlacementFindings {
+    std::vector<Finding> Findings; // in address order
+    std::vector<CallEdge> Calls;
+    Diagnostics Other; // what concerns no one function: words lost after main
+};
+
+struct PlacementReport {
+    Diagnostics Problems; // warnings, in the listing's order, the summary last
+    Verdicts Functions;
+    // When every function can run: the listing's closing line saying so.
+    std::string AllRun;
+};
+
+// Looks at every word of every block.
+PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                        const BlockPlan& plan, ConversionMode mode);
+
+// A verdict for every function with code in a block; a function that calls
+// or jumps to one that cannot run cannot either. The lines: each finding
+// named in full up to three per function and kind, then counted; a line for
+// each function that cannot run only through another; the block names the
+// interpreter refuses; and a closing line with those that cannot run.
+PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanResult& scan, const BlockPlan& plan,
+                               ConversionMode mode);
+
+// Both stages.
+PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                               ConversionMode mode);
+
+// The plan's diagnostics given their kind, a fix where there is one, and
+// the severity they deserve: the leading words that open a block change
+// nothing at run time, so they are notes.
+void GradePlanDiagnostics(Diagnostics& planDiagnostics);
 
 } // namespace divevavavozo

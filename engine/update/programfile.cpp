@@ -32,6 +32,24 @@ std::string InCodePage(std::string_view utf8)
     return bytes;
 }
 
+// A refusal that names a line of the program ("line 12: ..." or "line 12
+// holds ...") as a compiler gives it: at the program's line.
+Diagnostic LocatedRefusal(const std::string& program, const std::string& refusal)
+{
+    const std::string_view prefix = "line ";
+    std::size_t digits = prefix.size();
+    while (digits < refusal.size() && refusal[digits] >= '0' && refusal[digits] <= '9')
+        ++digits;
+    if (!refusal.starts_with(prefix) || digits == prefix.size() || digits == refusal.size())
+        return {Severity::Error, "cannot update " + program + ": " + refusal + "; nothing was written"};
+    const std::string rest = refusal.substr(digits);
+    Diagnostic located{Severity::Error, (rest.starts_with(": ") ? rest.substr(2) : "the line" + rest) +
+                                            "; nothing was written"};
+    located.File = program;
+    located.Line = std::stoul(refusal.substr(prefix.size(), digits - prefix.size()));
+    return located;
+}
+
 // Puts the new text's blocks into the program and says what was done, in
 // the listing and in the report.
 class ProgramUpdater {
@@ -44,11 +62,12 @@ public:
     void Update(std::string_view utf8Text);
 
 private:
-    void Fail(std::string message)
+    void Fail(Diagnostic failure)
     {
         report_.Run.Outcome = RunOutcome::DestinationFailed;
-        Report(listing_, report_.Run.Problems, {Severity::Error, std::move(message)});
+        Report(listing_, report_.Run.Problems, std::move(failure));
     }
+    void Fail(std::string message) { Fail(Diagnostic{Severity::Error, std::move(message)}); }
     void Tell(std::string done)
     {
         listing_.AppendLine("'  " + done);
@@ -75,7 +94,7 @@ void ProgramUpdater::Update(std::string_view utf8Text)
 
     BlockUpdate update = UpdateBlocks(programText, InCodePage(utf8Text));
     if (update.Refusal)
-        return Fail("cannot update " + program_ + ": " + *update.Refusal + "; nothing was written");
+        return Fail(LocatedRefusal(program_, *update.Refusal));
     for (auto& done : update.Done)
         Tell(std::move(done));
     if (!update.Changed)

@@ -1,0 +1,595 @@
+// The second stage of the placement checks: from the findings of the words,
+// a verdict for every function with code in a block, and the lines that
+// name them.
+
+#include "engine/mips/placementchecks.h"
+
+#include "engine/mips/sectionpages.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <initializer_list>
+#include <string_view>
+
+namespace divevavavozo {
+
+namespace {
+
+// Word lines given in full for each function and kind; the rest are counted.
+constexpr std::uint64_t NamedPerKind = 3;
+// Hops of a chain of calls given by name before the rest are counted.
+constexpr std::size_t NamedHops = 3;
+
+struct KindNames {
+    const char* Name;   // for JSON and for tools
+    const char* Plural; // for "and N more ... in f"
+};
+
+constexpr std::array<KindNames, FindingKinds> Kinds{{
+    {"far-call", "calls too far for a relative branch"},
+    {"call-out-of-text", "calls out of .text"},
+    {"absolute-call", "calls that stay absolute"},
+    {"absolute-jump", "jumps that stay absolute"},
+    {"call-between-blocks", "calls into other blocks"},
+    {"jump-between-blocks", "jumps into other blocks"},
+    {"section-address", "addresses of the object's sections"},
+    {"global-pointer", "uses of $gp"},
+    {"global-pointer-setup", "words that set up $gp"},
+}};
+
+const KindNames& NamesOf(FindingKind kind)
+{
+    return Kinds[static_cast<std::size_t>(kind)];
+}
+
+std::string WordAt(Word word, Word at)
+{
+    return "the word " + HexText(word) + " at " + HexText(at);
+}
+
+// A letter, then letters, digits or "_": what the interpreter takes as a name.
+bool IsBasicName(std::string_view name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (const char c : name.substr(1)) {
+        if (!letter(c) && !digit(c) && c != '_')
+            return false;
+    }
+    return true;
+}
+
+// What C puts the addresses of a section into code, and what to do instead.
+enum class SectionUse { ReadOnly, Variables, Code, Other };
+
+SectionUse UseOf(std::string_view name)
+{
+    const auto is = [&](std::string_view prefix) {
+        return name == prefix || (name.starts_with(prefix) && name.size() > prefix.size() &&
+                                  name[prefix.size()] == '.');
+    };
+    if (is(".rodata") || is(".rdata") || is(".srodata"))
+        return SectionUse::ReadOnly;
+    if (is(".data") || is(".sdata") || is(".bss") || is(".sbss") || is(".lit4") || is(".lit8"))
+        return SectionUse::Variables;
+    if (is(".text"))
+        return SectionUse::Code;
+    return SectionUse::Other;
+}
+
+struct SectionConstructs {
+    std::string What; // "a string constant, a const table or a switch table"
+    std::string Fix;
+};
+
+SectionConstructs ConstructsOf(const std::vector<const AllocatedSection*>& sections)
+{
+    std::array<bool, 4> seen{};
+    for (const auto* section : sections)
+        seen[static_cast<std::size_t>(UseOf(section->Name))] = true;
+    static constexpr std::array<std::initializer_list<const char*>, 4> What{{
+        {"a string constant", "a const table", "a switch table"},
+        {"a global or static variable"},
+        {"a function's address"},
+        {"data of the object"},
+    }};
+    static constexpr std::array<const char*, 4> Fix{
+        "pass the data in from BASIC through an argument (for a switch, build with -fno-jump-tables "
+        "-fno-tree-switch-conversion)",
+        "keep the value in a local variable, or pass it in from BASIC by reference",
+        "call functions by name, not through their addresses", "keep the code off the object's fixed addresses"};
+    std::vector<const char*> nouns;
+    SectionConstructs constructs;
+    for (std::size_t use = 0; use < seen.size(); ++use) {
+        if (!seen[use])
+            continue;
+        nouns.insert(nouns.end(), What[use].begin(), What[use].end());
+        constructs.Fix += (constructs.Fix.empty() ? "" : "; ") + std::string(Fix[use]);
+    }
+    for (std::size_t i = 0; i < nouns.size(); ++i)
+        constructs.What += (i == 0 ? "" : i + 1 == nouns.size() ? " or " : ", ") + std::string(nouns[i]);
+    return constructs;
+}
+
+// The sections a LUI finding concerns: those holding its exact address, or
+// those its reach overlaps.
+std::vector<const AllocatedSection*> SectionsOf(const Finding& finding, const SectionPages& pages,
+                                                const std::vector<AllocatedSection>& sections)
+{
+    if (!finding.Exact)
+        return pages.Reached(finding.Target.Value() >> 16);
+    std::vector<const AllocatedSection*> holding;
+    for (const auto& section : sections) {
+        if (finding.Target.Value() - section.Address < section.Size)
+            holding.push_back(&section);
+    }
+    return holding;
+}
+
+std::string Lie(const std::vector<const AllocatedSection*>& sections)
+{
+    return SectionNames(sections) + (sections.size() == 1 ? " lies" : " lie");
+}
+
+// What a function knows of why it cannot run.
+struct Judgement {
+    std::vector<std::string> Reasons;
+    std::vector<std::uint64_t> Keys; // one a reason, so that each is given once
+    std::uint32_t Through = CodeOwners::None;
+    bool ThroughJump = false;
+    bool InBlock = false;
+};
+
+class Judge {
+public:
+    Judge(const PlacementFindings& found, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
+        : found_(found), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
+          pages_(scan.Sections), judged_(owners_.Functions().size())
+    {
+    }
+
+    PlacementReport Give();
+
+private:
+    void MarkCodeInBlocks(const std::vector<Finding>& findings);
+    void JudgeWords(const std::vector<Finding>& findings);
+    void JudgeBlockNames();
+    void Propagate();
+    void NameThoseThatFailThrough();
+    void Summarise();
+
+    Diagnostic WordLine(const Finding& finding, bool setsUpGp) const;
+    std::uint64_t ReasonKey(const Finding& finding) const;
+    std::string ReasonPhrase(const Finding& finding) const;
+    // Gives the function a reason once: the phrase of `finding`, or else `phrase`.
+    void AddReason(std::uint32_t function, std::uint64_t key, const Finding* finding, std::string phrase);
+    std::string ThroughPhrase(std::uint32_t function) const;
+    std::string TargetName(Word target) const;
+    bool InABlock(Word target) const;
+    std::string Name(std::uint32_t function) const
+    {
+        return function == CodeOwners::None ? std::string("the code before the first function")
+                                            : owners_.Functions()[function].Entry->Name;
+    }
+
+    const PlacementFindings& found_;
+    const ElfScanResult& scan_;
+    const BlockPlan& plan_;
+    bool join_;
+    CodeOwners owners_;
+    SectionPages pages_;
+    std::vector<Judgement> judged_;
+    PlacementReport report_;
+};
+
+bool Judge::InABlock(Word target) const
+{
+    return scan_.Text.Holds(target) &&
+           plan_.BlockHolding((target.Value() - scan_.Text.TextAddress.Value()) / 4) != nullptr;
+}
+
+std::string Judge::TargetName(Word target) const
+{
+    const std::uint32_t at = owners_.StartingAt(target);
+    return at == CodeOwners::None ? HexText(target) : owners_.Functions()[at].Entry->Name;
+}
+
+void Judge::MarkCodeInBlocks(const std::vector<Finding>& findings)
+{
+    const auto& functions = owners_.Functions();
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        const auto word = scan_.Text.WordStartingAt(functions[i].Entry->Address);
+        judged_[i].InBlock = word && plan_.BlockHolding(*word);
+    }
+    for (const auto& finding : findings) {
+        if (finding.Function != CodeOwners::None)
+            judged_[finding.Function].InBlock = true;
+    }
+}
+
+Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
+{
+    const std::string owner = owners_.Owner(finding.Address);
+    const std::string word = WordAt(finding.Value, finding.Address);
+    Diagnostic line;
+    switch (finding.Kind) {
+    case FindingKind::FarCall:
+        line.Text = owner + " calls " + owners_.Target(finding.Target) + " (" + word +
+                    "), which is too far for a relative branch: the rewritten word branches elsewhere";
+        line.Fix = "keep the callee within 128 KiB of the call, or split the object";
+        break;
+    case FindingKind::CallOutOfText:
+        line.Text = owner + " calls " + owners_.Target(finding.Target) + " (" + word +
+                    "), which lies outside .text: the relative branch that replaces the call lands outside the block";
+        line.Fix = "link every function into .text";
+        break;
+    case FindingKind::AbsoluteCall:
+    case FindingKind::AbsoluteJump: {
+        const bool call = finding.Kind == FindingKind::AbsoluteCall;
+        const bool inText = scan_.Text.Holds(finding.Target);
+        line.Text = owner + (call ? " calls " : " jumps to ") + owners_.Target(finding.Target) + " (" + word +
+                    "), which stays an absolute " + (call ? "call: " : "jump: ");
+        if (!inText) {
+            line.Text += std::string("its target lies outside .text, and the ") + (call ? "call" : "jump") +
+                         " reaches it only while the block runs in the same 256 MiB region";
+            line.Fix = "call code outside the object through an address passed in from BASIC";
+        } else if (call) {
+            line.Text += "only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative";
+            line.Fix = "link .text at 0x9D000000 (-Wl,-Ttext=0x9D000000), or split the object";
+        } else {
+            line.Text += "its target is too far for a relative branch, so loaded elsewhere the jump still lands at "
+                         "the link address";
+            line.Fix = "split the object";
+        }
+        break;
+    }
+    case FindingKind::CallBetweenBlocks:
+    case FindingKind::JumpBetweenBlocks: {
+        const bool inABlock = InABlock(finding.Target);
+        line.Text = owner + (finding.Kind == FindingKind::CallBetweenBlocks ? " calls " : " jumps to ") +
+                    owners_.Target(finding.Target) + (inABlock ? " in another block" : " outside every block") +
+                    " (" + word + "): calls and jumps between blocks only work in Merge";
+        line.Fix = inABlock ? "convert with Merge, or keep the callee static next to its caller"
+                            : "convert with Merge";
+        break;
+    }
+    case FindingKind::SectionAddress: {
+        const auto sections = SectionsOf(finding, pages_, scan_.Sections);
+        const SectionConstructs constructs = ConstructsOf(sections);
+        const std::string where =
+            finding.Exact ? "the address " + HexText(finding.Target) + ", in " + SectionNames(sections)
+                          : "an address in " + HexText(Word(ReachFirst(finding.Target.Value() >> 16))) + " to " +
+                                HexText(Word(ReachLast(finding.Target.Value() >> 16))) + ", where " + Lie(sections);
+        line.Text = owner + " builds " + where + " (" + word + "): likely " + constructs.What +
+                    ", which does not travel with the block, and the address does not move with it";
+        line.Fix = constructs.Fix;
+        break;
+    }
+    case FindingKind::GlobalPointer:
+        line.Text = owner + " reaches memory through $gp (" + word + "): $gp is not this code's on the device";
+        line.Fix = setsUpGp ? "build with -mno-abicalls -fno-pic, which reach globals without the global offset table"
+                            : "build with -G0, so that small global and static variables are not reached through $gp";
+        break;
+    case FindingKind::GlobalPointerSetup:
+        line.Text = owner + " sets up $gp as -mabicalls code does, from _gp_disp (" + word +
+                    "): $gp is not this code's on the device";
+        line.Fix = "build with -mno-abicalls -fno-pic";
+        break;
+    }
+    line.Kind = NamesOf(finding.Kind).Name;
+    if (finding.Function != CodeOwners::None)
+        line.Function = owners_.Functions()[finding.Function].Entry->Name;
+    line.Address = finding.Address;
+    line.Value = finding.Value;
+    return line;
+}
+
+// A key that is the same for the findings of a function that give it the
+// same reason: the kind, with the callee or the sections concerned.
+std::uint64_t Judge::ReasonKey(const Finding& finding) const
+{
+    const auto kind = static_cast<std::uint64_t>(finding.Kind) << 40;
+    switch (finding.Kind) {
+    case FindingKind::GlobalPointer:
+    case FindingKind::GlobalPointerSetup:
+        return kind;
+    case FindingKind::SectionAddress: {
+        std::uint64_t mask = 0;
+        for (const auto* section : SectionsOf(finding, pages_, scan_.Sections))
+            mask |= std::uint64_t{1} << ((section - scan_.Sections.data()) % 40);
+        return kind | mask;
+    }
+    default:
+        break;
+    }
+    const std::uint32_t owner = owners_.OwnerOf(finding.Target);
+    return kind | (owner == CodeOwners::None ? (std::uint64_t{1} << 32) | finding.Target.Value() : owner);
+}
+
+// The reason a finding gives its function, as a phrase.
+std::string Judge::ReasonPhrase(const Finding& finding) const
+{
+    switch (finding.Kind) {
+    case FindingKind::FarCall:
+        return "calls " + TargetName(finding.Target) + " too far for a relative branch";
+    case FindingKind::CallOutOfText:
+        return "calls " + HexText(finding.Target) + ", outside .text";
+    case FindingKind::AbsoluteCall:
+        return "keeps an absolute call to " + TargetName(finding.Target);
+    case FindingKind::AbsoluteJump:
+        return "keeps an absolute jump to " + TargetName(finding.Target);
+    case FindingKind::CallBetweenBlocks:
+    case FindingKind::JumpBetweenBlocks:
+        return std::string(finding.Kind == FindingKind::CallBetweenBlocks ? "calls " : "jumps to ") +
+               TargetName(finding.Target) + (InABlock(finding.Target) ? " in another block" : " outside every block");
+    case FindingKind::SectionAddress: {
+        const auto sections = SectionsOf(finding, pages_, scan_.Sections);
+        return "builds an address in " + SectionNames(sections) + " (" + ConstructsOf(sections).What + ")";
+    }
+    case FindingKind::GlobalPointer:
+        return "reaches memory through $gp";
+    case FindingKind::GlobalPointerSetup:
+        return "sets up $gp as -mabicalls code does";
+    }
+    return {};
+}
+
+void Judge::AddReason(std::uint32_t function, std::uint64_t key, const Finding* finding, std::string phrase)
+{
+    auto& judged = judged_[function];
+    if (std::find(judged.Keys.begin(), judged.Keys.end(), key) != judged.Keys.end())
+        return;
+    judged.Keys.push_back(key);
+    // Most findings repeat a reason already given; the phrase is made only for a new one.
+    judged.Reasons.push_back(finding ? ReasonPhrase(*finding) : std::move(phrase));
+}
+
+// Function by function, in address order: the first few words of each kind
+// by name, the rest counted.
+void Judge::JudgeWords(const std::vector<Finding>& findings)
+{
+    for (std::size_t first = 0; first < findings.size();) {
+        const std::uint32_t function = findings[first].Function;
+        std::size_t end = first;
+        bool setsUpGp = false;
+        while (end < findings.size() && findings[end].Function == function)
+            setsUpGp |= findings[end++].Kind == FindingKind::GlobalPointerSetup;
+        std::array<std::uint64_t, FindingKinds> counts{};
+        for (std::size_t i = first; i < end; ++i) {
+            const Finding& finding = findings[i];
+            if (++counts[static_cast<std::size_t>(finding.Kind)] <= NamedPerKind)
+                report_.Problems.push_back(WordLine(finding, setsUpGp));
+            if (function == CodeOwners::None)
+                continue;
+            AddReason(function, ReasonKey(finding), &finding, {});
+        }
+        for (std::size_t kind = 0; kind < FindingKinds; ++kind) {
+            if (counts[kind] <= NamedPerKind)
+                continue;
+            Diagnostic more{Severity::Warning, "and " + std::to_string(counts[kind] - NamedPerKind) + " more " +
+                                                   Kinds[kind].Plural + " in " + Name(function)};
+            more.Kind = Kinds[kind].Name;
+            if (function != CodeOwners::None)
+                more.Function = Name(function);
+            report_.Problems.push_back(std::move(more));
+        }
+        first = end;
+    }
+}
+
+void Judge::JudgeBlockNames()
+{
+    const auto& functions = owners_.Functions();
+    for (const auto& block : plan_.Blocks) {
+        if (IsBasicName(block.Name))
+            continue;
+        Diagnostic refused{Severity::Warning,
+                           "the block name \"" + block.Name +
+                               "\" is not a BASIC name (a letter, then letters, digits or _): the interpreter refuses "
+                               "the block",
+                           join_ ? "rename the function"
+                                 : "choose a destination whose name up to its first dot is a BASIC name, such as "
+                                   "my_prog.bas (or give the block's name with -n)"};
+        refused.Kind = "block-name";
+        if (join_)
+            refused.Function = block.Name;
+        report_.Problems.push_back(std::move(refused));
+        for (std::size_t i = 0; i < functions.size(); ++i) {
+            const auto word = scan_.Text.WordStartingAt(functions[i].Entry->Address);
+            if (word && *word >= block.Words.First && *word < block.Words.End)
+                AddReason(static_cast<std::uint32_t>(i), std::uint64_t{0xFF} << 40, nullptr,
+                          "lies in the block \"" + block.Name + "\", whose name the interpreter refuses");
+        }
+    }
+}
+
+// Breadth first from the functions that cannot run by their own words, so
+// that each caller names the nearest of them.
+void Judge::Propagate()
+{
+    const std::size_t count = judged_.size();
+    std::vector<std::uint32_t> firstCaller(count + 1, 0);
+    for (const auto& call : found_.Calls) {
+        if (call.Callee < count && call.Caller < count)
+            ++firstCaller[call.Callee + 1];
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        firstCaller[i + 1] += firstCaller[i];
+    std::vector<const CallEdge*> callers(firstCaller[count]);
+    std::vector<std::uint32_t> filled(firstCaller.begin(), firstCaller.end() - 1);
+    for (const auto& call : found_.Calls) {
+        if (call.Callee < count && call.Caller < count)
+            callers[filled[call.Callee]++] = &call;
+    }
+    std::deque<std::uint32_t> failing;
+    std::vector<bool> fails(count, false);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!judged_[i].Reasons.empty()) {
+            fails[i] = true;
+            failing.push_back(i);
+        }
+    }
+    while (!failing.empty()) {
+        const std::uint32_t callee = failing.front();
+        failing.pop_front();
+        for (std::uint32_t at = firstCaller[callee]; at < firstCaller[callee + 1]; ++at) {
+            const CallEdge& call = *callers[at];
+            if (fails[call.Caller])
+                continue;
+            fails[call.Caller] = true;
+            judged_[call.Caller].Through = callee;
+            judged_[call.Caller].ThroughJump = call.Jump;
+            failing.push_back(call.Caller);
+        }
+    }
+}
+
+// "calls g, which calls h, which builds an address in .rodata (...)".
+std::string Judge::ThroughPhrase(std::uint32_t function) const
+{
+    std::string phrase;
+    std::size_t hops = 0;
+    std::uint32_t at = function;
+    while (judged_[at].Through != CodeOwners::None) {
+        const Judgement& judged = judged_[at];
+        if (hops < NamedHops) {
+            phrase += (hops == 0 ? "" : ", which ") + std::string(judged.ThroughJump ? "jumps to " : "calls ") +
+                      Name(judged.Through);
+        }
+        at = judged.Through;
+        ++hops;
+    }
+    if (hops > NamedHops)
+        phrase += ", which through " + std::to_string(hops - NamedHops) + " more " +
+                  (hops - NamedHops == 1 ? "call" : "calls") + " reaches " + Name(at);
+    return phrase + ", which " + judged_[at].Reasons.front();
+}
+
+void Judge::NameThoseThatFailThrough()
+{
+    for (std::uint32_t i = 0; i < judged_.size(); ++i) {
+        auto& judged = judged_[i];
+        if (judged.Through == CodeOwners::None || !judged.InBlock)
+            continue;
+        judged.Reasons.push_back(ThroughPhrase(i));
+        Diagnostic line{Severity::Warning,
+                        Name(i) + " cannot run where its block is loaded: it " + judged.Reasons.back(),
+                        "make " + Name(judged.Through) + " run where it is loaded first (see its warnings)"};
+        line.Kind = "cannot-run";
+        line.Function = Name(i);
+        report_.Problems.push_back(std::move(line));
+    }
+}
+
+void Judge::Summarise()
+{
+    const auto& functions = owners_.Functions();
+    std::vector<std::string> failing;
+    for (std::uint32_t i = 0; i < judged_.size(); ++i) {
+        auto& judged = judged_[i];
+        if (!judged.InBlock)
+            continue;
+        const FunctionEntry& entry = *functions[i].Entry;
+        FunctionVerdict verdict{entry.Name, entry.Address, entry.Size, judged.Reasons.empty(),
+                                std::move(judged.Reasons), functions[i].Listed, {}};
+        if (judged.Through != CodeOwners::None)
+            verdict.Through = Name(judged.Through);
+        if (!verdict.Runs)
+            failing.push_back(verdict.Name);
+        report_.Functions.push_back(std::move(verdict));
+    }
+    const std::size_t all = report_.Functions.size();
+    if (all == 0)
+        return;
+    const std::string where = join_ ? "where their blocks are loaded" : "where the block is loaded";
+    if (failing.empty()) {
+        report_.AllRun = all == 1 ? std::string("the one function can run ") + (join_ ? "where its block is loaded"
+                                                                                       : "where the block is loaded")
+                                  : "all " + std::to_string(all) + " functions can run " + where;
+        return;
+    }
+    std::string names;
+    for (const auto& name : failing)
+        names += (names.empty() ? "" : ", ") + name;
+    Diagnostic summary{Severity::Warning, std::to_string(failing.size()) + " of " + std::to_string(all) +
+                                              (all == 1 ? " function" : " functions") + " cannot run " + where +
+                                              ": " + names};
+    summary.Kind = "summary";
+    summary.Functions = std::move(failing);
+    report_.Problems.push_back(std::move(summary));
+}
+
+PlacementReport Judge::Give()
+{
+    // The findings come in address order; a later stage that added some
+    // may have left them out of it.
+    const auto byFunction = [](const Finding& a, const Finding& b) {
+        const auto key = [](const Finding& f) {
+            return std::pair{f.Function == CodeOwners::None ? -1 : std::int64_t{f.Function}, f.Address.Value()};
+        };
+        return key(a) < key(b);
+    };
+    std::vector<Finding> sorted;
+    const std::vector<Finding>* findings = &found_.Findings;
+    if (!std::is_sorted(found_.Findings.begin(), found_.Findings.end(), byFunction)) {
+        sorted = found_.Findings;
+        std::stable_sort(sorted.begin(), sorted.end(), byFunction);
+        findings = &sorted;
+    }
+    MarkCodeInBlocks(*findings);
+    JudgeWords(*findings);
+    for (const auto& other : found_.Other)
+        report_.Problems.push_back(other);
+    JudgeBlockNames();
+    Propagate();
+    NameThoseThatFailThrough();
+    Summarise();
+    return std::move(report_);
+}
+
+// A phrase of a plan's diagnostic, and what it is.
+struct PlanGrade {
+    const char* Phrase;
+    const char* Kind;
+    Severity Level;
+    const char* Fix;
+};
+
+} // namespace
+
+PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanResult& scan, const BlockPlan& plan,
+                               ConversionMode mode)
+{
+    return Judge(findings, scan, plan, mode).Give();
+}
+
+void GradePlanDiagnostics(Diagnostics& planDiagnostics)
+{
+    static constexpr std::array<PlanGrade, 6> Grades{{
+        {" open its block; its entry point is at offset ", "helper-opens-block", Severity::Note, ""},
+        {"'s block; its entry point is at offset ", "helper-opens-block", Severity::Note, ""},
+        {"were left out: no listed function follows to hold them", "helper-left-out", Severity::Warning,
+         "convert with Merge, or place a global function after the helper"},
+        {"before main were left out with it", "code-left-out", Severity::Warning, "convert with Merge"},
+        {"do not start a word of .text", "function-not-at-a-word", Severity::Warning, ""},
+        {"does not start a word of .text", "function-not-at-a-word", Severity::Warning, ""},
+    }};
+    for (auto& diagnostic : planDiagnostics) {
+        for (const auto& grade : Grades) {
+            if (diagnostic.Text.find(grade.Phrase) == std::string::npos)
+                continue;
+            diagnostic.Kind = grade.Kind;
+            diagnostic.Level = grade.Level;
+            if (diagnostic.Fix.empty())
+                diagnostic.Fix = grade.Fix;
+            break;
+        }
+        if (diagnostic.Kind.empty() && diagnostic.Text.starts_with("no CFunction block was written"))
+            diagnostic.Kind = "no-block";
+    }
+}
+
+} // namespace divevavavozo
