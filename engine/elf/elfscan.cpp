@@ -148,7 +148,9 @@ Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset, ElfS
 
 // Code and data the device holds at fixed addresses, which a block's
 // instructions may reach for. The linker's notes about the object are
-// allocated too, but no code reads them.
+// allocated too, but no code reads them, and neither does any read the
+// unwinding tables that libgcc's objects bring (.eh_frame) but an unwinder,
+// which no block has.
 void Scanner::KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResult& result)
 {
     const std::uint32_t type = U32At(Header(index, elf::sh_type));
@@ -158,7 +160,8 @@ void Scanner::KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResu
     AllocatedSection section{{}, U32At(Header(index, elf::sh_addr)), U32At(Header(index, elf::sh_size))};
     reader_.Seek(nameAt);
     section.Name = reader_.ReadName(UnlistedNameLimit);
-    if (section.Size != 0 && section.Name != ".MIPS.abiflags" && section.Name != ".reginfo")
+    if (section.Size != 0 && section.Name != ".MIPS.abiflags" && section.Name != ".reginfo" &&
+        section.Name != ".eh_frame" && section.Name != ".eh_frame_hdr")
         result.Sections.push_back(std::move(section));
 }
 

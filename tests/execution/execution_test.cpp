@@ -1,19 +1,22 @@
 // The converted text, run as the BASIC interpreter runs it: each fixture
 // object goes through the command line, the loader places the blocks far
 // from their link address and from each other under qemu-mipsel and calls
-// each function, and the results must be those of the same C compiled for
-// this machine. The raw .text words, run the same way, must fail wherever a
-// function jumps.
+// each function, and each function either gives the results of the same C
+// compiled for this machine, or a warning of the conversion names it; one
+// that gives them is named by none. The raw .text words, run the same way,
+// must fail wherever a function jumps.
 
 #include "tests/support/shellcommand.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,7 +139,8 @@ protected:
 };
 
 struct Build {
-    const char* Fixture;
+    const char* Object; // NAME-LEVEL.elf
+    const char* Source; // its NAME.c, NAME.cases and host library
     const char* Level;
     // A function that calls a static helper lying just before it, after main
     // or first in .text: its Join block holds the helper, so it runs there.
@@ -147,15 +151,56 @@ struct Build {
 // -O0 and -O1 (before forward at -O0, so in forward's block; before later at
 // -O1) and right after main at -O2 and -Os, where main goes to the front;
 // recursion's halve follows main, except at -O1, where it comes before main.
-const Build Builds[] = {
-    {"chain", "O0", nullptr},       {"chain", "O1", "later"},      {"chain", "O2", "later"},
-    {"chain", "Os", "later"},       {"recursion", "O0", "collatz"}, {"recursion", "O1", nullptr},
-    {"recursion", "O2", "collatz"}, {"recursion", "Os", "collatz"},
+const Build PureBuilds[] = {
+    {"chain", "chain", "O0", nullptr},       {"chain", "chain", "O1", "later"},
+    {"chain", "chain", "O2", "later"},       {"chain", "chain", "Os", "later"},
+    {"recursion", "recursion", "O0", "collatz"}, {"recursion", "recursion", "O1", nullptr},
+    {"recursion", "recursion", "O2", "collatz"}, {"recursion", "recursion", "Os", "collatz"},
 };
 
-std::string BuildName(const Build& build) { return std::string(build.Fixture) + "_" + build.Level; }
+// Besides those, code that cannot run where it is loaded: tables and
+// strings (once with .rodata at 9D008100, where a LUI of 9D01 reaches it),
+// and a Join object with over a hundred calls between blocks.
+std::vector<Build> AllBuilds()
+{
+    std::vector<Build> builds(std::begin(PureBuilds), std::end(PureBuilds));
+    for (const char* level : {"O0", "O1", "O2", "Os"}) {
+        builds.push_back({"tables", "tables", level, nullptr});
+        builds.push_back({"tables-far", "tables", level, nullptr});
+        builds.push_back({"manycalls", "manycalls", level, nullptr});
+    }
+    return builds;
+}
+
+std::string BuildName(const Build& build)
+{
+    std::string name = std::string(build.Object) + "_" + build.Level;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
 
 void PrintTo(const Build& build, std::ostream* out) { *out << BuildName(build); }
+
+// The functions that the warnings of a conversion name, from its JSON
+// diagnostics: each word's function, and those of the closing line.
+std::set<std::string> NamedByWarnings(const std::string& json)
+{
+    std::set<std::string> named;
+    const auto diagnostics = nlohmann::json::parse(json, nullptr, false);
+    EXPECT_TRUE(diagnostics.is_array()) << json;
+    if (!diagnostics.is_array())
+        return named;
+    for (const auto& diagnostic : diagnostics) {
+        if (diagnostic.value("level", "") != "warning")
+            continue;
+        if (diagnostic["function"].is_string())
+            named.insert(diagnostic["function"].get<std::string>());
+        if (diagnostic.contains("functions"))
+            for (const auto& function : diagnostic["functions"])
+                named.insert(function.get<std::string>());
+    }
+    return named;
+}
 
 // ---- the converted text -------------------------------------------------
 
@@ -168,19 +213,22 @@ void PrintTo(const ConvertedCase& c, std::ostream* out) { *out << BuildName(c.Ob
 
 class ConvertedText : public Execution, public ::testing::WithParamInterface<ConvertedCase> {};
 
-// Merge runs every function. Join runs a function only where its block
-// holds every call it makes: the blocks are loaded apart, so a call into
-// another block cannot arrive.
-TEST_P(ConvertedText, GivesTheHostResults)
+// Merge runs every function that needs nothing outside the block. Join
+// runs a function only where its block holds every call it makes: the
+// blocks are loaded apart, so a call into another block cannot arrive. Each
+// function that does not run is named by a warning; one that runs by none.
+TEST_P(ConvertedText, RunsOrIsNamedByAWarning)
 {
     const auto [build, mode] = GetParam();
     const bool join = std::string(mode) == "join";
     const std::string bas = folder / "prog.bas";
-    const auto conversion = Run(Quoted(DIVEVAVAVOZO_CLI) + " -m " + mode + " -n " + BlockName + " -o " +
-                                Quoted(bas) + " " + Quoted(Object(build.Fixture, build.Level)));
+    const auto conversion = Run(Quoted(DIVEVAVAVOZO_CLI) + " --diagnostics-format=json -m " + mode + " -n " +
+                                BlockName + " -o " + Quoted(bas) + " " +
+                                Quoted(Object(build.Object, build.Level)));
     ASSERT_EQ(conversion.Status, 0) << conversion.Err;
+    const std::set<std::string> named = NamedByWarnings(conversion.Err);
     const auto entries = ListEntries(bas);
-    const auto calls = ReadCalls(build.Fixture);
+    const auto calls = ReadCalls(build.Source);
     if (join && build.HelperCaller) {
         const auto caller = entries.find(build.HelperCaller);
         ASSERT_NE(caller, entries.end()) << build.HelperCaller;
@@ -192,30 +240,46 @@ TEST_P(ConvertedText, GivesTheHostResults)
         if (function == "main" || (!join && name == BlockName))
             continue;
         EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const Call& c) { return c.Function == function; }))
-            << function << " has no line in " << build.Fixture << ".cases";
+            << function << " has no line in " << build.Source << ".cases";
         EXPECT_FALSE(entry.AbsoluteJump) << function << " keeps a J or JAL word, which goes to the link address";
     }
 
-    int ran = 0;
+    std::map<std::string, std::string> wrong; // by function: a call that did not give the host's result
+    std::set<std::string> called;
     for (const auto& call : calls) {
         const std::string name = join ? call.Function : BlockName + ":" + call.Function;
-        const auto entry = entries.find(name);
-        if (entry == entries.end()) {
+        if (entries.find(name) == entries.end()) {
             ADD_FAILURE() << call.Function << " has no " << (join ? "block" : "mark") << " in the text";
             continue;
         }
-        if (join && entry->second.BranchesOut)
-            continue;
-        EXPECT_EQ(Outcome(Load(bas, name, call)), Host(build.Fixture, call).Out) << Describe(call);
-        ran++;
+        called.insert(call.Function);
+        const std::string got = Outcome(Load(bas, name, call));
+        const std::string expected = Host(build.Source, call).Out;
+        if (got != expected && !wrong.count(call.Function))
+            wrong[call.Function] = Describe(call) + " gave " + got + " instead of " + expected;
     }
-    EXPECT_GT(ran, 0);
+    int ran = 0;
+    for (const auto& function : called) {
+        const auto failed = wrong.find(function);
+        if (failed != wrong.end()) {
+            EXPECT_TRUE(named.count(function)) << function << " does not run where it is loaded ("
+                                               << failed->second << "), yet no warning names it:\n"
+                                               << conversion.Err;
+        } else {
+            ran++;
+            EXPECT_FALSE(named.count(function)) << function << " runs where it is loaded, yet a warning names it:\n"
+                                                << conversion.Err;
+        }
+    }
+    if (!join) {
+        EXPECT_GT(ran, 0);
+    }
 }
 
 std::vector<ConvertedCase> ConvertedCases()
 {
     std::vector<ConvertedCase> cases;
-    for (const auto& build : Builds)
+    for (const auto& build : AllBuilds())
         for (const char* mode : {"join", "merge"})
             cases.push_back({build, mode});
     return cases;
@@ -238,16 +302,16 @@ TEST_P(RawWords, FailExactlyWhereAFunctionJumps)
     const auto build = GetParam();
     const std::string bas = folder / "raw.bas";
     const auto made = Run("CROSS=" + Quoted(EXECUTION_CROSS) + " " + Quoted(EXECUTION_RAW_BLOCK) + " " +
-                              Quoted(Object(build.Fixture, build.Level)) + " " + BlockName,
+                              Quoted(Object(build.Object, build.Level)) + " " + BlockName,
                           bas);
     ASSERT_EQ(made.Status, 0) << made.Err;
     const auto entries = ListEntries(bas);
 
     std::map<std::string, bool> allRight; // by function: every call gave the host's result
-    for (const auto& call : ReadCalls(build.Fixture)) {
+    for (const auto& call : ReadCalls(build.Source)) {
         const auto entry = BlockName + ":" + call.Function;
         ASSERT_TRUE(entries.count(entry)) << entry;
-        const bool right = Outcome(Load(bas, entry, call)) == Host(build.Fixture, call).Out;
+        const bool right = Outcome(Load(bas, entry, call)) == Host(build.Source, call).Out;
         allRight.try_emplace(call.Function, true).first->second &= right;
     }
     int jumping = 0;
@@ -259,7 +323,9 @@ TEST_P(RawWords, FailExactlyWhereAFunctionJumps)
     EXPECT_GT(jumping, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Objects, RawWords, ::testing::ValuesIn(Builds),
+// Only the objects whose functions need no data: the others fail raw for
+// that reason too.
+INSTANTIATE_TEST_SUITE_P(Objects, RawWords, ::testing::ValuesIn(PureBuilds),
                          [](const auto& info) { return BuildName(info.param); });
 
 } // namespace
