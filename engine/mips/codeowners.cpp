@@ -6,10 +6,14 @@ namespace divevavavozo {
 
 CodeOwners::CodeOwners(const ElfScanResult& scan)
 {
-    for (const auto& function : scan.Functions)
-        functions_.push_back({&function, true});
-    for (const auto& function : scan.UnlistedFunctions)
-        functions_.push_back({&function, false});
+    // Only a function that starts a word of .text owns code there; the
+    // code at any other one stays with the function before it.
+    for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
+        for (const auto& function : *table) {
+            if (scan.Text.WordStartingAt(function.Address))
+                functions_.push_back({&function, table == &scan.Functions});
+        }
+    }
     // Listed functions first among those at one address, and only the first kept.
     std::stable_sort(functions_.begin(), functions_.end(), [](const Function& a, const Function& b) {
         return a.Entry->Address.Value() < b.Entry->Address.Value();

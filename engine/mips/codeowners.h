@@ -12,7 +12,7 @@ namespace divevavavozo {
 // Which function a word of .text belongs to, from every function symbol of
 // the object, listed or not, so that a warning can name it and a verdict be
 // kept for it. Of the symbols at one address the first listed one stands
-// for all.
+// for all; a symbol that starts no word of .text owns nothing.
 class CodeOwners {
 public:
     static constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();

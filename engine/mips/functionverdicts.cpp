@@ -217,8 +217,9 @@ Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
     Diagnostic line;
     switch (finding.Kind) {
     case FindingKind::FarCall:
-        line.Text = owner + " calls " + owners_.Target(finding.Target) + " (" + word +
-                    "), which is too far for a relative branch: the rewritten word branches elsewhere";
+        line.Text = owner + "'s call at " + HexText(finding.Address) + " to " + owners_.Target(finding.Target) +
+                    " (the word " + HexText(finding.Value) +
+                    ") is too far for a relative branch; the rewritten word branches elsewhere";
         line.Fix = "keep the callee within 128 KiB of the call, or split the object";
         break;
     case FindingKind::CallOutOfText:
@@ -504,11 +505,12 @@ void Judge::Summarise()
     const std::size_t all = report_.Functions.size();
     if (all == 0)
         return;
-    const std::string where = join_ ? "where their blocks are loaded" : "where the block is loaded";
+    const std::string where = !join_ ? "where the block is loaded"
+                              : all == 1 ? "where its block is loaded"
+                                         : "where their blocks are loaded";
     if (failing.empty()) {
-        report_.AllRun = all == 1 ? std::string("the one function can run ") + (join_ ? "where its block is loaded"
-                                                                                       : "where the block is loaded")
-                                  : "all " + std::to_string(all) + " functions can run " + where;
+        report_.AllRun = (all == 1 ? std::string("the one function") : "all " + std::to_string(all) + " functions") +
+                         " can run " + where;
         return;
     }
     std::string names;

@@ -5,6 +5,7 @@
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
@@ -90,17 +91,29 @@ TEST_F(Cli, ListingGoesToStandardError)
     EXPECT_TRUE(result.Err.starts_with("'  processing " + Fixtures + "/sample.elf\n'  saving to  \n \n'  Using join "
                                        "Mode\n \n'  Functions found:\n"))
         << result.Err;
-    EXPECT_NE(result.Err.find("'  warning: the 8 words of .text before lcd_pos"), std::string::npos);
+    EXPECT_NE(result.Err.find("'  note: the 8 words of .text before lcd_pos"), std::string::npos);
+    EXPECT_TRUE(result.Err.ends_with("'  warning: 2 of 4 functions cannot run where their blocks are loaded: lcd_put, "
+                                     "lcd_line\n"))
+        << result.Err;
 }
 
-// What a Join run of the sample warns about.
-const std::string Warning =
-    "divevavavozo-cli: warning: the 8 words of .text before lcd_pos open its block; its entry point is at offset "
-    "00000008\n"
-    "divevavavozo-cli: warning: lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): "
-    "calls and jumps between blocks only work in Merge\n"
-    "divevavavozo-cli: warning: lcd_line calls lcd_put (9D000080) in another block (the word 0F400020 at 9D0000F4): "
-    "calls and jumps between blocks only work in Merge\n";
+// What a Join run of the sample says, the object named as `source`.
+std::string Warnings(const std::string& source)
+{
+    const std::string at = "divevavavozo-cli: " + source + ": ";
+    return at + "note: the 8 words of .text before lcd_pos open its block; its entry point is at offset 00000008\n" +
+           at +
+           "warning: lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): calls and "
+           "jumps between blocks only work in Merge; convert with Merge, or keep the callee static next to its "
+           "caller\n" +
+           at +
+           "warning: lcd_line calls lcd_put (9D000080) in another block (the word 0F400020 at 9D0000F4): calls and "
+           "jumps between blocks only work in Merge; convert with Merge, or keep the callee static next to its "
+           "caller\n" +
+           at + "warning: 2 of 4 functions cannot run where their blocks are loaded: lcd_put, lcd_line\n";
+}
+
+const std::string Warning = Warnings(Fixtures + "/sample.elf");
 
 TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
 {
@@ -109,14 +122,84 @@ TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
     EXPECT_EQ(result.Err, Warning);
 }
 
+// In a build of several objects, each message names its own.
+TEST_F(Cli, MessagesNameTheObject)
+{
+    const auto object = folder / "lcd.elf";
+    std::filesystem::copy_file(Fixtures + "/sample.elf", object);
+    const auto result = Run(Quoted(object));
+    EXPECT_EQ(result.Err, Warnings(object));
+}
+
+// The colours of GCC: the place bold, then the severity in its own colour.
+TEST_F(Cli, ColoursWhenAsked)
+{
+    const auto always = Run("--color=always -n sample " + Fixture("sample.elf"));
+    EXPECT_NE(always.Err.find("divevavavozo-cli: \33[01m\33[K" + Fixtures + "/sample.elf:\33[m\33[K "
+                              "\33[01;36m\33[Knote:\33[m\33[K the 8 words"),
+              std::string::npos)
+        << always.Err;
+    EXPECT_NE(always.Err.find("\33[01;35m\33[Kwarning:\33[m\33[K lcd_put calls"), std::string::npos);
+    EXPECT_EQ(always.Out, ReadFileBytes(Fixtures + "/golden/sample-join.bas")) << "the text has no colours";
+    // Standard error is a file here: no colour unless asked.
+    EXPECT_EQ(Run(Fixture("sample.elf")).Err, Warning);
+    EXPECT_EQ(Run("--color=never " + Fixture("sample.elf")).Err, Warning);
+}
+
+// On a terminal: colour, unless NO_COLOR says otherwise or the terminal is dumb.
+TEST_F(Cli, ColoursOnATerminalUnlessNoColorIsSet)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) here to give the program a terminal";
+    const auto run = [&](const std::string& environment, const std::string& options) {
+        const std::string inner = environment + Quoted(DIVEVAVAVOZO_CLI) + " " + options + " -o " +
+                                  Quoted(folder / "out.bas") + " " + Fixture("sample.elf");
+        return divevavavozo::testing::RunCommand("TERM=xterm script -qec " + Quoted(inner) + " /dev/null",
+                                                 folder / "terminal", folder / "stderr")
+            .Out;
+    };
+    EXPECT_NE(run("", "").find("\33[01;35m\33[Kwarning:"), std::string::npos);
+    EXPECT_EQ(run("NO_COLOR=1 ", "").find("\33["), std::string::npos);
+    EXPECT_EQ(run("TERM=dumb ", "").find("\33["), std::string::npos);
+    EXPECT_EQ(run("", "--color=never").find("\33["), std::string::npos);
+    EXPECT_NE(run("NO_COLOR=1 ", "--color=always").find("\33[01;35m"), std::string::npos);
+}
+
+// For editors and CI: one JSON array of the diagnostics, with their parts.
+TEST_F(Cli, DiagnosticsAsJson)
+{
+    const auto result = Run("--diagnostics-format=json " + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0);
+    ASSERT_TRUE(result.Err.ends_with("]\n")) << result.Err;
+    const auto diagnostics = nlohmann::json::parse(result.Err);
+    ASSERT_EQ(diagnostics.size(), 4u) << result.Err;
+    const auto& call = diagnostics[1];
+    EXPECT_EQ(call["level"], "warning");
+    EXPECT_EQ(call["kind"], "call-between-blocks");
+    EXPECT_EQ(call["file"], Fixtures + "/sample.elf");
+    EXPECT_EQ(call["function"], "lcd_put");
+    EXPECT_EQ(call["address"], "9D00008C");
+    EXPECT_EQ(call["word"], "0F400008");
+    EXPECT_EQ(call["message"], "lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): "
+                               "calls and jumps between blocks only work in Merge");
+    EXPECT_EQ(call["fix"], "convert with Merge, or keep the callee static next to its caller");
+    EXPECT_TRUE(call["line"].is_null());
+    EXPECT_EQ(diagnostics[0]["level"], "note");
+    EXPECT_EQ(diagnostics[0]["kind"], "helper-opens-block");
+    EXPECT_EQ(diagnostics[3]["kind"], "summary");
+    EXPECT_EQ(diagnostics[3]["functions"], (nlohmann::json{"lcd_put", "lcd_line"}));
+    const auto clean = Run("--diagnostics-format=json -m merge " + Fixture("sample.elf"));
+    EXPECT_EQ(clean.Err, "[]\n");
+}
+
 TEST_F(Cli, FatalWarningsWriteNothing)
 {
     const std::string output = folder / "out.bas";
     for (const std::string& destination : {"-o " + Quoted(output) + " ", std::string()}) {
         const auto result = Run("--fatal-warnings " + destination + Fixture("sample.elf"));
         EXPECT_EQ(result.Status, 1);
-        EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: error: warnings are errors in this run, so nothing was "
-                                        "written\n");
+        EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: " + Fixtures + "/sample.elf: error: warnings are errors "
+                                        "in this run, so nothing was written\n");
         EXPECT_EQ(result.Out, "");
         EXPECT_FALSE(std::filesystem::exists(output));
     }
@@ -208,7 +291,9 @@ TEST_P(CliStreams, GiveTheTextOfTheFile)
             Expand(GetParam().PipeFrom, folder.Path().string()));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/sample-join.bas"));
-    EXPECT_EQ(result.Err, Warning);
+    const std::string arguments = GetParam().Arguments;
+    const bool fromStandardInput = arguments == "-" || arguments.starts_with("- ") || arguments.ends_with(" -");
+    EXPECT_EQ(result.Err, fromStandardInput ? Warnings("standard input") : Warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -401,27 +486,28 @@ TEST_P(CliUpdateFailure, ExitsWithAMessageAndKeepsTheProgram)
     EXPECT_EQ(files, (failure.Program ? 1u : 0u) + 3u) << "no temporary or other file is left";
 }
 
-const std::string CannotUpdate = Warning + "divevavavozo-cli: error: cannot update {F}/prog.bas: ";
+const std::string ObjectWarnings = Warnings("{F}/obj.elf");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUpdateFailure,
     ::testing::Values(
         UpdateFailureCase{"MissingProgram", std::nullopt, "--update {F}/prog.bas {F}/obj.elf", 1,
-                          Warning + "divevavavozo-cli: error: cannot read the program {F}/prog.bas: No such file or "
-                                    "directory\n"},
+                          ObjectWarnings + "divevavavozo-cli: error: cannot read the program {F}/prog.bas: No such "
+                                           "file or directory\n"},
         UpdateFailureCase{"NulBytes", "10 PRINT 1\n20 \0\n"s, "--update {F}/prog.bas {F}/obj.elf", 1,
-                          CannotUpdate + "line 2 holds a NUL byte, which no BASIC text does; nothing was written\n"},
+                          ObjectWarnings + "{F}/prog.bas:2: error: the line holds a NUL byte, which no BASIC text "
+                                           "does; nothing was written\n"},
         UpdateFailureCase{"HeaderWithoutEnd", "CFunction lcd_put\n    00000000\n", "--update {F}/prog.bas {F}/obj.elf",
                           1,
-                          CannotUpdate + "line 1: CFunction lcd_put has no End CFunction before the end of the text; "
-                                         "nothing was written\n"},
+                          ObjectWarnings + "{F}/prog.bas:1: error: CFunction lcd_put has no End CFunction before the "
+                                           "end of the text; nothing was written\n"},
         UpdateFailureCase{"TwoBlocksOfANewName", "CFunction lcd_put\nEnd CFunction\nCFunction LCD_PUT\nEnd CFunction\n",
                           "--update {F}/prog.bas {F}/obj.elf", 1,
-                          CannotUpdate + "line 3: a second block named LCD_PUT (the first is on line 1); it is unclear "
-                                         "which one lcd_put replaces; nothing was written\n"},
+                          ObjectWarnings + "{F}/prog.bas:3: error: a second block named LCD_PUT (the first is on line "
+                                           "1); it is unclear which one lcd_put replaces; nothing was written\n"},
         UpdateFailureCase{"SourceAsProgram", std::nullopt, "--update {F}/obj.elf {F}/obj.elf", 1,
-                          Warning + "divevavavozo-cli: error: the program {F}/obj.elf is the source object itself; it "
-                                    "was kept and nothing was written\n"},
+                          ObjectWarnings + "divevavavozo-cli: error: the program {F}/obj.elf is the source object "
+                                           "itself; it was kept and nothing was written\n"},
         UpdateFailureCase{"SourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {X}/sample.c", 1,
                           "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the "
                           "bytes 7F 45 4C 46\n"},

@@ -34,10 +34,13 @@ TEST(Join, CallIsRewrittenAndMainLeftOut)
                            .Build();
     const auto converted = Convert(bytes, ConversionMode::Join);
     EXPECT_EQ(converted.Report.Outcome, RunOutcome::Converted);
-    ASSERT_EQ(converted.Report.Problems.size(), 1u);
+    ASSERT_EQ(converted.Report.Problems.size(), 2u);
     EXPECT_EQ(converted.Report.Problems[0].Text,
               "foo calls main (9D00002C) outside every block (the word 0F40000B at 9D000010): calls and jumps "
               "between blocks only work in Merge");
+    EXPECT_EQ(converted.Report.Problems[0].Fix, "convert with Merge");
+    EXPECT_EQ(converted.Report.Problems[1].Text,
+              "1 of 1 function cannot run where its block is loaded: foo");
     EXPECT_EQ(OutputOf(converted),
               CrLfText({Stamp, "'", "CFunction foo", "    00000000",
                         Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "04110006", "27BD0005", "27BD0006",
@@ -68,9 +71,10 @@ TEST(Join, ListingHoldsTheRunAndTheTextLineForLine)
                                             Line({"27BD0000", "27BD0001", "27BD0002"}),
                                             "End CFunction",
                                             " ",
-                                            " "};
+                                            " ",
+                                            "'  the one function can run where its block is loaded"};
     EXPECT_EQ(converted.Listing, expected);
-    const std::vector<std::string> textPart(expected.begin() + 9, expected.end() - 2);
+    const std::vector<std::string> textPart(expected.begin() + 9, expected.end() - 3);
     EXPECT_EQ(OutputOf(converted), CrLfText(textPart));
 }
 
@@ -304,10 +308,13 @@ TEST(Conversion, FarCallIsStillRewrittenWithAWarning)
     const auto bytes = ElfWriter().Text(Text, words).Function("f", Text).Build();
     const auto converted = Convert(bytes, ConversionMode::Merge);
     EXPECT_NE(OutputOf(converted).find("04117FFE \r\nEnd CFunction"), std::string::npos);
-    EXPECT_TRUE(Mentions(converted.Report, "the call at 9D020004 to 9D000000 is too far for a relative branch"));
+    EXPECT_TRUE(Mentions(converted.Report,
+                         "f's call at 9D020004 to f (9D000000) (the word 0F400000) is too far for a relative branch"));
 }
 
-TEST(Conversion, ManyWarningsOfOneKindAreCountedPastAHundred)
+// Each function that cannot run is named however many words say so: the
+// words of one kind in one function are named up to three, then counted.
+TEST(Conversion, ManyWordLinesOfOneKindAreCountedPastThreeAFunction)
 {
     std::vector<std::uint32_t> words(0x8002, 0);
     words.insert(words.end(), 120, 0x0F400000); // all too far back to the first word
@@ -315,6 +322,7 @@ TEST(Conversion, ManyWarningsOfOneKindAreCountedPastAHundred)
     writer.Text(Text, words).Function("f", Text);
     for (int i = 0; i < 150; ++i)
         writer.Function("odd", Text + 1);
+    writer.Function("g", Text + 4 * 0x8002 + 4 * 60);
     const auto converted = Convert(writer.Build(), ConversionMode::Merge);
     const auto& problems = converted.Report.Problems;
     const auto count = [&](const std::string& text) {
@@ -323,8 +331,15 @@ TEST(Conversion, ManyWarningsOfOneKindAreCountedPastAHundred)
     };
     EXPECT_EQ(count("function odd at 9D000001 does not start a word"), 100);
     EXPECT_EQ(count("and 50 more functions that do not start a word of .text"), 1);
-    EXPECT_EQ(count("is too far for a relative branch; the rewritten word branches elsewhere"), 100);
-    EXPECT_EQ(count("and 20 more calls too far for a relative branch"), 1);
+    EXPECT_EQ(count("is too far for a relative branch; the rewritten word branches elsewhere"), 6);
+    EXPECT_EQ(count("f's call at"), 3);
+    EXPECT_EQ(count("g's call at"), 3);
+    EXPECT_EQ(count("and 57 more calls too far for a relative branch in f"), 1);
+    EXPECT_EQ(count("and 57 more calls too far for a relative branch in g"), 1);
+    EXPECT_EQ(problems.back().Text, "2 of 2 functions cannot run where the block is loaded: f, g");
+    ASSERT_EQ(converted.Report.Functions.size(), 2u);
+    EXPECT_EQ(converted.Report.Functions[1].Reasons,
+              std::vector<std::string>{"calls f too far for a relative branch"});
 }
 
 TEST(Conversion, RefusedSourceLeavesTheClipboardAlone)

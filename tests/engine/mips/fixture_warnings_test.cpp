@@ -55,8 +55,8 @@ TEST_P(FixtureWarning, IsGivenAndTheTextStillDelivered)
     EXPECT_EQ(report.Outcome, RunOutcome::Converted);
     const std::string expected = GetParam().Expected;
     EXPECT_TRUE(std::any_of(report.Problems.begin(), report.Problems.end(), [&](const Diagnostic& problem) {
-        return problem.Level == Severity::Warning && problem.Text.find(expected) != std::string::npos;
-    })) << "expected a warning with: " << expected << "\ngot:\n" << Warnings(report);
+        return DiagnosticText(problem).find(expected) != std::string::npos;
+    })) << "expected a diagnostic with: " << expected << "\ngot:\n" << Warnings(report);
 }
 
 constexpr auto Join = ConversionMode::Join;
@@ -78,22 +78,23 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"JumpOutsideTextInMerge", "warnings/fixedaddresses.elf", Merge, "out.bas",
                     "reboot jumps to 9FC00010 (the word 0BF00004 at 9D000120), which stays an absolute jump"},
         WarningCase{"JumpTableInRodata", "warnings/fixedaddresses.elf", Join, "out.bas",
-                    "command builds an address in 9D000000 to 9D00FFFF, where .text, .rodata lie (the word 3C029D00 "
-                    "at 9D000088): what lies there does not travel with the block"},
+                    "command builds an address in 9CFF8000 to 9D007FFF, where .text, .rodata lie (the word 3C029D00 "
+                    "at 9D000088): likely a string constant, a const table, a switch table or a function's address, "
+                    "which does not travel with the block"},
         WarningCase{"StringConstantInRodata", "warnings/fixedaddresses.elf", Merge, "out.bas",
-                    "greeting builds an address in 9D000000 to 9D00FFFF, where .text, .rodata lie (the word "
+                    "greeting builds an address in 9CFF8000 to 9D007FFF, where .text, .rodata lie (the word "
                     "3C029D00 at 9D000068)"},
         WarningCase{"GlobalArraysInData", "warnings/fixedaddresses.elf", Join, "out.bas",
-                    "weigh builds an address in A0000000 to A000FFFF, where .data, .sbss, .bss lie (the word "
-                    "3C06A000 at 9D000034)"},
+                    "weigh builds an address in 9FFF8000 to A0007FFF, where .data, .sbss, .bss lie (the word "
+                    "3C06A000 at 9D000034): likely a global or static variable"},
         WarningCase{"SmallGlobalThroughGp", "warnings/fixedaddresses.elf", Join, "out.bas",
                     "tick reaches memory through $gp (the word 8F828010 at 9D000020): $gp is not this code's on "
                     "the device; build with -G0"},
         WarningCase{"SmallGlobalStoredThroughGpInMerge", "warnings/fixedaddresses.elf", Merge, "out.bas",
                     "tick reaches memory through $gp (the word AF828010 at 9D00002C)"},
         WarningCase{"HelperAfterMainOpensTheNextBlock", "warnings/fixedaddresses.elf", Join, "out.bas",
-                    "the 4 words of .text after main, from scale at 9D000010, open tick's block; its entry point "
-                    "is at offset 00000004"},
+                    "note: the 4 words of .text after main, from scale at 9D000010, open tick's block; its entry "
+                    "point is at offset 00000004"},
         WarningCase{"HelperAfterMainLeftOut", "warnings/helperlast.elf", Join, "out.bas",
                     "the 9 words of .text after main, from twice at 9D00002C, were left out: no listed function "
                     "follows to hold them"},
@@ -101,8 +102,51 @@ INSTANTIATE_TEST_SUITE_P(
                     "the 9 words from 9D00002C, past the end of main that its st_size gives, are not all zero but "
                     "no symbol says whose they are"},
         WarningCase{"MergedBlockNamedAfterADestinationWithABlank", "warnings/helperlast.elf", Merge, "my prog.bas",
-                    "the block name \"my prog\" is not a BASIC name"}),
+                    "the block name \"my prog\" is not a BASIC name"},
+        WarningCase{"LeadingHelperIsANote", "sample.elf", Join, "out.bas",
+                    "note: the 8 words of .text before lcd_pos open its block"},
+        WarningCase{"TableInTheUpperHalfOfThePageBelow", "../execution/fixtures/tables-far-O2.elf", Merge, "out.bas",
+                    "warning: prime_at builds an address in 9D008000 to 9D017FFF, where .rodata lies (the word "
+                    "3C029D01 at 9D000050)"},
+        WarningCase{"StaticVariableInThePageAbove", "../execution/fixtures/tables-far-O2.elf", Merge, "out.bas",
+                    "warning: bump builds an address in 9D018000 to 9D027FFF, where .data, .bss lie"},
+        WarningCase{"CallerOfATableReader", "../execution/fixtures/tables-far-O2.elf", Merge, "out.bas",
+                    "warning: sum_primes cannot run where its block is loaded: it calls prime_at, which builds an "
+                    "address in .rodata"},
+        WarningCase{"FunctionAddress", "../execution/fixtures/tables-far-O2.elf", Join, "out.bas",
+                    "apply builds an address in 9CFF8000 to 9D007FFF, where .text lies (the word 3C029D00 at "
+                    "9D000148): likely a function's address, which does not travel with the block"},
+        WarningCase{"EveryFunctionOfManyCallsIsNamed", "../execution/fixtures/manycalls-O2.elf", Join, "out.bas",
+                    "warning: 13 of 15 functions cannot run where their blocks are loaded: eleven, fan1, fan2, fan3, "
+                    "fan4, fan5, fan6, fan7, fan8, fan9, fan10, fan11, all_fans"},
+        WarningCase{"ElevenCallsOfOneCalleeAreCounted", "../execution/fixtures/manycalls-O2.elf", Join, "out.bas",
+                    "warning: and 8 more calls into other blocks in eleven"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The libgcc stub before __divdi3 (a LUI and ADDIU of $t9 that build the
+// address of the function it falls into) is harmless, so the function that
+// calls through it runs in Merge, and nothing names either of them.
+TEST(LibgccStub, GetsNothing)
+{
+    const auto report = ConvertFixture("../execution/fixtures/tables-O2.elf", Merge);
+    for (const auto& problem : report.Problems)
+        EXPECT_EQ(DiagnosticText(problem).find("pic."), std::string::npos) << DiagnosticText(problem);
+    const auto scaled = std::find_if(report.Functions.begin(), report.Functions.end(),
+                                     [](const FunctionVerdict& v) { return v.Name == "scaled_mean"; });
+    ASSERT_NE(scaled, report.Functions.end());
+    EXPECT_TRUE(scaled->Runs);
+}
+
+// The bundled sample runs whole in Merge: a build with --fatal-warnings goes through.
+TEST(Sample, MergePassesFatalWarnings)
+{
+    FakePlatform platform;
+    const ChosenFiles files{std::string(DIVEVAVAVOZO_FIXTURES) + "/sample.elf", "", "sample"};
+    const auto report = ConversionRun(Merge, files, platform.Seams(), {true});
+    EXPECT_EQ(report.Outcome, RunOutcome::Converted) << Warnings(report);
+    EXPECT_FALSE(HasWarnings(report.Problems)) << Warnings(report);
+    EXPECT_EQ(platform.Listing.Lines.back(), "'  all 5 functions can run where the block is loaded");
+}
 
 // The writes to the port register (LUI BF88) lie outside every section of
 // the object: the one fixed address that is meant.

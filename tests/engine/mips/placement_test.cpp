@@ -47,14 +47,27 @@ struct PlacementCase {
     const char* Name;
     std::function<Bytes()> Object;
     ConversionMode Mode;
-    std::vector<std::string> Warnings; // a part of each warning the run gives, in order
-    std::string InText = {};           // a part of the text
+    // A part of each line the run gives, in order, but for the closing one:
+    // "warning: ..." or "note: ...", with the fix.
+    std::vector<std::string> Lines;
+    std::string InText = {}; // a part of the text
     std::string BaseName = "demo";
+    // The functions that cannot run where their blocks are loaded, which the
+    // closing line names; every other one of the verdicts runs.
+    std::vector<std::string> CannotRun = {};
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* out)
 {
     *out << c.Name;
+}
+
+std::string All(const Diagnostics& problems)
+{
+    std::string all;
+    for (const auto& problem : problems)
+        all += DiagnosticText(problem) + "\n";
+    return all;
 }
 
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
@@ -64,11 +77,24 @@ TEST_P(Placement, WarnsOfWhatWillNotRun)
     const auto& c = GetParam();
     const auto converted = Convert(c.Object(), c.Mode, c.BaseName);
     ASSERT_EQ(converted.Report.Outcome, RunOutcome::Converted);
-    const auto& problems = converted.Report.Problems;
-    ASSERT_EQ(problems.size(), c.Warnings.size()) << (problems.empty() ? "" : problems.front().Text);
+    Diagnostics problems = converted.Report.Problems;
+    std::vector<std::string> cannotRun;
+    for (const auto& verdict : converted.Report.Functions) {
+        EXPECT_EQ(verdict.Runs, verdict.Reasons.empty()) << verdict.Name;
+        if (!verdict.Runs)
+            cannotRun.push_back(verdict.Name);
+    }
+    EXPECT_EQ(cannotRun, c.CannotRun) << All(problems);
+    if (!c.CannotRun.empty()) {
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems.back().Kind, "summary");
+        EXPECT_EQ(problems.back().Functions, c.CannotRun);
+        problems.pop_back();
+    }
+    ASSERT_EQ(problems.size(), c.Lines.size()) << All(problems);
     for (std::size_t i = 0; i < problems.size(); ++i) {
-        EXPECT_EQ(problems[i].Level, Severity::Warning);
-        EXPECT_NE(problems[i].Text.find(c.Warnings[i]), std::string::npos) << problems[i].Text;
+        EXPECT_NE(DiagnosticText(problems[i]).find(c.Lines[i]), std::string::npos) << DiagnosticText(problems[i]);
+        EXPECT_EQ(problems[i].File, "obj.elf");
     }
     EXPECT_NE(OutputOf(converted).find(c.InText), std::string::npos) << OutputOf(converted);
 }
@@ -108,20 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"ForwardIsRelative", [] { return OneFunction({J(Text + 16), Nop, Nop, Nop, Nop}); }, Join, {},
                       "    10000003 00000000"},
         PlacementCase{"OutsideTextStays", [] { return OneFunction({J(0x9FC00010), Nop}); }, Merge,
-                      {"f jumps to 9FC00010 (the word 0BF00004 at 9D000000), which stays an absolute jump: its target "
-                       "lies outside .text"},
-                      "0BF00004 "},
+                      {"warning: f jumps to 9FC00010 (the word 0BF00004 at 9D000000), which stays an absolute jump: "
+                       "its target lies outside .text, and the jump reaches it only while the block runs in the same "
+                       "256 MiB region; call code outside the object through an address passed in from BASIC"},
+                      "0BF00004 ", "demo", {"f"}},
         PlacementCase{"OutOfReachStays",
                       [] {
                           auto words = Words(0x8002, 0);
                           words.push_back(J(Text));
                           return OneFunction(words);
                       },
-                      Merge, {"its target is too far for a relative branch"}, "0B400000 \r\n"},
+                      Merge, {"its target is too far for a relative branch, so loaded elsewhere the jump still lands at "
+                              "the link address; split the object"},
+                      "0B400000 \r\n", "demo", {"f"}},
         PlacementCase{"IntoAnotherJoinBlock", [] { return TwoFunctions({J(Text + 8), Nop}, {Nop}); }, Join,
-                      {"f jumps to g (9D000008) in another block (the word 0B400002 at 9D000000): " +
-                       std::string(BetweenBlocks)},
-                      "    10000001 00000000"},
+                      {"warning: f jumps to g (9D000008) in another block (the word 0B400002 at 9D000000): " +
+                       std::string(BetweenBlocks) + "; convert with Merge, or keep the callee static next to its caller"},
+                      "    10000001 00000000", "demo", {"f"}},
         PlacementCase{"IntoAnotherFunctionInMerge", [] { return TwoFunctions({J(Text + 8), Nop}, {Nop}); }, Merge, {},
                       "10000001"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -130,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, Placement,
     ::testing::Values(
         PlacementCase{"IntoAnotherJoinBlock", [] { return TwoFunctions({Jal(Text + 8), Nop}, {Nop}); }, Join,
-                      {"f calls g (9D000008) in another block (the word 0F400002 at 9D000000): " +
-                       std::string(BetweenBlocks)}},
+                      {"warning: f calls g (9D000008) in another block (the word 0F400002 at 9D000000): " +
+                       std::string(BetweenBlocks)},
+                      "", "demo", {"f"}},
         PlacementCase{"IntoAHelperInTheSameBlock",
                       [] {
                           return ElfWriter()
@@ -140,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                               .Function("f", Text + 8)
                               .Build();
                       },
-                      Join, {"the 2 words of .text before f open its block"}, "0411FFFD"},
+                      Join, {"note: the 2 words of .text before f open its block"}, "0411FFFD"},
         PlacementCase{"IntoMainLeftOut",
                       [] {
                           return ElfWriter()
@@ -149,17 +179,31 @@ INSTANTIATE_TEST_SUITE_P(
                               .Function("main", Text + 8)
                               .Build();
                       },
-                      Join, {"f calls main (9D000008) outside every block"}},
+                      Join, {"warning: f calls main (9D000008) outside every block"}, "", "demo", {"f"}},
         PlacementCase{"AnywhereInMerge", [] { return TwoFunctions({Jal(Text + 8), Nop}, {Nop}); }, Merge, {}},
         PlacementCase{"RewrittenButOutOfText", [] { return OneFunction({Jal(Text + 0x100), Nop}); }, Merge,
-                      {"f calls 9D000100 (the word 0F400040 at 9D000000), which lies outside .text: the relative "
-                       "branch that replaces the call lands outside the block"},
-                      "0411003F"},
+                      {"warning: f calls 9D000100 (the word 0F400040 at 9D000000), which lies outside .text: the "
+                       "relative branch that replaces the call lands outside the block; link every function into "
+                       ".text"},
+                      "0411003F", "demo", {"f"}},
         PlacementCase{"OutOfTheRegionStaysAbsolute", [] { return OneFunction({Jal(0x9FC00010), Nop}); }, Join,
-                      {"f calls 9FC00010 (the word 0FF00004 at 9D000000), which stays an absolute call: its target "
-                       "lies outside .text, and the call reaches it only while the block runs in the same 256 MiB "
-                       "region"},
-                      "0FF00004"}),
+                      {"warning: f calls 9FC00010 (the word 0FF00004 at 9D000000), which stays an absolute call: its "
+                       "target lies outside .text, and the call reaches it only while the block runs in the same 256 "
+                       "MiB region"},
+                      "0FF00004", "demo", {"f"}},
+        PlacementCase{"IntoTextOutOfTheRegionStaysAbsolute",
+                      [] {
+                          return ElfWriter()
+                              .Text(0x9D400000, {Jal(0x9D400008), Nop, Nop})
+                              .Function("f", 0x9D400000)
+                              .Function("g", 0x9D400008)
+                              .Build();
+                      },
+                      Merge,
+                      {"warning: f calls g (9D400008) (the word 0F500002 at 9D400000), which stays an absolute call: "
+                       "only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative; link .text at "
+                       "0x9D000000"},
+                      "0F500002", "demo", {"f"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // main at the first word, two words long by its st_size, two words of
@@ -187,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                                            {0x11, 0x12, 0x21, 0x22});
                       },
                       Join,
-                      {"the 2 words of .text after main, from helper at 9D000010, open foo's block; its entry point "
-                       "is at offset 00000002"},
+                      {"note: the 2 words of .text after main, from helper at 9D000010, open foo's block; its entry "
+                       "point is at offset 00000002"},
                       "CFunction foo\r\n    00000002\r\n    00000011 00000012 \r\n    00000021 00000022 \r\n"},
         PlacementCase{"MergeKeepsEverythingAfterMain",
                       [] {
@@ -210,12 +254,14 @@ INSTANTIATE_TEST_SUITE_P(
                               .Build();
                       },
                       Join,
-                      {"the 2 words of .text after main, from helper at 9D000010, were left out: no listed function "
-                       "follows to hold them"}},
+                      {"warning: the 2 words of .text after main, from helper at 9D000010, were left out: no listed "
+                       "function follows to hold them; convert with Merge, or place a global function after the "
+                       "helper"}},
         PlacementCase{"StrippedCodeAfterMainIsNamed",
                       [] { return MainFirst({0x11, 0x12}, [](ElfWriter& w) { w.Function("foo", Text + 16); }, {0x21}); },
                       Join,
-                      {"the 2 words from 9D000008, past the end of main that its st_size gives, are not all zero"},
+                      {"warning: the 2 words from 9D000008, past the end of main that its st_size gives, are not all "
+                       "zero"},
                       "CFunction foo\r\n    00000000\r\n    00000021 \r\n"},
         PlacementCase{"ZeroPaddingAfterMainIsQuiet",
                       [] { return MainFirst({Nop, Nop}, [](ElfWriter& w) { w.Function("foo", Text + 16); }, {0x21}); },
@@ -231,15 +277,22 @@ INSTANTIATE_TEST_SUITE_P(
                                               [](ElfWriter& w) { w.Section(".rodata", 0x9D010000, Bytes(16)); });
                       },
                       Join,
-                      {"f builds an address in 9D010000 to 9D01FFFF, where .rodata lies (the word 3C029D01 at 9D000000): what "
-                       "lies there does not "
-                       "travel with the block"}},
+                      {"warning: f builds an address in 9D008000 to 9D017FFF, where .rodata lies (the word 3C029D01 at "
+                       "9D000000): likely a string constant, a const table or a switch table, which does not travel "
+                       "with the block, and the address does not move with it; pass the data in from BASIC through "
+                       "an argument (for a switch, build with -fno-jump-tables -fno-tree-switch-conversion)"},
+                      "", "demo", {"f"}},
         PlacementCase{"UninitialisedData",
                       [] {
                           return WithSections({LuiV0(0xA000)},
                                               [](ElfWriter& w) { w.Uninitialised(".bss", 0xA0000100, 0x100); });
                       },
-                      Merge, {"builds an address in A0000000 to A000FFFF, where .bss lies"}},
+                      Merge,
+                      {"builds an address in 9FFF8000 to A0007FFF, where .bss lies (the word 3C02A000 at 9D000000): "
+                       "likely a global or static variable, which does not travel with the block, and the address "
+                       "does not move with it; keep the value in a local variable, or pass it in from BASIC by "
+                       "reference"},
+                      "", "demo", {"f"}},
         PlacementCase{"EverySectionOfThePageIsNamed",
                       [] {
                           return WithSections({LuiV0(0xA000)}, [](ElfWriter& w) {
@@ -248,9 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   .Uninitialised(".bss", 0xA0000010, 0x100);
                           });
                       },
-                      Join, {"where .data, .bss lie"}},
+                      Join, {"where .data, .bss lie"}, "", "demo", {"f"}},
         PlacementCase{"FunctionPointer", [] { return OneFunction({LuiV0(0x9D00), Nop}); }, Join,
-                      {"builds an address in 9D000000 to 9D00FFFF, where .text lies"}},
+                      {"builds an address in 9CFF8000 to 9D007FFF, where .text lies (the word 3C029D00 at 9D000000): "
+                       "likely a function's address, which does not travel with the block, and the address does not "
+                       "move with it; call functions by name, not through their addresses"},
+                      "", "demo", {"f"}},
         PlacementCase{"DeviceRegisterIsMeant",
                       [] {
                           return WithSections({LuiV0(0xBF88), Nop},
@@ -278,9 +334,11 @@ INSTANTIATE_TEST_SUITE_P(
     GlobalPointer, Placement,
     ::testing::Values(
         PlacementCase{"LoadStoreAndAddiu", [] { return OneFunction({0x8F820010, 0xAF820014, 0x27848000}); }, Merge,
-                      {"f reaches memory through $gp (the word 8F820010 at 9D000000): $gp is not this code's on the "
-                       "device; build with -G0",
-                       "(the word AF820014 at 9D000004)", "(the word 27848000 at 9D000008)"}},
+                      {"warning: f reaches memory through $gp (the word 8F820010 at 9D000000): $gp is not this code's "
+                       "on the device; build with -G0, so that small global and static variables are not reached "
+                       "through $gp",
+                       "(the word AF820014 at 9D000004)", "(the word 27848000 at 9D000008)"},
+                      "", "demo", {"f"}},
         PlacementCase{"StackIsFine", [] { return OneFunction({0x8FA20010, 0xAFA20014, 0x27BDFFE0}); }, Merge, {}},
         PlacementCase{"GpAsAnOrdinaryOperandIsFine", [] { return OneFunction({0x0380102D}); }, Merge, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -289,15 +347,215 @@ INSTANTIATE_TEST_SUITE_P(
     BlockNames, Placement,
     ::testing::Values(
         PlacementCase{"MergeNamedAfterAFileWithASpace", [] { return OneFunction({Nop}); }, Merge,
-                      {"the block name \"my prog\" is not a BASIC name (a letter, then letters, digits or _): the "
-                       "interpreter refuses the block"},
-                      "CFunction my prog\r\n", "my prog"},
+                      {"warning: the block name \"my prog\" is not a BASIC name (a letter, then letters, digits or _): "
+                       "the interpreter refuses the block; choose a destination whose name up to its first dot is a "
+                       "BASIC name"},
+                      "CFunction my prog\r\n", "my prog", {"f"}},
         PlacementCase{"JoinFunctionWithALetterOutsideAscii",
                       [] { return ElfWriter().Text(Text, {Nop}).Function("caf\xE9", Text).Build(); }, Join,
-                      {"the block name \"caf\xC3\xA9\" is not a BASIC name"}},
+                      {"the block name \"caf\xC3\xA9\" is not a BASIC name (a letter, then letters, digits or _): the "
+                       "interpreter refuses the block; rename the function"},
+                      "", "demo", {"caf\xC3\xA9"}},
         PlacementCase{"LettersDigitsAndUnderscore",
                       [] { return ElfWriter().Text(Text, {Nop}).Function("lcd_Put2", Text).Build(); }, Join, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A LUI H followed by 16-bit signed offsets reaches H x 65536 - 32768 to
+// H x 65536 + 32767, whichever 64 KiB the section lies in.
+Bytes LuiNear(std::uint32_t upper, std::uint32_t section, std::uint32_t size, bool uninitialised = false)
+{
+    return WithSections({LuiV0(upper), Nop}, [=](ElfWriter& w) {
+        if (uninitialised)
+            w.Uninitialised(".bss", section, size);
+        else
+            w.Section(".rodata", section, Bytes(size));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reach, Placement,
+    ::testing::Values(
+        PlacementCase{"UpperHalfOfThePageBelow", [] { return LuiNear(0x9D01, 0x9D008100, 16); }, Join,
+                      {"f builds an address in 9D008000 to 9D017FFF, where .rodata lies (the word 3C029D01"}, "",
+                      "demo", {"f"}},
+        PlacementCase{"LowestAddressReached", [] { return LuiNear(0x9D01, 0x9D008000, 4); }, Join,
+                      {"where .rodata lies"}, "", "demo", {"f"}},
+        PlacementCase{"JustBelowTheReach", [] { return LuiNear(0x9D01, 0x9D007FF0, 16); }, Join, {}},
+        PlacementCase{"HighestAddressReached", [] { return LuiNear(0x9D01, 0x9D017FFF, 1); }, Join,
+                      {"where .rodata lies"}, "", "demo", {"f"}},
+        PlacementCase{"JustAboveTheReach", [] { return LuiNear(0x9D01, 0x9D018000, 16); }, Join, {}},
+        PlacementCase{"ReachedFromThePageAbove", [] { return LuiNear(0x9D02, 0x9D018000, 16); }, Join,
+                      {"f builds an address in 9D018000 to 9D027FFF, where .rodata lies"}, "", "demo", {"f"}},
+        PlacementCase{"UninitialisedDataInTheUpperHalf", [] { return LuiNear(0xA001, 0xA0008000, 64, true); }, Merge,
+                      {"f builds an address in A0008000 to A0017FFF, where .bss lies"}, "", "demo", {"f"}},
+        PlacementCase{"WrapsAtTheTopOfTheAddressSpace", [] { return LuiNear(0x0000, 0xFFFF8000, 16); }, Merge,
+                      {"f builds an address in FFFF8000 to 00007FFF, where .rodata lies"}, "", "demo", {"f"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+constexpr std::uint32_t LuiRodata = 0x3C029D01; // with .rodata at 9D010000
+
+Bytes WithRodata(ElfWriter writer)
+{
+    return writer.Section(".rodata", 0x9D010000, Bytes(16)).Build();
+}
+
+// f0 builds an address in .rodata; each next one calls the one before.
+Bytes Chain(int length)
+{
+    std::vector<std::uint32_t> words{LuiRodata, 0x03E00008, Nop};
+    for (int i = 1; i < length; ++i)
+        words.insert(words.end(), {Jal(Text + 12 * static_cast<std::uint32_t>(i - 1)), Nop, 0x03E00008});
+    ElfWriter writer;
+    writer.Text(Text, words);
+    for (int i = 0; i < length; ++i)
+        writer.Function("f" + std::to_string(i), Text + 12 * static_cast<std::uint32_t>(i));
+    return WithRodata(std::move(writer));
+}
+
+const std::string InRodata = "builds an address in .rodata (a string constant, a const table or a switch table)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, Placement,
+    ::testing::Values(
+        PlacementCase{"CallersOfAFunctionThatCannotRun", [] { return Chain(3); }, Merge,
+                      {"warning: f0 builds an address in 9D008000 to 9D017FFF",
+                       "warning: f1 cannot run where its block is loaded: it calls f0, which " + InRodata +
+                           "; make f0 run where it is loaded first (see its warnings)",
+                       "warning: f2 cannot run where its block is loaded: it calls f1, which calls f0, which " +
+                           InRodata},
+                      "", "demo", {"f0", "f1", "f2"}},
+        PlacementCase{"ALongChainIsCounted", [] { return Chain(6); }, Merge,
+                      {"f0 builds", "f1 cannot run", "f2 cannot run", "f3 cannot run", "f4 cannot run",
+                       "f5 cannot run where its block is loaded: it calls f4, which calls f3, which calls f2, which "
+                       "through 2 more calls reaches f0, which " +
+                           InRodata},
+                      "", "demo", {"f0", "f1", "f2", "f3", "f4", "f5"}},
+        PlacementCase{"TailJumpToAFunctionThatCannotRun",
+                      [] {
+                          return WithRodata(ElfWriter()
+                                                .Text(Text, {LuiRodata, 0x03E00008, Nop, J(Text), Nop})
+                                                .Function("f", Text)
+                                                .Function("g", Text + 12));
+                      },
+                      Merge, {"f builds", "g cannot run where its block is loaded: it jumps to f, which " + InRodata},
+                      "", "demo", {"f", "g"}},
+        PlacementCase{"RecursionThatRuns",
+                      [] {
+                          return ElfWriter()
+                              .Text(Text, {Jal(Text), Jal(Text + 12), 0x03E00008, Jal(Text), 0x03E00008})
+                              .Function("f", Text)
+                              .Function("g", Text + 12)
+                              .Build();
+                      },
+                      Merge, {}},
+        PlacementCase{"JoinCallerThroughTheHelperInItsBlock",
+                      [] {
+                          return WithRodata(ElfWriter()
+                                                .Text(Text, {Jal(Text + 12), Nop, 0x03E00008, LuiRodata, 0x03E00008})
+                                                .Function("f", Text)
+                                                .Function("helper", Text + 12, testing::LocalFunction));
+                      },
+                      Join,
+                      {"helper builds",
+                       "f cannot run where its block is loaded: it calls helper, which " + InRodata},
+                      "", "demo", {"f", "helper"}},
+        PlacementCase{"ThreeWordsAFunctionAndKindThenCounted",
+                      [] {
+                          return WithRodata(ElfWriter()
+                                                .Text(Text, {LuiRodata, LuiRodata, LuiRodata, LuiRodata, LuiRodata,
+                                                             0x03E00008, LuiRodata, 0x03E00008})
+                                                .Function("f", Text)
+                                                .Function("g", Text + 24));
+                      },
+                      Merge,
+                      {"(the word 3C029D01 at 9D000000)", "(the word 3C029D01 at 9D000004)",
+                       "(the word 3C029D01 at 9D000008)", "warning: and 2 more addresses of the object's sections in f",
+                       "g builds an address in 9D008000 to 9D017FFF"},
+                      "", "demo", {"f", "g"}},
+        PlacementCase{"ManyCallsOfOneCalleeAreCountedInJoin",
+                      [] {
+                          return TwoFunctions({Jal(Text + 20), Jal(Text + 20), Jal(Text + 20), Jal(Text + 20), Nop},
+                                              {0x03E00008});
+                      },
+                      Join,
+                      {"f calls g (9D000014) in another block (the word 0F400005 at 9D000000)", "at 9D000004)",
+                       "at 9D000008)", "warning: and 1 more calls into other blocks in f"},
+                      "", "demo", {"f"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+constexpr std::uint32_t LuiT9 = 0x3C199D00;     // lui t9, 0x9d00
+constexpr std::uint32_t AddiuT9 = 0x27390000;   // addiu t9, t9, 0
+constexpr std::uint32_t Return = 0x03E00008;    // jr ra
+
+// f calls the stub .pic.g, whose LUI and ADDIU of $t9 build `built` and
+// fall into g; `g` is g's code.
+Bytes WithStub(std::uint32_t built, std::vector<std::uint32_t> g)
+{
+    return WithRodata(ElfWriter()
+                          .Text(Text, Concat({{Jal(Text + 8), Nop, LuiT9, AddiuT9 | (built & 0xFFFF)}, g}))
+                          .Function("f", Text)
+                          .Function(".pic.g", Text + 8, testing::LocalFunction)
+                          .Function("g", Text + 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StubsAndGlobalPointer, Placement,
+    ::testing::Values(
+        PlacementCase{"LibgccCallStubIsQuiet", [] { return WithStub(Text + 16, {Return, Nop}); }, Merge, {}},
+        PlacementCase{"StubOfAnotherAddressIsWarned", [] { return WithStub(Text + 32, {Return, Nop}); }, Merge,
+                      {".pic.g builds an address in 9CFF8000 to 9D007FFF, where .text lies (the word 3C199D00 at "
+                       "9D000008)",
+                       "f cannot run where its block is loaded: it calls .pic.g, which builds an address in .text"},
+                      "", "demo", {"f", ".pic.g"}},
+        PlacementCase{"StubIntoCodeThatCannotRun", [] { return WithStub(Text + 16, {LuiRodata, Return}); }, Merge,
+                      {"g builds an address in 9D008000 to 9D017FFF",
+                       "f cannot run where its block is loaded: it calls .pic.g, which jumps to g, which " + InRodata,
+                       ".pic.g cannot run where its block is loaded: it jumps to g, which " + InRodata},
+                      "", "demo", {"f", ".pic.g", "g"}},
+        PlacementCase{"AbicallsPrologueNamesItsFlags",
+                      [] { return OneFunction({0x3C1C0002, 0x279C8000, 0x0399E021, 0x8F820010, Return}); }, Merge,
+                      {"warning: f sets up $gp as -mabicalls code does, from _gp_disp (the word 279C8000 at 9D000004): "
+                       "$gp is not this code's on the device; build with -mno-abicalls -fno-pic",
+                       "(the word 0399E021 at 9D000008)",
+                       "warning: f reaches memory through $gp (the word 8F820010 at 9D00000C): $gp is not this code's "
+                       "on the device; build with -mno-abicalls -fno-pic, which reach globals without the global "
+                       "offset table"},
+                      "", "demo", {"f"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Every function with code in a block gets a verdict, a static helper too;
+// main only where its words are written, in Merge.
+TEST(Verdicts, EveryFunctionWithCodeInABlock)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, {Return, Nop, Jal(Text + 12), Return, Nop})
+                           .Function("f", Text, testing::GlobalFunction, 8)
+                           .Function("helper", Text + 8, testing::LocalFunction)
+                           .Function("main", Text + 12)
+                           .Build();
+    const auto names = [](const RunReport& report) {
+        std::vector<std::string> all;
+        for (const auto& verdict : report.Functions)
+            all.push_back(verdict.Name + (verdict.Listed ? "" : " (static)") + (verdict.Runs ? "" : " cannot run"));
+        return all;
+    };
+    const auto merged = Convert(bytes, Merge);
+    EXPECT_EQ(names(merged.Report), (std::vector<std::string>{"f", "helper (static)", "main"}));
+    EXPECT_EQ(merged.Report.Functions[0].Size, 8u);
+    EXPECT_EQ(merged.Report.Functions[1].Address, Word(Text + 8));
+    const auto joined = Convert(bytes, Join);
+    EXPECT_EQ(names(joined.Report), (std::vector<std::string>{"f", "helper (static) cannot run"}));
+    EXPECT_EQ(joined.Report.Functions[1].Reasons, std::vector<std::string>{"calls main outside every block"});
+}
+
+// Eleven calls of one callee are one reason.
+TEST(Verdicts, EachReasonIsGivenOnce)
+{
+    std::vector<std::uint32_t> calls(11, Jal(Text + 44));
+    const auto converted = Convert(TwoFunctions(calls, {Return}), Join);
+    ASSERT_FALSE(converted.Report.Functions.empty());
+    EXPECT_EQ(converted.Report.Functions[0].Reasons, std::vector<std::string>{"calls g in another block"});
+}
 
 TEST(FatalWarnings, DeliverNothing)
 {
@@ -305,11 +563,36 @@ TEST(FatalWarnings, DeliverNothing)
     testing::FakePlatform platform;
     const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {true});
     EXPECT_EQ(report.Outcome, RunOutcome::WarningsWereFatal);
-    ASSERT_EQ(report.Problems.size(), 2u);
+    ASSERT_EQ(report.Problems.size(), 3u);
     EXPECT_EQ(report.Problems[0].Level, Severity::Warning);
-    EXPECT_EQ(report.Problems[1].Text, "warnings are errors in this run, so nothing was written");
+    EXPECT_EQ(report.Problems[1].Text, "1 of 2 functions cannot run where their blocks are loaded: f");
+    EXPECT_EQ(report.Problems[2].Text, "warnings are errors in this run, so nothing was written");
+    EXPECT_EQ(report.Problems[2].File, "obj.elf");
     EXPECT_FALSE(platform.Clip.Text);
-    EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[1]));
+    EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[2]));
+    ASSERT_EQ(report.Functions.size(), 2u);
+    EXPECT_FALSE(report.Functions[0].Runs);
+    EXPECT_TRUE(report.Functions[1].Runs);
+}
+
+// A helper that opens a block changes nothing at run time: a note, which
+// stops nothing.
+TEST(FatalWarnings, NotesLetTheRunThrough)
+{
+    const auto bytes = ElfWriter()
+                           .Text(Text, {Nop, Nop, Jal(Text), Nop})
+                           .Function("helper", Text, testing::LocalFunction)
+                           .Function("f", Text + 8)
+                           .Build();
+    testing::FakePlatform platform;
+    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {true});
+    EXPECT_EQ(report.Outcome, RunOutcome::Converted);
+    ASSERT_EQ(report.Problems.size(), 1u);
+    EXPECT_EQ(report.Problems[0].Level, Severity::Note);
+    EXPECT_EQ(DiagnosticListingLine(report.Problems[0]),
+              "'  note: the 2 words of .text before f open its block; its entry point is at offset 00000002");
+    EXPECT_TRUE(platform.Clip.Text);
+    EXPECT_EQ(platform.Listing.Lines.back(), "'  all 2 functions can run where their blocks are loaded");
 }
 
 TEST(FatalWarnings, RunWithoutWarningsIsDelivered)
