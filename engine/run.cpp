@@ -3,6 +3,7 @@
 #include "engine/delivery/destinationfile.h"
 #include "engine/elf/elfscan.h"
 #include "engine/elf/sourcefile.h"
+#include "engine/mips/blockwords.h"
 #include "engine/mips/placementchecks.h"
 #include "engine/mips/blockplan.h"
 #include "engine/text/outputtext.h"
@@ -81,7 +82,7 @@ void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, c
     output.Append("'");
     listing.AppendLine(stamp);
     listing.AppendLine("'");
-    WriteBlocks(bytes, scan, plan, listing, output);
+    WriteBlocks(plan, RewriteBlocks(bytes, scan, plan), scan.Functions, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");

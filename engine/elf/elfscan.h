@@ -20,6 +20,9 @@ struct TextSectionInfo {
     // The number of words; a remainder of the size makes one more.
     std::uint64_t Words() const { return (std::uint64_t{TextSize} + 3) / 4; }
     bool Holds(Word address) const { return address.Value() - TextAddress.Value() < TextSize; }
+    // Where word `word` of the section lies in the device's memory, and in the file.
+    Word AddressOf(std::uint64_t word) const { return Word(TextAddress.Value() + static_cast<std::uint32_t>(4 * word)); }
+    std::int64_t FileOffsetOf(std::uint64_t word) const { return TextOffset + static_cast<std::int64_t>(4 * word); }
     // The index of the word that starts at `address`, when one does.
     std::optional<std::uint64_t> WordStartingAt(Word address) const
     {

@@ -104,14 +104,14 @@ void PlacementChecker::CheckBlocks()
     for (const auto& block : plan_.Blocks) {
         const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
         const auto look = [&](std::uint64_t word, std::uint32_t value) {
-            CheckWord(Word(value), Word(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * word)), block);
+            CheckWord(Word(value), text.AddressOf(word), block);
         };
         if (whole > block.Words.First)
             ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
                              pages_.Span(),
                              [&](std::size_t i, std::uint32_t value) { look(block.Words.First + i, value); });
         for (std::uint64_t word = whole; word < block.Words.End; ++word) {
-            reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * word));
+            reader_.Seek(text.FileOffsetOf(word));
             look(word, reader_.ReadU32());
         }
     }
@@ -233,13 +233,13 @@ void PlacementChecker::CheckMainTails()
 {
     const auto& text = scan_.Text;
     for (const auto& tail : plan_.MainTails) {
-        reader_.Seek(text.TextOffset + static_cast<std::int64_t>(4 * tail.First));
+        reader_.Seek(text.FileOffsetOf(tail.First));
         std::uint64_t nonZero = 0;
         for (std::uint64_t word = tail.First; word < tail.End; ++word)
             nonZero += reader_.ReadU32() != 0;
         if (nonZero == 0)
             continue;
-        const Word from(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * tail.First));
+        const Word from = text.AddressOf(tail.First);
         warnings_.push_back({Severity::Warning, "the " + std::to_string(tail.End - tail.First) + " words from " +
                                                     HexText(from) + ", past the end of main that its st_size gives, "
                                                     "are not all zero but no symbol says whose they are; they were "
