@@ -122,15 +122,15 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
 {
     if (files.SourcePath.empty())
         return {};
-    SourceBytes bytes;
-    if (const auto failure = LoadSource(files.SourcePath, bytes)) {
+    const auto bytes = LoadSource(files.SourcePath);
+    if (!bytes) {
         RunReport report{RunOutcome::SourceFailed, {}};
         ListPreparation(mode, files, platform.Listing);
         Report(platform.Listing, report.Problems,
-               {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + *failure});
+               {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + bytes.Why()});
         return report;
     }
-    return ConvertSourceBytes(bytes.View(), mode, files, platform, rules);
+    return ConvertSourceBytes(bytes->View(), mode, files, platform, rules);
 }
 
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
@@ -163,7 +163,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         // Nothing waits for their verdict, so for a large text the checks of
         // the words run beside the writing, which takes longer; a small one
         // is not worth a thread.
-        const auto launch = scan.Result->Text.Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
+        const auto launch = scan.Result->Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
                                                                            : std::launch::deferred;
         checks = std::async(launch, CheckPlacement, bytes, std::cref(*scan.Result), std::cref(plan), mode);
     }

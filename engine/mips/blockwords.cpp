@@ -47,7 +47,7 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     std::vector<BlockWords> blocks;
     blocks.reserve(plan.Blocks.size());
     for (const auto& block : plan.Blocks)
-        blocks.push_back({CodeWords(reader, scan.Text, block.Words)});
+        blocks.push_back({CodeWords(reader, scan, block.Words)});
     return blocks;
 }
 
