@@ -49,11 +49,7 @@ void AppendAll(Diagnostics& to, Diagnostics more)
 void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
 {
     listing.Clear();
-    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
-    listing.AppendLine("'  saving to  " + files.DestinationPath);
-    listing.AppendLine(" ");
-    listing.AppendLine(mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode");
-    listing.AppendLine(" ");
+    ListChosenFiles(files, mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode", listing);
 }
 
 void ListFunctions(const FunctionTable& functions, ListingPane& listing)
@@ -117,6 +113,15 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
 }
 
 } // namespace
+
+void ListChosenFiles(const ChosenFiles& files, std::string_view step, ListingPane& listing)
+{
+    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
+    listing.AppendLine("'  saving to  " + files.DestinationPath);
+    listing.AppendLine(" ");
+    listing.AppendLine(step);
+    listing.AppendLine(" ");
+}
 
 RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform, RunRules rules)
 {
