@@ -3,7 +3,7 @@
 #include "engine/delivery/widetext.h"
 #include "cli/messages.h"
 #include "engine/run.h"
-#include "cli/terminalseams.h"
+#include "cli/terminalplatform.h"
 #include "cli/update.h"
 
 #include <CLI/CLI.hpp>

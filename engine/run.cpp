@@ -94,7 +94,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     SinkFanOut sinks;
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
-    sinks.Add(platform.Clip);
+    sinks.Add(platform.TextReceiver);
     WriteText(bytes, scan, plan, files, platform, sinks);
     if (checks.valid())
         AppendAll(warnings, checks.get());
@@ -108,8 +108,8 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
             report.Outcome = RunOutcome::DestinationFailed;
         }
     }
-    if (platform.Clip)
-        platform.Clip->Finish();
+    if (platform.TextReceiver)
+        platform.TextReceiver->Finish();
 }
 
 } // namespace

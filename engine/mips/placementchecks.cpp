@@ -54,7 +54,7 @@ class PlacementChecker {
 public:
     PlacementChecker(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
                      ConversionMode mode, Diagnostics& warnings)
-        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
+        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge), owners_(scan),
           pages_(scan.Sections), farCalls_(warnings, "calls too far for a relative branch"),
           absoluteJumps_(warnings, "jumps and calls that stay absolute"),
           outOfText_(warnings, "calls out of .text"),

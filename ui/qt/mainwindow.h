@@ -2,7 +2,7 @@
 
 #include "engine/run.h"
 #include "ui/core/fileselection.h"
-#include "ui/qt/qtseams.h"
+#include "ui/qt/qtplatform.h"
 #include "ui/core/session.h"
 #include "ui/core/windowlayout.h"
 

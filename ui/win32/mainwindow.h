@@ -3,7 +3,7 @@
 #include "ui/core/session.h"
 #include "ui/core/windowlayout.h"
 #include "ui/win32/win32filedialogs.h"
-#include "ui/win32/win32seams.h"
+#include "ui/win32/win32platform.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "ui/win32/win32seams.h"
+#include "ui/win32/win32platform.h"
 
 #include "engine/delivery/widetext.h"
 
