@@ -78,7 +78,7 @@ void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, c
     output.Append("'");
     listing.AppendLine(stamp);
     listing.AppendLine("'");
-    WriteBlocks(plan, RewriteBlocks(bytes, scan, plan), scan.Functions, listing, output);
+    WriteBlocks(bytes, scan, plan, RewriteBlocks(bytes, scan, plan), listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
