@@ -10,7 +10,7 @@ CodeOwners::CodeOwners(const ElfScanResult& scan)
     // code at any other one stays with the function before it.
     for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
         for (const auto& function : *table) {
-            if (scan.Text.WordStartingAt(function.Address))
+            if (scan.WordStartingAt(function.Address))
                 functions_.push_back({&function, table == &scan.Functions});
         }
     }

@@ -146,7 +146,7 @@ struct Judgement {
 class Judge {
 public:
     Judge(const PlacementFindings& found, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
-        : found_(found), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
+        : found_(found), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge), owners_(scan),
           pages_(scan.Sections), judged_(owners_.Functions().size())
     {
     }
@@ -187,8 +187,8 @@ private:
 
 bool Judge::InABlock(Word target) const
 {
-    return scan_.Text.Holds(target) &&
-           plan_.BlockHolding((target.Value() - scan_.Text.TextAddress.Value()) / 4) != nullptr;
+    return scan_.Holds(target) &&
+           plan_.BlockHolding((target.Value() - scan_.TextAddress.Value()) / 4) != nullptr;
 }
 
 std::string Judge::TargetName(Word target) const
@@ -201,7 +201,7 @@ void Judge::MarkCodeInBlocks(const std::vector<Finding>& findings)
 {
     const auto& functions = owners_.Functions();
     for (std::size_t i = 0; i < functions.size(); ++i) {
-        const auto word = scan_.Text.WordStartingAt(functions[i].Entry->Address);
+        const auto word = scan_.WordStartingAt(functions[i].Entry->Address);
         judged_[i].InBlock = word && plan_.BlockHolding(*word);
     }
     for (const auto& finding : findings) {
@@ -230,7 +230,7 @@ Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
     case FindingKind::AbsoluteCall:
     case FindingKind::AbsoluteJump: {
         const bool call = finding.Kind == FindingKind::AbsoluteCall;
-        const bool inText = scan_.Text.Holds(finding.Target);
+        const bool inText = scan_.Holds(finding.Target);
         line.Text = owner + (call ? " calls " : " jumps to ") + owners_.Target(finding.Target) + " (" + word +
                     "), which stays an absolute " + (call ? "call: " : "jump: ");
         if (!inText) {
@@ -399,7 +399,7 @@ void Judge::JudgeBlockNames()
             refused.Function = block.Name;
         report_.Problems.push_back(std::move(refused));
         for (std::size_t i = 0; i < functions.size(); ++i) {
-            const auto word = scan_.Text.WordStartingAt(functions[i].Entry->Address);
+            const auto word = scan_.WordStartingAt(functions[i].Entry->Address);
             if (word && *word >= block.Words.First && *word < block.Words.End)
                 AddReason(static_cast<std::uint32_t>(i), std::uint64_t{0xFF} << 40, nullptr,
                           "lies in the block \"" + block.Name + "\", whose name the interpreter refuses");

@@ -48,7 +48,7 @@ class PlacementFinder {
 public:
     PlacementFinder(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
                     ConversionMode mode, PlacementFindings& found)
-        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join),
+        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge),
           owners_(scan), pages_(scan.Sections), found_(found)
     {
     }
@@ -71,12 +71,12 @@ private:
     void Edge(Word at, Word target, bool jump);
     bool InBlock(Word address, const Block& block) const
     {
-        if (!scan_.Text.Holds(address))
+        if (!scan_.Holds(address))
             return false;
         const std::uint64_t index = WordIndex(address);
         return index >= block.Words.First && index < block.Words.End;
     }
-    std::uint64_t WordIndex(Word address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
+    std::uint64_t WordIndex(Word address) const { return (address.Value() - scan_.TextAddress.Value()) / 4; }
 
     std::span<const std::uint8_t> source_;
     SourceReader reader_;
@@ -90,7 +90,7 @@ private:
 
 void PlacementFinder::CheckBlocks()
 {
-    const auto& text = scan_.Text;
+    const TextSectionInfo& text = scan_;
     // Words wholly inside the file; a last word that runs past its end reads
     // the missing bytes as zeros.
     const std::int64_t bytesFrom = static_cast<std::int64_t>(source_.size()) - text.TextOffset;
@@ -98,7 +98,7 @@ void PlacementFinder::CheckBlocks()
     for (const auto& block : plan_.Blocks) {
         const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
         const auto look = [&](std::uint64_t word, std::uint32_t value) {
-            CheckWord(Word(value), Word(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * word)), block);
+            CheckWord(Word(value), text.AddressOf(word), block);
         };
         if (whole > block.Words.First)
             ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
@@ -111,7 +111,7 @@ void PlacementFinder::CheckBlocks()
 
 std::uint32_t PlacementFinder::ReadWordAt(std::uint64_t index)
 {
-    reader_.Seek(scan_.Text.TextOffset + static_cast<std::int64_t>(4 * index));
+    reader_.Seek(scan_.FileOffsetOf(index));
     return reader_.ReadU32();
 }
 
@@ -152,10 +152,10 @@ void PlacementFinder::CheckWord(Word word, Word at, const Block& block)
 
 void PlacementFinder::CheckCall(Word word, Word at, const Block& block)
 {
-    const Word target = CallTarget(word, scan_.Text.TextAddress);
+    const Word target = CallTarget(word, scan_.TextAddress);
     if (!RelativeCallFits(at, target))
         Find(FindingKind::FarCall, word, at, target);
-    if (!scan_.Text.Holds(target)) {
+    if (!scan_.Holds(target)) {
         Find(FindingKind::CallOutOfText, word, at, target);
         return;
     }
@@ -165,7 +165,7 @@ void PlacementFinder::CheckCall(Word word, Word at, const Block& block)
 void PlacementFinder::CheckJump(Word word, Word at, const Block& block)
 {
     const Word target = JumpTarget(word, at);
-    if (!RewrittenJump(word, at, scan_.Text)) {
+    if (!RewrittenJump(word, at, scan_)) {
         Find(FindingKind::AbsoluteJump, word, at, target);
         return;
     }
@@ -230,14 +230,14 @@ bool PlacementFinder::IsCallStub(Word word, Word at, const Block& block)
 
 void PlacementFinder::CheckMainTails()
 {
-    const auto& text = scan_.Text;
+    const TextSectionInfo& text = scan_;
     for (const auto& tail : plan_.MainTails) {
         std::uint64_t nonZero = 0;
         for (std::uint64_t word = tail.First; word < tail.End; ++word)
             nonZero += ReadWordAt(word) != 0;
         if (nonZero == 0)
             continue;
-        const Word from(text.TextAddress.Value() + static_cast<std::uint32_t>(4 * tail.First));
+        const Word from = text.AddressOf(tail.First);
         Diagnostic lost{Severity::Warning,
                         "the " + std::to_string(tail.End - tail.First) + " words from " + HexText(from) +
                             ", past the end of main that its st_size gives, are not all zero but no symbol says "
