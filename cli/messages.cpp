@@ -111,7 +111,7 @@ void DeclareMessageOptions(CLI::App& app, MessageOptions& options)
         ->type_name("WHEN")
         ->default_str("auto");
     app.add_option("--diagnostics-format", options.Format,
-                   "text, or json: the warnings and errors as one JSON array on standard error")
+                   "text, or json: the notes, warnings and errors as one JSON array on standard error")
         ->check(CLI::IsMember({"text", "json"}))
         ->type_name("FORMAT")
         ->default_str("text");
