@@ -40,6 +40,13 @@ check "updated program bytes" cmp -s "Grüße prog.bas" "$golden/sample-join.bas
 cp sample.elf kept.elf
 check "the source as destination is refused" test "$(run -o kept.elf kept.elf; echo $?)" = 1
 check "the source is kept" cmp -s kept.elf sample.elf
+# The messages as on Linux: the object named, no colour into a pipe, and the
+# JSON of the diagnostics.
+messages=$("$wine" "$cli" -o out.bas sample.elf 2>&1 >/dev/null | tr -d '\r')
+check "a warning names the object" grep -q "^divevavavozo-cli: sample.elf: warning: lcd_put calls lcd_pos" <<<"$messages"
+check "no colour into a pipe" test "$(grep -c $'\33' <<<"$messages")" = 0
+json=$("$wine" "$cli" --diagnostics-format=json -o out.bas sample.elf 2>&1 >/dev/null | tr -d '\r')
+check "the diagnostics as JSON" grep -q '^\[{"level":"note","kind":"helper-opens-block","file":"sample.elf"' <<<"$json"
 check "no temporary file is left" test "$(find . -maxdepth 1 -name '.*tmp' | wc -l)" = 0
 
 checks_done windows
