@@ -90,7 +90,7 @@ nlohmann::ordered_json AsJson(const Diagnostic& diagnostic)
     return object;
 }
 
-void Write(const std::string& text)
+void Write(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
@@ -125,28 +125,60 @@ Messages::Messages(const MessageOptions& options)
 Messages::~Messages()
 {
     if (json_)
-        Write("[" + pending_ + "]\n");
+        pending_ = "[" + pending_ + "]\n";
+    Write(pending_);
     std::fflush(stderr);
+}
+
+// Standard error is unbuffered: the lines go out in large pieces, since an
+// object full of warnings gives thousands.
+void Messages::Add(std::string_view text)
+{
+    pending_ += text;
+    if (!json_ && pending_.size() >= std::size_t{1} << 16) {
+        Write(pending_);
+        pending_.clear();
+    }
 }
 
 void Messages::Print(const Diagnostic& diagnostic)
 {
     if (json_) {
-        pending_ += (pending_.empty() ? "" : ",") + AsJson(diagnostic).dump(-1, ' ', false,
-                                                                              nlohmann::ordered_json::error_handler_t::replace);
+        if (!pending_.empty())
+            Add(",");
+        Add(AsJson(diagnostic).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
         return;
     }
-    std::string place;
-    if (diagnostic.Line != 0)
-        place = diagnostic.File + ":" + std::to_string(diagnostic.Line) + ":";
-    else if (!diagnostic.File.empty())
-        place = diagnostic.File + ":";
-    const std::string level = SeverityText(diagnostic.Level) + ":";
-    std::string line = diagnostic.Line != 0 ? "" : std::string(Program) + ": ";
-    if (!place.empty())
-        line += colour_ ? Bold + place + Reset + " " : place + " ";
-    line += colour_ ? ColourOf(diagnostic.Level) + level + Reset : level;
-    Write(line + " " + DiagnosticSentence(diagnostic) + "\n");
+    if (diagnostic.Line == 0) {
+        Add(Program);
+        Add(": ");
+    }
+    if (!diagnostic.File.empty()) {
+        if (colour_)
+            Add(Bold);
+        Add(diagnostic.File);
+        if (diagnostic.Line != 0) {
+            Add(":");
+            Add(std::to_string(diagnostic.Line));
+        }
+        Add(":");
+        if (colour_)
+            Add(Reset);
+        Add(" ");
+    }
+    if (colour_)
+        Add(ColourOf(diagnostic.Level));
+    Add(SeverityText(diagnostic.Level));
+    Add(":");
+    if (colour_)
+        Add(Reset);
+    Add(" ");
+    Add(diagnostic.Text);
+    if (!diagnostic.Fix.empty()) {
+        Add("; ");
+        Add(diagnostic.Fix);
+    }
+    Add("\n");
 }
 
 void Messages::PrintProblems(const RunReport& report)
@@ -157,8 +189,13 @@ void Messages::PrintProblems(const RunReport& report)
 
 void Messages::PrintDone(const std::string& done)
 {
-    if (!json_)
-        return PrintMessage(done);
+    if (!json_) {
+        Add(Program);
+        Add(": ");
+        Add(done);
+        Add("\n");
+        return;
+    }
     Diagnostic note{Severity::Note, done};
     note.Kind = "update";
     Print(note);

@@ -42,9 +42,11 @@ public:
     void PrintDone(const std::string& done);
 
 private:
+    void Add(std::string_view text);
+
     bool json_ = false;
     bool colour_ = false;
-    std::string pending_; // the JSON array's elements
+    std::string pending_; // what is not written yet; in JSON, the array's elements
 };
 
 } // namespace divevavavozo::cli

@@ -18,6 +18,7 @@ public:
     explicit StderrListing(bool shown) : shown_(shown) {}
     void Clear() override {}
     void AppendLine(std::string_view line) override;
+    bool Shows() const override { return shown_; }
     void Flush();
 
 private:

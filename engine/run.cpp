@@ -44,6 +44,7 @@ private:
 // objects of a build can be told apart.
 void AppendAll(Diagnostics& to, Diagnostics more, const std::string& file)
 {
+    to.reserve(to.size() + more.size());
     for (auto& diagnostic : more) {
         if (diagnostic.File.empty())
             diagnostic.File = file;
@@ -118,6 +119,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     WriteText(bytes, scan, plan, files, platform, sinks);
     if (checks.valid())
         TakeChecks(checks.get(), SourceName(files.SourcePath), warnings, report, allRun);
+    report.Problems.reserve(report.Problems.size() + warnings.size());
     for (auto& warning : warnings)
         Report(platform.Listing, report.Problems, std::move(warning));
     ListAllRun(allRun, platform.Listing);

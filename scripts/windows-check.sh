@@ -46,7 +46,7 @@ messages=$("$wine" "$cli" -o out.bas sample.elf 2>&1 >/dev/null | tr -d '\r')
 check "a warning names the object" grep -q "^divevavavozo-cli: sample.elf: warning: lcd_put calls lcd_pos" <<<"$messages"
 check "no colour into a pipe" test "$(grep -c $'\33' <<<"$messages")" = 0
 json=$("$wine" "$cli" --diagnostics-format=json -o out.bas sample.elf 2>&1 >/dev/null | tr -d '\r')
-check "the diagnostics as JSON" grep -q '^\[{"level":"note","kind":"helper-opens-block","file":"sample.elf"' <<<"$json"
+check "the diagnostics as JSON" grep -q '^\[{"level":"note","kind":"helper-opens","file":"sample.elf"' <<<"$json"
 check "no temporary file is left" test "$(find . -maxdepth 1 -name '.*tmp' | wc -l)" = 0
 
 checks_done windows

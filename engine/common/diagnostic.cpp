@@ -25,16 +25,43 @@ std::string DiagnosticSentence(const Diagnostic& diagnostic)
     return diagnostic.Fix.empty() ? diagnostic.Text : diagnostic.Text + "; " + diagnostic.Fix;
 }
 
+namespace {
+
+// Appends the severity and the sentence: a run may give thousands.
+void AppendText(std::string& to, const Diagnostic& diagnostic)
+{
+    to += SeverityText(diagnostic.Level);
+    to += ": ";
+    to += diagnostic.Text;
+    if (!diagnostic.Fix.empty()) {
+        to += "; ";
+        to += diagnostic.Fix;
+    }
+}
+
+} // namespace
+
 std::string DiagnosticText(const Diagnostic& diagnostic)
 {
-    return SeverityText(diagnostic.Level) + ": " + DiagnosticSentence(diagnostic);
+    std::string text;
+    text.reserve(diagnostic.Text.size() + diagnostic.Fix.size() + 12);
+    AppendText(text, diagnostic);
+    return text;
 }
 
 std::string DiagnosticListingLine(const Diagnostic& diagnostic)
 {
-    if (diagnostic.Line != 0)
-        return "'  " + diagnostic.File + ":" + std::to_string(diagnostic.Line) + ": " + DiagnosticText(diagnostic);
-    return "'  " + DiagnosticText(diagnostic);
+    std::string line;
+    line.reserve(diagnostic.Text.size() + diagnostic.Fix.size() + diagnostic.File.size() + 24);
+    line += "'  ";
+    if (diagnostic.Line != 0) {
+        line += diagnostic.File;
+        line += ":";
+        line += std::to_string(diagnostic.Line);
+        line += ": ";
+    }
+    AppendText(line, diagnostic);
+    return line;
 }
 
 bool HasWarnings(const Diagnostics& diagnostics)
@@ -45,7 +72,8 @@ bool HasWarnings(const Diagnostics& diagnostics)
 
 void Report(ListingPane& listing, Diagnostics& problems, Diagnostic diagnostic)
 {
-    listing.AppendLine(DiagnosticListingLine(diagnostic));
+    if (listing.Shows())
+        listing.AppendLine(DiagnosticListingLine(diagnostic));
     problems.push_back(std::move(diagnostic));
 }
 

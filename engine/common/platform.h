@@ -18,6 +18,8 @@ public:
     virtual ~ListingPane() = default;
     virtual void Clear() = 0;
     virtual void AppendLine(std::string_view line) = 0;
+    // False when the lines go nowhere, so that a run need not make them.
+    virtual bool Shows() const { return true; }
 };
 
 // Takes the BASIC text (UTF-8) in order, piece by piece; Finish() says it is

@@ -11,28 +11,55 @@ CodeOwners::CodeOwners(const ElfScanResult& scan)
     for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
         for (const auto& function : *table) {
             if (scan.WordStartingAt(function.Address))
-                functions_.push_back({&function, table == &scan.Functions});
+                functions_.push_back({&function, table == &scan.Functions, function.Address.Value()});
         }
     }
     // Listed functions first among those at one address, and only the first kept.
-    std::stable_sort(functions_.begin(), functions_.end(), [](const Function& a, const Function& b) {
-        return a.Entry->Address.Value() < b.Entry->Address.Value();
-    });
+    std::stable_sort(functions_.begin(), functions_.end(),
+                     [](const Function& a, const Function& b) { return a.Start < b.Start; });
     functions_.erase(std::unique(functions_.begin(), functions_.end(),
-                                 [](const Function& a, const Function& b) {
-                                     return a.Entry->Address == b.Entry->Address;
-                                 }),
+                                 [](const Function& a, const Function& b) { return a.Start == b.Start; }),
                      functions_.end());
 }
 
 std::uint32_t CodeOwners::OwnerOf(Word address) const
 {
     const auto after = std::upper_bound(functions_.begin(), functions_.end(), address.Value(),
-                                        [](std::uint32_t value, const Function& f) {
-                                            return value < f.Entry->Address.Value();
-                                        });
+                                        [](std::uint32_t value, const Function& f) { return value < f.Start; });
     if (after == functions_.begin())
         return None;
+    return static_cast<std::uint32_t>(std::prev(after) - functions_.begin());
+}
+
+std::uint32_t CodeOwners::OwnerNear(Word address, std::uint32_t near) const
+{
+    if (near == None || near >= functions_.size())
+        return OwnerOf(address);
+    const std::uint32_t value = address.Value();
+    const auto start = [&](std::size_t i) { return functions_[i].Start; };
+    // [low, high): the owner's index lies in it, found by doubling steps.
+    std::size_t low = near, high = near + 1;
+    if (value < start(near)) {
+        std::size_t step = 1;
+        while (low > 0 && value < start(low)) {
+            high = low;
+            low = low > step ? low - step : 0;
+            step *= 2;
+        }
+        if (value < start(low))
+            return None;
+    } else {
+        std::size_t step = 1;
+        while (high < functions_.size() && start(high) <= value) {
+            low = high;
+            high = std::min(functions_.size(), high + step);
+            step *= 2;
+        }
+    }
+    // The last of [low, high) that starts at or before the address.
+    const auto after = std::upper_bound(functions_.begin() + static_cast<std::ptrdiff_t>(low),
+                                        functions_.begin() + static_cast<std::ptrdiff_t>(high), value,
+                                        [](std::uint32_t v, const Function& f) { return v < f.Start; });
     return static_cast<std::uint32_t>(std::prev(after) - functions_.begin());
 }
 

@@ -20,6 +20,7 @@ public:
     struct Function {
         const FunctionEntry* Entry;
         bool Listed;
+        std::uint32_t Start; // Entry's address, at hand for the searches
     };
 
     explicit CodeOwners(const ElfScanResult& scan);
@@ -29,6 +30,9 @@ public:
     // The index of the function whose code holds the word at `address`:
     // the last one that starts at or before it; None before the first.
     std::uint32_t OwnerOf(Word address) const;
+    // The same, searched outwards from the function `near`: fast when the
+    // two lie close, as a call and its callee mostly do.
+    std::uint32_t OwnerNear(Word address, std::uint32_t near) const;
     // The index of the function that starts at `address`, or None.
     std::uint32_t StartingAt(Word address) const;
 

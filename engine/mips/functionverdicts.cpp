@@ -11,6 +11,7 @@
 #include <deque>
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
 
 namespace divevavavozo {
 
@@ -28,14 +29,14 @@ struct KindNames {
 
 constexpr std::array<KindNames, FindingKinds> Kinds{{
     {"far-call", "calls too far for a relative branch"},
-    {"call-out-of-text", "calls out of .text"},
+    {"call-outside", "calls out of .text"},
     {"absolute-call", "calls that stay absolute"},
     {"absolute-jump", "jumps that stay absolute"},
-    {"call-between-blocks", "calls into other blocks"},
-    {"jump-between-blocks", "jumps into other blocks"},
+    {"call-between", "calls into other blocks"},
+    {"jump-between", "jumps into other blocks"},
     {"section-address", "addresses of the object's sections"},
     {"global-pointer", "uses of $gp"},
-    {"global-pointer-setup", "words that set up $gp"},
+    {"gp-prologue", "words that set up $gp"},
 }};
 
 const KindNames& NamesOf(FindingKind kind)
@@ -114,19 +115,21 @@ SectionConstructs ConstructsOf(const std::vector<const AllocatedSection*>& secti
     return constructs;
 }
 
-// The sections a LUI finding concerns: those holding its exact address, or
-// those its reach overlaps.
-std::vector<const AllocatedSection*> SectionsOf(const Finding& finding, const SectionPages& pages,
-                                                const std::vector<AllocatedSection>& sections)
+// What tells apart the targets of findings of one kind: the function
+// called, the address built, or nothing.
+std::uint64_t TargetKey(const Finding& finding)
 {
-    if (!finding.Exact)
-        return pages.Reached(finding.Target.Value() >> 16);
-    std::vector<const AllocatedSection*> holding;
-    for (const auto& section : sections) {
-        if (finding.Target.Value() - section.Address < section.Size)
-            holding.push_back(&section);
+    switch (finding.Kind) {
+    case FindingKind::GlobalPointer:
+    case FindingKind::GlobalPointerSetup:
+        return 0;
+    case FindingKind::SectionAddress:
+        return finding.Exact ? finding.Target.Value() : std::uint64_t{1} << 32 | (finding.Target.Value() >> 16);
+    default:
+        break;
     }
-    return holding;
+    return finding.TargetFunction == CodeOwners::None ? std::uint64_t{1} << 32 | finding.Target.Value()
+                                                      : std::uint64_t{finding.TargetFunction};
 }
 
 std::string Lie(const std::vector<const AllocatedSection*>& sections)
@@ -137,7 +140,6 @@ std::string Lie(const std::vector<const AllocatedSection*>& sections)
 // What a function knows of why it cannot run.
 struct Judgement {
     std::vector<std::string> Reasons;
-    std::vector<std::uint64_t> Keys; // one a reason, so that each is given once
     std::uint32_t Through = CodeOwners::None;
     bool ThroughJump = false;
     bool InBlock = false;
@@ -162,12 +164,16 @@ private:
     void Summarise();
 
     Diagnostic WordLine(const Finding& finding, bool setsUpGp) const;
-    std::uint64_t ReasonKey(const Finding& finding) const;
-    std::string ReasonPhrase(const Finding& finding) const;
-    // Gives the function a reason once: the phrase of `finding`, or else `phrase`.
-    void AddReason(std::uint32_t function, std::uint64_t key, const Finding* finding, std::string phrase);
+    // The findings of one kind of one function, one for each target.
+    using Distinct = std::vector<const Finding*>;
+    std::string ReasonOf(FindingKind kind, const Distinct& distinct) const;
+    std::string TargetsOf(const Distinct& distinct, bool byFunction) const;
+    // The sections a LUI finding concerns: those holding its exact address,
+    // or those its reach overlaps.
+    const std::vector<const AllocatedSection*>& SectionsOf(const Finding& finding) const;
     std::string ThroughPhrase(std::uint32_t function) const;
     std::string TargetName(Word target) const;
+    std::string TargetText(const Finding& finding) const;
     bool InABlock(Word target) const;
     std::string Name(std::uint32_t function) const
     {
@@ -183,12 +189,41 @@ private:
     SectionPages pages_;
     std::vector<Judgement> judged_;
     PlacementReport report_;
+    // By upper half, as asked: an object may hold many sections.
+    mutable std::unordered_map<std::uint32_t, std::vector<const AllocatedSection*>> reached_;
+    mutable std::vector<const AllocatedSection*> holding_;
 };
+
+const std::vector<const AllocatedSection*>& Judge::SectionsOf(const Finding& finding) const
+{
+    if (finding.Exact) {
+        holding_.clear();
+        for (const auto& section : scan_.Sections) {
+            if (finding.Target.Value() - section.Address < section.Size)
+                holding_.push_back(&section);
+        }
+        return holding_;
+    }
+    const std::uint32_t upper = finding.Target.Value() >> 16;
+    auto found = reached_.find(upper);
+    if (found == reached_.end())
+        found = reached_.emplace(upper, pages_.Reached(upper)).first;
+    return found->second;
+}
 
 bool Judge::InABlock(Word target) const
 {
     return scan_.Holds(target) &&
            plan_.BlockHolding((target.Value() - scan_.TextAddress.Value()) / 4) != nullptr;
+}
+
+// "g (9D000020)" for a target at a function's start, else the address.
+std::string Judge::TargetText(const Finding& finding) const
+{
+    const std::uint32_t at = finding.TargetFunction;
+    if (at != CodeOwners::None && owners_.Functions()[at].Entry->Address == finding.Target)
+        return owners_.Functions()[at].Entry->Name + " (" + HexText(finding.Target) + ")";
+    return HexText(finding.Target);
 }
 
 std::string Judge::TargetName(Word target) const
@@ -212,18 +247,19 @@ void Judge::MarkCodeInBlocks(const std::vector<Finding>& findings)
 
 Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
 {
-    const std::string owner = owners_.Owner(finding.Address);
+    const std::string owner = finding.Function == CodeOwners::None ? owners_.Owner(finding.Address)
+                                                                   : Name(finding.Function);
     const std::string word = WordAt(finding.Value, finding.Address);
     Diagnostic line;
     switch (finding.Kind) {
     case FindingKind::FarCall:
-        line.Text = owner + "'s call at " + HexText(finding.Address) + " to " + owners_.Target(finding.Target) +
+        line.Text = owner + "'s call at " + HexText(finding.Address) + " to " + TargetText(finding) +
                     " (the word " + HexText(finding.Value) +
                     ") is too far for a relative branch; the rewritten word branches elsewhere";
         line.Fix = "keep the callee within 128 KiB of the call, or split the object";
         break;
     case FindingKind::CallOutOfText:
-        line.Text = owner + " calls " + owners_.Target(finding.Target) + " (" + word +
+        line.Text = owner + " calls " + TargetText(finding) + " (" + word +
                     "), which lies outside .text: the relative branch that replaces the call lands outside the block";
         line.Fix = "link every function into .text";
         break;
@@ -231,7 +267,7 @@ Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
     case FindingKind::AbsoluteJump: {
         const bool call = finding.Kind == FindingKind::AbsoluteCall;
         const bool inText = scan_.Holds(finding.Target);
-        line.Text = owner + (call ? " calls " : " jumps to ") + owners_.Target(finding.Target) + " (" + word +
+        line.Text = owner + (call ? " calls " : " jumps to ") + TargetText(finding) + " (" + word +
                     "), which stays an absolute " + (call ? "call: " : "jump: ");
         if (!inText) {
             line.Text += std::string("its target lies outside .text, and the ") + (call ? "call" : "jump") +
@@ -251,14 +287,14 @@ Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
     case FindingKind::JumpBetweenBlocks: {
         const bool inABlock = InABlock(finding.Target);
         line.Text = owner + (finding.Kind == FindingKind::CallBetweenBlocks ? " calls " : " jumps to ") +
-                    owners_.Target(finding.Target) + (inABlock ? " in another block" : " outside every block") +
+                    TargetText(finding) + (inABlock ? " in another block" : " outside every block") +
                     " (" + word + "): calls and jumps between blocks only work in Merge";
         line.Fix = inABlock ? "convert with Merge, or keep the callee static next to its caller"
                             : "convert with Merge";
         break;
     }
     case FindingKind::SectionAddress: {
-        const auto sections = SectionsOf(finding, pages_, scan_.Sections);
+        const auto sections = SectionsOf(finding);
         const SectionConstructs constructs = ConstructsOf(sections);
         const std::string where =
             finding.Exact ? "the address " + HexText(finding.Target) + ", in " + SectionNames(sections)
@@ -288,46 +324,57 @@ Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
     return line;
 }
 
-// A key that is the same for the findings of a function that give it the
-// same reason: the kind, with the callee or the sections concerned.
-std::uint64_t Judge::ReasonKey(const Finding& finding) const
+// "g", "g and h", "g, h and k", "g, h, k and 4 more": the targets by name.
+std::string Judge::TargetsOf(const Distinct& distinct, bool byFunction) const
 {
-    const auto kind = static_cast<std::uint64_t>(finding.Kind) << 40;
-    switch (finding.Kind) {
-    case FindingKind::GlobalPointer:
-    case FindingKind::GlobalPointerSetup:
-        return kind;
-    case FindingKind::SectionAddress: {
-        std::uint64_t mask = 0;
-        for (const auto* section : SectionsOf(finding, pages_, scan_.Sections))
-            mask |= std::uint64_t{1} << ((section - scan_.Sections.data()) % 40);
-        return kind | mask;
+    std::string names;
+    const std::size_t named = std::min<std::size_t>(distinct.size(), NamedPerKind);
+    for (std::size_t i = 0; i < named; ++i) {
+        const bool last = i + 1 == named && distinct.size() == named;
+        names += (i == 0 ? "" : last ? " and " : ", ") +
+                 (byFunction ? TargetName(distinct[i]->Target) : HexText(distinct[i]->Target));
     }
-    default:
-        break;
-    }
-    const std::uint32_t owner = owners_.OwnerOf(finding.Target);
-    return kind | (owner == CodeOwners::None ? (std::uint64_t{1} << 32) | finding.Target.Value() : owner);
+    if (distinct.size() > named)
+        names += " and " + std::to_string(distinct.size() - named) + " more";
+    return names;
 }
 
-// The reason a finding gives its function, as a phrase.
-std::string Judge::ReasonPhrase(const Finding& finding) const
+// The reason that the findings of one kind give their function.
+std::string Judge::ReasonOf(FindingKind kind, const Distinct& distinct) const
 {
-    switch (finding.Kind) {
+    const bool many = distinct.size() > 1;
+    switch (kind) {
     case FindingKind::FarCall:
-        return "calls " + TargetName(finding.Target) + " too far for a relative branch";
+        return "calls " + TargetsOf(distinct, true) + " too far for a relative branch";
     case FindingKind::CallOutOfText:
-        return "calls " + HexText(finding.Target) + ", outside .text";
+        return "calls " + TargetsOf(distinct, false) + ", outside .text";
     case FindingKind::AbsoluteCall:
-        return "keeps an absolute call to " + TargetName(finding.Target);
+        return std::string(many ? "keeps absolute calls to " : "keeps an absolute call to ") + TargetsOf(distinct, true);
     case FindingKind::AbsoluteJump:
-        return "keeps an absolute jump to " + TargetName(finding.Target);
+        return std::string(many ? "keeps absolute jumps to " : "keeps an absolute jump to ") + TargetsOf(distinct, true);
     case FindingKind::CallBetweenBlocks:
-    case FindingKind::JumpBetweenBlocks:
-        return std::string(finding.Kind == FindingKind::CallBetweenBlocks ? "calls " : "jumps to ") +
-               TargetName(finding.Target) + (InABlock(finding.Target) ? " in another block" : " outside every block");
+    case FindingKind::JumpBetweenBlocks: {
+        // Where the targets lie, from those named.
+        bool inside = false, outside = false;
+        for (std::size_t i = 0; i < std::min<std::size_t>(distinct.size(), NamedPerKind); ++i)
+            (InABlock(distinct[i]->Target) ? inside : outside) = true;
+        const char* where = inside && outside ? " in other blocks or outside every block"
+                            : outside         ? " outside every block"
+                            : many            ? " in other blocks"
+                                              : " in another block";
+        return std::string(kind == FindingKind::CallBetweenBlocks ? "calls " : "jumps to ") + TargetsOf(distinct, true) +
+               where;
+    }
     case FindingKind::SectionAddress: {
-        const auto sections = SectionsOf(finding, pages_, scan_.Sections);
+        // The sections of the first few addresses.
+        std::vector<const AllocatedSection*> sections;
+        for (std::size_t i = 0; i < std::min<std::size_t>(distinct.size(), NamedPerKind); ++i) {
+            for (const auto* section : SectionsOf(*distinct[i])) {
+                if (std::find(sections.begin(), sections.end(), section) == sections.end())
+                    sections.push_back(section);
+            }
+        }
+        std::sort(sections.begin(), sections.end());
         return "builds an address in " + SectionNames(sections) + " (" + ConstructsOf(sections).What + ")";
     }
     case FindingKind::GlobalPointer:
@@ -338,34 +385,44 @@ std::string Judge::ReasonPhrase(const Finding& finding) const
     return {};
 }
 
-void Judge::AddReason(std::uint32_t function, std::uint64_t key, const Finding* finding, std::string phrase)
-{
-    auto& judged = judged_[function];
-    if (std::find(judged.Keys.begin(), judged.Keys.end(), key) != judged.Keys.end())
-        return;
-    judged.Keys.push_back(key);
-    // Most findings repeat a reason already given; the phrase is made only for a new one.
-    judged.Reasons.push_back(finding ? ReasonPhrase(*finding) : std::move(phrase));
-}
-
 // Function by function, in address order: the first few words of each kind
 // by name, the rest counted.
 void Judge::JudgeWords(const std::vector<Finding>& findings)
 {
-    for (std::size_t first = 0; first < findings.size();) {
+    // The targets of one function by kind, each once, in the order met:
+    // callees are told apart by a stamp each, the rest by sorting.
+    std::array<Distinct, FindingKinds> distinct;
+    std::array<std::vector<std::pair<std::uint64_t, const Finding*>>, FindingKinds> others;
+    std::array<std::uint64_t, FindingKinds> counts{};
+    std::vector<std::uint64_t> stamps(owners_.Functions().size(), ~std::uint64_t{0});
+    std::uint64_t group = 0;
+    for (std::size_t first = 0; first < findings.size(); ++group) {
         const std::uint32_t function = findings[first].Function;
         std::size_t end = first;
         bool setsUpGp = false;
         while (end < findings.size() && findings[end].Function == function)
             setsUpGp |= findings[end++].Kind == FindingKind::GlobalPointerSetup;
-        std::array<std::uint64_t, FindingKinds> counts{};
+        for (std::size_t kind = 0; kind < FindingKinds; ++kind) {
+            distinct[kind].clear();
+            others[kind].clear();
+            counts[kind] = 0;
+        }
         for (std::size_t i = first; i < end; ++i) {
             const Finding& finding = findings[i];
-            if (++counts[static_cast<std::size_t>(finding.Kind)] <= NamedPerKind)
+            const auto kind = static_cast<std::size_t>(finding.Kind);
+            if (++counts[kind] <= NamedPerKind)
                 report_.Problems.push_back(WordLine(finding, setsUpGp));
-            if (function == CodeOwners::None)
-                continue;
-            AddReason(function, ReasonKey(finding), &finding, {});
+            const std::uint64_t key = TargetKey(finding);
+            if (key < stamps.size() && finding.Kind != FindingKind::SectionAddress &&
+                finding.Kind != FindingKind::GlobalPointer && finding.Kind != FindingKind::GlobalPointerSetup) {
+                const std::uint64_t stamp = group * FindingKinds + kind;
+                if (stamps[key] != stamp) {
+                    stamps[key] = stamp;
+                    distinct[kind].push_back(&finding);
+                }
+            } else {
+                others[kind].push_back({key, &finding});
+            }
         }
         for (std::size_t kind = 0; kind < FindingKinds; ++kind) {
             if (counts[kind] <= NamedPerKind)
@@ -378,6 +435,28 @@ void Judge::JudgeWords(const std::vector<Finding>& findings)
             report_.Problems.push_back(std::move(more));
         }
         first = end;
+        if (function == CodeOwners::None)
+            continue;
+        // A reason for each kind, naming its targets once each, the first met first.
+        for (std::size_t kind = 0; kind < FindingKinds; ++kind) {
+            auto& rest = others[kind];
+            auto& all = distinct[kind];
+            if (!rest.empty()) {
+                std::sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) {
+                    return a.first != b.first ? a.first < b.first
+                                              : a.second->Address.Value() < b.second->Address.Value();
+                });
+                rest.erase(std::unique(rest.begin(), rest.end(),
+                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
+                           rest.end());
+                for (const auto& [key, finding] : rest)
+                    all.push_back(finding);
+                std::sort(all.begin(), all.end(),
+                          [](const Finding* a, const Finding* b) { return a->Address.Value() < b->Address.Value(); });
+            }
+            if (!all.empty())
+                judged_[function].Reasons.push_back(ReasonOf(static_cast<FindingKind>(kind), all));
+        }
     }
 }
 
@@ -401,8 +480,8 @@ void Judge::JudgeBlockNames()
         for (std::size_t i = 0; i < functions.size(); ++i) {
             const auto word = scan_.WordStartingAt(functions[i].Entry->Address);
             if (word && *word >= block.Words.First && *word < block.Words.End)
-                AddReason(static_cast<std::uint32_t>(i), std::uint64_t{0xFF} << 40, nullptr,
-                          "lies in the block \"" + block.Name + "\", whose name the interpreter refuses");
+                judged_[i].Reasons.push_back("lies in the block \"" + block.Name +
+                                             "\", whose name the interpreter refuses");
         }
     }
 }
@@ -571,13 +650,13 @@ PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanR
 void GradePlanDiagnostics(Diagnostics& planDiagnostics)
 {
     static constexpr std::array<PlanGrade, 6> Grades{{
-        {" open its block; its entry point is at offset ", "helper-opens-block", Severity::Note, ""},
-        {"'s block; its entry point is at offset ", "helper-opens-block", Severity::Note, ""},
+        {" open its block; its entry point is at offset ", "helper-opens", Severity::Note, ""},
+        {"'s block; its entry point is at offset ", "helper-opens", Severity::Note, ""},
         {"were left out: no listed function follows to hold them", "helper-left-out", Severity::Warning,
          "convert with Merge, or place a global function after the helper"},
         {"before main were left out with it", "code-left-out", Severity::Warning, "convert with Merge"},
-        {"do not start a word of .text", "function-not-at-a-word", Severity::Warning, ""},
-        {"does not start a word of .text", "function-not-at-a-word", Severity::Warning, ""},
+        {"do not start a word of .text", "not-at-a-word", Severity::Warning, ""},
+        {"does not start a word of .text", "not-at-a-word", Severity::Warning, ""},
     }};
     for (auto& diagnostic : planDiagnostics) {
         for (const auto& grade : Grades) {

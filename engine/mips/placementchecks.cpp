@@ -66,7 +66,31 @@ private:
     std::uint32_t ReadWordAt(std::uint64_t index);
     void Find(FindingKind kind, Word word, Word at, Word target)
     {
-        found_.Findings.push_back({kind, owners_.OwnerOf(at), at, word, target, false});
+        const bool jumps = kind != FindingKind::SectionAddress && kind != FindingKind::GlobalPointer &&
+                           kind != FindingKind::GlobalPointerSetup;
+        found_.Findings.push_back(
+            {kind, false, OwnerOf(at), at, word, target, jumps ? TargetOwner(target) : CodeOwners::None});
+    }
+    // The words come in address order, so the owner moves only forward,
+    // past each function once in all.
+    std::uint32_t OwnerOf(Word at)
+    {
+        const auto& functions = owners_.Functions();
+        if (owner_ == CodeOwners::None || at.Value() < functions[owner_].Start)
+            return owner_ = owners_.OwnerOf(at);
+        while (owner_ + 1 < functions.size() && functions[owner_ + 1].Start <= at.Value())
+            ++owner_;
+        return owner_;
+    }
+    // Calls of one callee come in a row.
+    std::uint32_t TargetOwner(Word target)
+    {
+        if (target != lastTarget_ || !haveTarget_) {
+            lastTarget_ = target;
+            lastTargetOwner_ = owners_.OwnerNear(target, owner_);
+            haveTarget_ = true;
+        }
+        return lastTargetOwner_;
     }
     void Edge(Word at, Word target, bool jump);
     bool InBlock(Word address, const Block& block) const
@@ -86,6 +110,10 @@ private:
     CodeOwners owners_;
     SectionPages pages_;
     PlacementFindings& found_;
+    std::uint32_t owner_ = CodeOwners::None;
+    Word lastTarget_;
+    std::uint32_t lastTargetOwner_ = CodeOwners::None;
+    bool haveTarget_ = false;
 };
 
 void PlacementFinder::CheckBlocks()
@@ -186,8 +214,8 @@ void PlacementFinder::CheckTargetBlock(FindingKind kind, Word word, Word at, Wor
 
 void PlacementFinder::Edge(Word at, Word target, bool jump)
 {
-    const std::uint32_t caller = owners_.OwnerOf(at);
-    const std::uint32_t callee = owners_.OwnerOf(target);
+    const std::uint32_t caller = OwnerOf(at);
+    const std::uint32_t callee = TargetOwner(target);
     if (caller == CodeOwners::None || callee == CodeOwners::None || caller == callee)
         return;
     auto& calls = found_.Calls;
@@ -243,7 +271,7 @@ void PlacementFinder::CheckMainTails()
                             ", past the end of main that its st_size gives, are not all zero but no symbol says "
                             "whose they are; they were left out with main, and code that calls them will fail",
                         "do not strip the object's local symbols, or convert with Merge"};
-        lost.Kind = "code-lost-after-main";
+        lost.Kind = "lost-after-main";
         lost.Address = from;
         found_.Other.push_back(std::move(lost));
     }
@@ -255,6 +283,10 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
                                         const BlockPlan& plan, ConversionMode mode)
 {
     PlacementFindings found;
+    // Room for one finding in sixteen words, so that code full of calls
+    // between blocks is not copied as the list grows; untouched, the room
+    // costs no memory.
+    found.Findings.reserve(std::min<std::uint64_t>(scan.Words() / 16, std::uint64_t{1} << 22));
     PlacementFinder finder(source, scan, plan, mode, found);
     finder.CheckBlocks();
     finder.CheckMainTails();

@@ -41,13 +41,15 @@ inline constexpr std::size_t FindingKinds = 9;
 // why its function cannot run.
 struct Finding {
     FindingKind Kind = FindingKind::SectionAddress;
+    bool Exact = false; // SectionAddress: Target is the very address built
     std::uint32_t Function = CodeOwners::None; // the word's function, in CodeOwners' order
     Word Address;                               // of the word
     Word Value;                                 // the word
     // A call's or jump's target; for SectionAddress the address built when
     // Exact, else the upper half the LUI loads, shifted into place.
     Word Target;
-    bool Exact = false;
+    // The function whose code holds a call's or jump's target, or None.
+    std::uint32_t TargetFunction = CodeOwners::None;
 };
 
 // A call or jump made relative inside its block (or a stub that falls into

@@ -175,7 +175,7 @@ TEST_F(Cli, DiagnosticsAsJson)
     ASSERT_EQ(diagnostics.size(), 4u) << result.Err;
     const auto& call = diagnostics[1];
     EXPECT_EQ(call["level"], "warning");
-    EXPECT_EQ(call["kind"], "call-between-blocks");
+    EXPECT_EQ(call["kind"], "call-between");
     EXPECT_EQ(call["file"], Fixtures + "/sample.elf");
     EXPECT_EQ(call["function"], "lcd_put");
     EXPECT_EQ(call["address"], "9D00008C");
@@ -185,7 +185,7 @@ TEST_F(Cli, DiagnosticsAsJson)
     EXPECT_EQ(call["fix"], "convert with Merge, or keep the callee static next to its caller");
     EXPECT_TRUE(call["line"].is_null());
     EXPECT_EQ(diagnostics[0]["level"], "note");
-    EXPECT_EQ(diagnostics[0]["kind"], "helper-opens-block");
+    EXPECT_EQ(diagnostics[0]["kind"], "helper-opens");
     EXPECT_EQ(diagnostics[3]["kind"], "summary");
     EXPECT_EQ(diagnostics[3]["functions"], (nlohmann::json{"lcd_put", "lcd_line"}));
     const auto clean = Run("--diagnostics-format=json -m merge " + Fixture("sample.elf"));

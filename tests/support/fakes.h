@@ -25,6 +25,7 @@ class DroppingListing final : public ListingPane {
 public:
     void Clear() override {}
     void AppendLine(std::string_view) override {}
+    bool Shows() const override { return false; }
 };
 
 // Keeps the pieces; the text counts as delivered once it is finished, and
