@@ -2,6 +2,7 @@
 
 #include "engine/elf/elfformat.h"
 #include "engine/elf/fileregion.h"
+#include "engine/elf/objectkind.h"
 #include "engine/elf/sourcereader.h"
 
 #include <algorithm>
@@ -98,9 +99,10 @@ void Scanner::CheckIdentity()
     // as 0, which looks like a sound object without sections.
     if (reader_.Length() < elf::FileHeaderSize)
         throw Refused{"is damaged: it ends inside its ELF header"};
-    reader_.Seek(elf::e_machine);
-    if (const int machine = reader_.ReadU16(); machine != elf::EM_MIPS)
-        Warn("is not a MIPS object (its machine is " + std::to_string(machine) + "); converting it anyway");
+    reader_.Seek(elf::e_type);
+    const std::uint16_t type = reader_.ReadU16();
+    if (const auto kind = CheckObjectKind(type, reader_.ReadU16()); !kind)
+        throw Refused{kind.Why()};
 }
 
 void Scanner::ReadSectionTable()

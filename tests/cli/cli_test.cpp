@@ -55,21 +55,21 @@ class CliGolden : public Cli, public ::testing::WithParamInterface<GoldenCase> {
 
 TEST_P(CliGolden, StandardOutputIsTheFileText)
 {
-    const auto result = Run(std::string(GetParam().Arguments) + " -n sample " + Fixture("sample.elf"));
+    const auto result = Run(std::string(GetParam().Arguments) + " -n sample " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/" + GetParam().Golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CliGolden,
-                         ::testing::Values(GoldenCase{"Default", "", "sample-join.bas"},
-                                           GoldenCase{"Join", "-m join", "sample-join.bas"},
-                                           GoldenCase{"MergeLong", "--mode=merge", "sample-merge.bas"},
-                                           GoldenCase{"Merge", "-m merge", "sample-merge.bas"}),
+                         ::testing::Values(GoldenCase{"Default", "", "crossblock-join.bas"},
+                                           GoldenCase{"Join", "-m join", "crossblock-join.bas"},
+                                           GoldenCase{"MergeLong", "--mode=merge", "crossblock-merge.bas"},
+                                           GoldenCase{"Merge", "-m merge", "crossblock-merge.bas"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Cli, OutputFileIsNamedLikeTheFileChoice)
 {
-    const auto result = Run("-m merge -o " + Quoted(folder / "lcd") + " " + Fixture("sample.elf"));
+    const auto result = Run("-m merge -o " + Quoted(folder / "lcd") + " " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, "");
     const auto written = ReadFileBytes(folder / "lcd.bas");
@@ -79,15 +79,15 @@ TEST_F(Cli, OutputFileIsNamedLikeTheFileChoice)
 
 TEST_F(Cli, NameOptionOverridesTheOutputName)
 {
-    Run("-m merge -n drv -o " + Quoted(folder / "lcd.drv.bas") + " " + Fixture("sample.elf"));
+    Run("-m merge -n drv -o " + Quoted(folder / "lcd.drv.bas") + " " + Fixture("crossblock.elf"));
     EXPECT_NE(ReadFileBytes(folder / "lcd.drv.bas").find("\r\nCFunction drv\r\n"), std::string::npos);
 }
 
 TEST_F(Cli, ListingGoesToStandardError)
 {
-    const auto result = Run("-l " + Fixture("sample.elf"));
+    const auto result = Run("-l " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0);
-    EXPECT_TRUE(result.Err.starts_with("'  processing " + Fixtures + "/sample.elf\n'  saving to  \n \n'  Using join "
+    EXPECT_TRUE(result.Err.starts_with("'  processing " + Fixtures + "/crossblock.elf\n'  saving to  \n \n'  Using join "
                                        "Mode\n \n'  Functions found:\n"))
         << result.Err;
     EXPECT_NE(result.Err.find("'  warning: the 8 words of .text before lcd_pos"), std::string::npos);
@@ -104,7 +104,7 @@ const std::string Warning =
 
 TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
 {
-    const auto result = Run(Fixture("sample.elf"));
+    const auto result = Run(Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, Warning);
 }
@@ -113,7 +113,7 @@ TEST_F(Cli, FatalWarningsWriteNothing)
 {
     const std::string output = folder / "out.bas";
     for (const std::string& destination : {"-o " + Quoted(output) + " ", std::string()}) {
-        const auto result = Run("--fatal-warnings " + destination + Fixture("sample.elf"));
+        const auto result = Run("--fatal-warnings " + destination + Fixture("crossblock.elf"));
         EXPECT_EQ(result.Status, 1);
         EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: error: warnings are errors in this run, so nothing was "
                                         "written\n");
@@ -124,16 +124,16 @@ TEST_F(Cli, FatalWarningsWriteNothing)
 
 TEST_F(Cli, FatalWarningsLetARunWithoutWarningsThrough)
 {
-    const auto result = Run("--fatal-warnings -m merge -n sample " + Fixture("sample.elf"));
+    const auto result = Run("--fatal-warnings -m merge -n sample " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/sample-merge.bas"));
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-merge.bas"));
 }
 
 TEST_F(Cli, NonAsciiPathsWork)
 {
     const auto source = folder / "Grüße.elf";
-    std::filesystem::copy_file(Fixtures + "/sample.elf", source);
+    std::filesystem::copy_file(Fixtures + "/crossblock.elf", source);
     const auto result = Run("-o " + Quoted(folder / "выход") + " " + Quoted(source));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_NE(ReadFileBytes(folder / "выход.bas").find("'  File выход.bas  written"), std::string::npos);
@@ -183,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "7F 45 4C 46\n"},
         FailureCase{"NoInput", "", 2,
                     "divevavavozo-cli: INPUT is required\nRun 'divevavavozo-cli --help' for more information.\n"},
-        FailureCase{"BadMode", "-m both {X}/sample.elf", 2,
+        FailureCase{"BadMode", "-m both {X}/crossblock.elf", 2,
                     "divevavavozo-cli: --mode: both not in {join,merge}\nRun 'divevavavozo-cli --help' for more "
                     "information.\n"},
-        FailureCase{"UnknownOption", "--frobnicate {X}/sample.elf", 2,
+        FailureCase{"UnknownOption", "--frobnicate {X}/crossblock.elf", 2,
                     "divevavavozo-cli: The following argument was not expected: --frobnicate\nRun "
                     "'divevavavozo-cli --help' for more information.\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -207,27 +207,27 @@ TEST_P(CliStreams, GiveTheTextOfTheFile)
         Run(Expand(GetParam().Arguments, folder.Path().string()) + " -n sample", Epoch, {},
             Expand(GetParam().PipeFrom, folder.Path().string()));
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/sample-join.bas"));
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas"));
     EXPECT_EQ(result.Err, Warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliStreams,
-    ::testing::Values(StreamCase{"InputRedirectedFromAFile", "", "- <{X}/sample.elf"},
-                      StreamCase{"InputFromAPipe", "cat {X}/sample.elf", "-"},
+    ::testing::Values(StreamCase{"InputRedirectedFromAFile", "", "- <{X}/crossblock.elf"},
+                      StreamCase{"InputFromAPipe", "cat {X}/crossblock.elf", "-"},
                       // 23 pieces of 64 bytes, each after a pause, so that the reads come short.
                       StreamCase{"InputFromAPipeInSmallPieces",
-                                 "for piece in $(seq 0 22); do dd if={X}/sample.elf bs=64 skip=$piece count=1 "
+                                 "for piece in $(seq 0 22); do dd if={X}/crossblock.elf bs=64 skip=$piece count=1 "
                                  "status=none; sleep 0.01; done",
                                  "-"},
-                      StreamCase{"OutputToStandardOutput", "", "-o - {X}/sample.elf"},
-                      StreamCase{"BothStreams", "cat {X}/sample.elf", "-o - -"}),
+                      StreamCase{"OutputToStandardOutput", "", "-o - {X}/crossblock.elf"},
+                      StreamCase{"BothStreams", "cat {X}/crossblock.elf", "-o - -"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Cli, StandardInputRedirectedFromTheDestinationIsKept)
 {
     const std::string object = folder / "obj.elf";
-    std::filesystem::copy_file(Fixtures + "/sample.elf", object);
+    std::filesystem::copy_file(Fixtures + "/crossblock.elf", object);
     const std::string before = ReadFileBytes(object);
     const auto result = Run("-m merge -o " + Quoted(object) + " - <" + Quoted(object));
     EXPECT_EQ(result.Status, 1);
@@ -238,16 +238,16 @@ TEST_F(Cli, StandardInputRedirectedFromTheDestinationIsKept)
 
 TEST_F(Cli, ListingNamesStandardInput)
 {
-    const auto result = Run("-l -n sample -o " + Quoted(folder / "out.bas") + " - <" + Fixture("sample.elf"));
+    const auto result = Run("-l -n sample -o " + Quoted(folder / "out.bas") + " - <" + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_TRUE(result.Err.starts_with("'  processing standard input\n'  saving to  " + (folder / "out.bas") + "\n"))
         << result.Err;
-    EXPECT_EQ(ReadFileBytes(folder / "out.bas"), ReadFileBytes(Fixtures + "/golden/sample-join.bas"));
+    EXPECT_EQ(ReadFileBytes(folder / "out.bas"), ReadFileBytes(Fixtures + "/golden/crossblock-join.bas"));
 }
 
 TEST_F(Cli, UnwritableOutputFailsAndKeepsTheFolderClean)
 {
-    const auto result = Run("-o " + Quoted(folder / "missing/out.bas") + " " + Fixture("sample.elf"));
+    const auto result = Run("-o " + Quoted(folder / "missing/out.bas") + " " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 1);
     EXPECT_NE(result.Err.find("divevavavozo-cli: error: cannot write " + (folder / "missing/out.bas") +
                               ": No such file or directory\n"),
@@ -260,7 +260,7 @@ TEST_F(Cli, UnwritableStandardOutputFails)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    const auto result = Run(Fixture("sample.elf"), Epoch, "/dev/full");
+    const auto result = Run(Fixture("crossblock.elf"), Epoch, "/dev/full");
     EXPECT_EQ(result.Status, 1);
     EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: error: cannot write the text to standard output\n"))
         << result.Err;
@@ -268,7 +268,7 @@ TEST_F(Cli, UnwritableStandardOutputFails)
 
 TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)
 {
-    const auto result = Run(Fixture("sample.elf"), "SOURCE_DATE_EPOCH=yesterday ");
+    const auto result = Run(Fixture("crossblock.elf"), "SOURCE_DATE_EPOCH=yesterday ");
     EXPECT_EQ(result.Status, 2);
     EXPECT_TRUE(result.Err.starts_with("divevavavozo-cli: SOURCE_DATE_EPOCH must be a whole number"));
 }
@@ -289,7 +289,7 @@ TEST_F(Cli, HelpAndVersionSucceed)
 // one left out.
 std::string SampleBlock(const std::string& name, const std::string& lineEnd)
 {
-    const auto golden = ReadFileBytes(Fixtures + "/golden/sample-join.bas");
+    const auto golden = ReadFileBytes(Fixtures + "/golden/crossblock-join.bas");
     const auto start = golden.find("CFunction " + name + "\r\n");
     const std::string last = "End CFunction";
     std::string block = golden.substr(start, golden.find(last, start) + last.size() - start);
@@ -302,7 +302,7 @@ class CliUpdate : public Cli {
 protected:
     Result Update(const std::string& options = "")
     {
-        return Run(options + " --update " + Quoted(program) + " " + Fixture("sample.elf"));
+        return Run(options + " --update " + Quoted(program) + " " + Fixture("crossblock.elf"));
     }
 
     std::string program = folder / "prog.bas";
@@ -385,7 +385,7 @@ TEST_P(CliUpdateFailure, ExitsWithAMessageAndKeepsTheProgram)
     const auto program = folder / "prog.bas";
     if (failure.Program)
         WriteFileBytes(program, *failure.Program);
-    std::filesystem::copy_file(Fixtures + "/sample.elf", folder / "obj.elf");
+    std::filesystem::copy_file(Fixtures + "/crossblock.elf", folder / "obj.elf");
 
     const auto result = Run(Expand(failure.Arguments, folder.Path().string()));
     EXPECT_EQ(result.Status, failure.Status);
@@ -394,7 +394,7 @@ TEST_P(CliUpdateFailure, ExitsWithAMessageAndKeepsTheProgram)
     if (failure.Program) {
         EXPECT_EQ(ReadFileBytes(program), *failure.Program);
     }
-    EXPECT_EQ(ReadFileBytes(folder / "obj.elf"), ReadFileBytes(Fixtures + "/sample.elf"));
+    EXPECT_EQ(ReadFileBytes(folder / "obj.elf"), ReadFileBytes(Fixtures + "/crossblock.elf"));
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         ++files;

@@ -320,7 +320,7 @@ TEST_P(TruncatedFixture, EveryPrefixIsRefused)
     ExpectEveryPrefixRefused(object);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, TruncatedFixture, ::testing::Values("sample.elf", "calls.elf", "mainlast.elf"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, TruncatedFixture, ::testing::Values("crossblock.elf", "calls.elf", "mainlast.elf"));
 
 struct UnreadableCase {
     const char* Name;

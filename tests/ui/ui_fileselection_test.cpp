@@ -46,23 +46,23 @@ private slots:
         QFETCH(QString, destination);
         QFETCH(QString, baseName);
         AnsweringDialogs dialogs;
-        dialogs.Answers = {"/src/sample.elf", chosen.toStdString()};
+        dialogs.Answers = {"/src/crossblock.elf", chosen.toStdString()};
         ChosenFiles files = Earlier;
         RecordingListing listing;
         listing.Lines = {"left over"};
 
         SelectFiles(dialogs, files, listing);
 
-        QCOMPARE(Q(files.SourcePath), "/src/sample.elf");
+        QCOMPARE(Q(files.SourcePath), "/src/crossblock.elf");
         QCOMPARE(Q(files.DestinationPath), destination);
         QCOMPARE(Q(files.BaseName), baseName);
-        QCOMPARE(Q(listing.Lines), ChoiceListing("/src/sample.elf", destination));
+        QCOMPARE(Q(listing.Lines), ChoiceListing("/src/crossblock.elf", destination));
     }
 
     void AsksForTheSourceThenTheDestination()
     {
         AnsweringDialogs dialogs;
-        dialogs.Answers = {"/src/sample.elf", "/d/lcd"};
+        dialogs.Answers = {"/src/crossblock.elf", "/d/lcd"};
         ChosenFiles files;
         RecordingListing listing;
 
