@@ -1,6 +1,7 @@
 // The command line as a user meets it: a real process, its output, its
 // messages and its exit status.
 
+#include "tests/support/elfwriter.h"
 #include "tests/support/shellcommand.h"
 #include "tests/support/tempfolder.h"
 
@@ -8,9 +9,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,17 +71,42 @@ INSTANTIATE_TEST_SUITE_P(Modes, CliGolden,
                          ::testing::Values(GoldenCase{"Default", "", "crossblock-join.bas"},
                                            GoldenCase{"Join", "-m join", "crossblock-join.bas"},
                                            GoldenCase{"MergeLong", "--mode=merge", "crossblock-merge.bas"},
-                                           GoldenCase{"Merge", "-m merge", "crossblock-merge.bas"}),
+                                           GoldenCase{"Merge", "-m merge", "crossblock-merge.bas"},
+                                           GoldenCase{"ModeInCapitals", "-m MERGE", "crossblock-merge.bas"},
+                                           GoldenCase{"ModeInMixedCase", "--mode=Join", "crossblock-join.bas"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(Cli, OutputFileIsNamedLikeTheFileChoice)
+// -o names the file as gcc -o does: nothing is added to the name.
+class CliOutputName : public Cli, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliOutputName, IsThePathGiven)
 {
-    const auto result = Run("-m merge -o " + Quoted(folder / "lcd") + " " + Fixture("crossblock.elf"));
+    const std::string name = GetParam();
+    const auto result = Run("-m merge -o " + Quoted(folder / name) + " " + Fixture("sample.elf"));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, "");
-    const auto written = ReadFileBytes(folder / "lcd.bas");
-    EXPECT_TRUE(written.starts_with("'  File lcd.bas  written 05-Mar-2015  14:07:09\r\n'\r\nCFunction lcd\r\n"))
-        << written;
+    const std::string base = name.substr(0, name.find('.'));
+    EXPECT_TRUE(ReadFileBytes(folder / name)
+                    .starts_with("'  File " + base + ".bas  written 05-Mar-2015  14:07:09\r\n'\r\nCFunction " + base +
+                                 "\r\n"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    EXPECT_EQ(files, 3u) << "only the file named, beside standard output and error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CliOutputName, ::testing::Values("lcd", "Makefile", "lcd.bas", "lcd.drv.txt"));
+
+// The file a link points to is replaced; the link stays, and names the
+// stamp line.
+TEST_F(Cli, OutputThroughALinkReplacesItsTarget)
+{
+    WriteFileBytes(folder / "real.txt", "earlier\n");
+    std::filesystem::create_symlink("real.txt", folder / "lcd.bas");
+    const auto result = Run("-o " + Quoted(folder / "lcd.bas") + " " + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "lcd.bas"));
+    EXPECT_TRUE(ReadFileBytes(folder / "real.txt").starts_with("'  File lcd.bas  written"));
 }
 
 TEST_F(Cli, NameOptionOverridesTheOutputName)
@@ -136,15 +168,17 @@ TEST_F(Cli, NonAsciiPathsWork)
     std::filesystem::copy_file(Fixtures + "/crossblock.elf", source);
     const auto result = Run("-o " + Quoted(folder / "выход") + " " + Quoted(source));
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_NE(ReadFileBytes(folder / "выход.bas").find("'  File выход.bas  written"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(folder / "выход").find("'  File выход.bas  written"), std::string::npos);
 }
 
 struct FailureCase {
     const char* Name;
     const char* Arguments; // {F} is the folder, {X} the fixtures
     int Status;
-    const char* Message;
+    std::string Message;
 };
+
+const std::string TryHelp = "Try 'divevavavozo-cli --help' for more information.\n";
 
 class CliFailure : public Cli, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -181,14 +215,35 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"StandardInputNotElf", "-o {F}/out.bas - <{X}/sample.c", 1,
                     "divevavavozo-cli: error: standard input is not an ELF object: it does not begin with the bytes "
                     "7F 45 4C 46\n"},
+        FailureCase{"Unlinked", "-o {F}/out.bas {X}/unlinked.o", 1,
+                    "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as gcc -c "
+                    "makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 "
+                    "-Wl,-e,main -o prog.elf prog.o -lgcc\n"},
+        FailureCase{"ErrorsEvenWhenQuiet", "-q -o {F}/out.bas {X}/unlinked.o", 1,
+                    "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as gcc -c "
+                    "makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 "
+                    "-Wl,-e,main -o prog.elf prog.o -lgcc\n"},
+        FailureCase{"CheckOfAnUnlinkedObject", "--check {X}/unlinked.o", 1,
+                    "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as gcc -c "
+                    "makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 "
+                    "-Wl,-e,main -o prog.elf prog.o -lgcc\n"},
         FailureCase{"NoInput", "", 2,
-                    "divevavavozo-cli: INPUT is required\nRun 'divevavavozo-cli --help' for more information.\n"},
+                    "divevavavozo-cli: error: no INPUT: name the linked ELF object to convert, or - for standard "
+                    "input\n" + TryHelp},
         FailureCase{"BadMode", "-m both {X}/crossblock.elf", 2,
-                    "divevavavozo-cli: --mode: both not in {join,merge}\nRun 'divevavavozo-cli --help' for more "
-                    "information.\n"},
+                    "divevavavozo-cli: error: --mode is join or merge, not 'both'\n" + TryHelp},
         FailureCase{"UnknownOption", "--frobnicate {X}/crossblock.elf", 2,
-                    "divevavavozo-cli: The following argument was not expected: --frobnicate\nRun "
-                    "'divevavavozo-cli --help' for more information.\n"}),
+                    "divevavavozo-cli: error: unrecognized option '--frobnicate'\n" + TryHelp},
+        FailureCase{"SecondInput", "{X}/crossblock.elf {X}/calls.elf", 2,
+                    "divevavavozo-cli: error: one INPUT only: '{X}/calls.elf' is one too many\n" + TryHelp},
+        FailureCase{"OptionWithoutItsValue", "{X}/crossblock.elf -o", 2,
+                    "divevavavozo-cli: error: --output needs a FILE\n" + TryHelp},
+        FailureCase{"QuietWithListing", "-q -l {X}/crossblock.elf", 2,
+                    "divevavavozo-cli: error: --listing and --quiet cannot be used together\n" + TryHelp},
+        FailureCase{"CheckWithOutput", "--check -o {F}/out.bas {X}/crossblock.elf", 2,
+                    "divevavavozo-cli: error: --output and --check cannot be used together\n" + TryHelp},
+        FailureCase{"ListWithOutput", "--list-functions -o {F}/out.bas {X}/crossblock.elf", 2,
+                    "divevavavozo-cli: error: --output and --list-functions cannot be used together\n" + TryHelp}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // "-" as the input reads the object from standard input, "-o -" writes the
@@ -270,17 +325,133 @@ TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)
 {
     const auto result = Run(Fixture("crossblock.elf"), "SOURCE_DATE_EPOCH=yesterday ");
     EXPECT_EQ(result.Status, 2);
-    EXPECT_TRUE(result.Err.starts_with("divevavavozo-cli: SOURCE_DATE_EPOCH must be a whole number"));
+    EXPECT_TRUE(result.Err.starts_with("divevavavozo-cli: error: SOURCE_DATE_EPOCH must be a whole number"));
 }
 
-TEST_F(Cli, HelpAndVersionSucceed)
+TEST_F(Cli, HelpFitsEightyColumns)
 {
     const auto help = Run("--help");
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("-o,--output"), std::string::npos);
+    for (const char* option : {"-m,--mode MODE", "-o,--output FILE", "-q,--quiet", "--check", "--list-functions"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    std::istringstream lines(help.Out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST_F(Cli, VersionGivesTheLicence)
+{
     const auto version = Run("--version");
     EXPECT_EQ(version.Status, 0);
     EXPECT_TRUE(version.Out.starts_with("divevavavozo-cli ")) << version.Out;
+    EXPECT_NE(version.Out.find("\nLicense MIT: <https://opensource.org/licenses/MIT>\n"), std::string::npos)
+        << version.Out;
+}
+
+// A destination that is not a regular file keeps its kind: no rename puts
+// a regular file in its place. A reader holds the FIFO open, so that a
+// program that writes into it does not wait.
+struct SpecialFileCase {
+    const char* Name;
+    bool (*Make)(const std::string& path); // false when this machine cannot make one
+    bool (*IsStill)(const std::filesystem::path& path);
+};
+
+class CliSpecialDestination : public Cli, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(CliSpecialDestination, KeepsItsKind)
+{
+    const std::string destination = folder / "dest";
+    if (!GetParam().Make(destination))
+        GTEST_SKIP() << "cannot make one here";
+    const int reader = ::open(destination.c_str(), O_RDONLY | O_NONBLOCK);
+    const auto result = Run("-o " + Quoted(destination) + " " + Fixture("sample.elf"));
+    if (reader >= 0)
+        ::close(reader);
+    EXPECT_NE(result.Status, -1) << "it ended on a signal";
+    EXPECT_TRUE(GetParam().IsStill(destination)) << result.Err;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    EXPECT_EQ(files, 3u) << "no other file is left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CliSpecialDestination,
+    ::testing::Values(SpecialFileCase{"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+                                      [](const std::filesystem::path& path) { return std::filesystem::is_fifo(path); }},
+                      // The device of /dev/null, made in the test's folder (root only).
+                      SpecialFileCase{"CharacterDevice",
+                                      [](const std::string& path) {
+                                          return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+                                      },
+                                      [](const std::filesystem::path& path) {
+                                          return std::filesystem::is_character_file(path);
+                                      }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Cli, ObjectOfAnotherMachineIsRefused)
+{
+    const std::string object = folder / "x86.elf";
+    const auto bytes = divevavavozo::testing::ElfWriter().Text(0x08048000, {0xC3}).Function("f", 0x08048000).Machine(3).Build();
+    WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
+    const auto result = Run("-o " + Quoted(folder / "out.bas") + " " + Quoted(object));
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "divevavavozo-cli: error: " + object +
+                              " is not a MIPS object (its e_machine is 3, Intel 80386): build it with a MIPS compiler, "
+                              "such as mipsel-linux-gnu-gcc\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.bas"));
+}
+
+TEST_F(Cli, QuietShowsNoWarnings)
+{
+    const auto result = Run("-q -n sample " + Fixture("crossblock.elf"));
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas"));
+}
+
+// --check and --list-functions convert, report and write no file; the
+// sample's functions all run where their blocks are loaded.
+struct ReportCase {
+    const char* Name;
+    const char* Arguments;
+};
+
+class CliReport : public Cli, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(CliReport, WritesNoFile)
+{
+    const auto result = Run(std::string(GetParam().Arguments) + " " + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    std::istringstream lines(result.Out);
+    const std::regex verdict("[0-9A-F]{8} [0-9]+ lcd_(pos|put|line) runs");
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, verdict)) << line;
+    if (std::string(GetParam().Arguments).find("--list-functions") == std::string::npos) {
+        EXPECT_EQ(result.Out, "");
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    EXPECT_EQ(files, 2u) << "only standard output and error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CliReport,
+                         ::testing::Values(ReportCase{"Check", "--check"}, ReportCase{"CheckMerge", "--check -m merge"},
+                                           ReportCase{"ListFunctions", "--list-functions"},
+                                           ReportCase{"ListAndCheck", "--list-functions --check"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Cli, CheckFailsOnFatalWarnings)
+{
+    const auto result = Run("--check --fatal-warnings " + Fixture("crossblock.elf"));
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: error: warnings are errors in this run, so nothing was "
+                                     "written\n"))
+        << result.Err;
 }
 
 // --update: the blocks go into a BASIC program that keeps everything else.
@@ -358,6 +529,15 @@ TEST_F(CliUpdate, MergedBlockIsNamedAfterTheProgramOrTheNameOption)
     EXPECT_EQ(ReadFileBytes(program).find("'  File"), std::string::npos) << "no stamp line is added";
 }
 
+TEST_F(CliUpdate, QuietSaysNothingOnSuccess)
+{
+    WriteFileBytes(program, "10 PRINT 1\r\n");
+    const auto result = Update("-q");
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_NE(ReadFileBytes(program).find("CFunction lcd_put"), std::string::npos);
+}
+
 TEST_F(CliUpdate, ListingTellsWhatWasDone)
 {
     WriteFileBytes(program, "10 PRINT 1\r\n");
@@ -426,8 +606,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the "
                           "bytes 7F 45 4C 46\n"},
         UpdateFailureCase{"WithOutputOption", "10 PRINT 1\n", "-o {F}/out.bas --update {F}/prog.bas {F}/obj.elf", 2,
-                          "divevavavozo-cli: --output excludes --update\nRun 'divevavavozo-cli --help' for more "
-                          "information.\n"}),
+                          "divevavavozo-cli: error: --output and --update cannot be used together\n" + TryHelp}),
     [](const auto& info) { return info.param.Name; });
 
 } // namespace
