@@ -77,6 +77,24 @@ private slots:
         QCOMPARE(Q(dialogs.Questions[1].Filters), "BAS File|*.bas|All files (*.*)|*.*");
     }
 
+    // The window's command line names the source: only the destination is asked for.
+    void GivenSourceAsksOnlyForTheDestination()
+    {
+        AnsweringDialogs dialogs;
+        dialogs.Answers = {"/d/lcd"};
+        ChosenFiles files = Earlier;
+        RecordingListing listing;
+
+        SelectFiles(dialogs, files, listing, "/src/sample.elf");
+
+        QCOMPARE(dialogs.Questions.size(), std::size_t{1});
+        QVERIFY(dialogs.Questions[0].Save);
+        QCOMPARE(Q(dialogs.Questions[0].Title), ".BAS file");
+        QCOMPARE(Q(files.SourcePath), "/src/sample.elf");
+        QCOMPARE(Q(files.DestinationPath), "/d/lcd.bas");
+        QCOMPARE(Q(listing.Lines), ChoiceListing("/src/sample.elf", "/d/lcd.bas"));
+    }
+
     void CancelledSourceStopsWithAnEmptyListing()
     {
         AnsweringDialogs dialogs;

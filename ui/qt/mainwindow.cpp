@@ -90,11 +90,6 @@ void MainWindow::AddButton(const char* name, const QString& caption, int x, void
     connect(button, &QPushButton::clicked, this, action);
 }
 
-void MainWindow::ChooseFiles()
-{
-    session_.ChooseFiles();
-}
-
 void MainWindow::Convert(ConversionMode mode)
 {
     // Synchronous on purpose: no event is handled until the run is over.
