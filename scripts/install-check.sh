@@ -51,6 +51,8 @@ refuses() {
 }
 check_programs "$root/usr"
 
+# Succeed, the output shown only on failure.
+logged() { local out; out=$("$@" 2>&1) || { printf '%s\n' "$out"; return 1; }; }
 # Succeed, printing nothing (on standard error, for the second).
 no_output() { local out; out=$("$@" 2>&1) && [[ -z $out ]] || { printf '%s\n' "$out"; return 1; }; }
 no_warnings() { local err; err=$("$@" 2>&1 >/dev/null) && [[ -z $err ]] || { printf '%s\n' "$err"; return 1; }; }
@@ -95,7 +97,7 @@ mkdir -p "$makefile"
 awk '/^```make$/ { inside = 1; next } /^```$/ { inside = 0 } inside' README.md >"$makefile/Makefile"
 cp tests/fixtures/sample.c "$makefile/lcd.c"
 printf '10 PRINT "game"\r\n' >"$makefile/game.bas"
-check "the README's Makefile makes game.bas" env PATH="$root/usr/bin:$PATH" make -s -C "$makefile"
+check "the README's Makefile makes game.bas" logged env PATH="$root/usr/bin:$PATH" make -C "$makefile"
 check "game.bas holds the blocks" grep -q '^CFunction lcd_line' "$makefile/game.bas"
 check "then nothing is left to make" env PATH="$root/usr/bin:$PATH" make -q -C "$makefile"
 # One compile line for every example: those of the README and of the manual
@@ -113,7 +115,7 @@ for file in "${files[@]}"; do
     check "the package holds $file" grep -q " \./$file\$" <<<"$contents"
 done
 check "the package depends on Qt Widgets" grep -q 'libqt6widgets6' <<<"$(dpkg-deb -f "$package" Depends)"
-check "lintian finds no error in the package" lintian --fail-on error "$package"
+check "lintian finds no error in the package" logged lintian --fail-on error "$package"
 
 if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
     if dpkg-query -W -f='${Status}' divevavavozo 2>/dev/null | grep -q "install ok installed" ||
