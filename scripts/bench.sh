@@ -22,7 +22,8 @@ disk_work=$build/bench-run
 # About 600 MiB of objects and outputs at a time.
 if [[ -z ${BENCH_WORK:-} && -d /dev/shm && -w /dev/shm ]] &&
     (($(df -Pk /dev/shm | awk 'NR == 2 {print $4}') > 1024 * 1024)); then
-    work=/dev/shm/divevavavozo-bench
+    # One folder a checkout, so that two checkouts can measure at once.
+    work=/dev/shm/divevavavozo-bench-$(printf %s "$PWD" | cksum | cut -d" " -f1)
 else
     work=${BENCH_WORK:-$disk_work}
 fi

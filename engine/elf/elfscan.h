@@ -14,12 +14,15 @@ namespace divevavavozo {
 
 struct TextSectionInfo {
     Word TextAddress;
-    std::int64_t TextOffset = 0; // sh_offset read as signed 32-bit
+    std::int64_t TextOffset = 0; // sh_offset, an unsigned 32-bit field
     std::uint32_t TextSize = 0;  // in bytes
 
     // The number of words; a remainder of the size makes one more.
     std::uint64_t Words() const { return (std::uint64_t{TextSize} + 3) / 4; }
     bool Holds(Word address) const { return address.Value() - TextAddress.Value() < TextSize; }
+    // Where word `word` of the section lies in the device's memory, and in the file.
+    Word AddressOf(std::uint64_t word) const { return Word(TextAddress.Value() + static_cast<std::uint32_t>(4 * word)); }
+    std::int64_t FileOffsetOf(std::uint64_t word) const { return TextOffset + static_cast<std::int64_t>(4 * word); }
     // The index of the word that starts at `address`, when one does.
     std::optional<std::uint64_t> WordStartingAt(Word address) const
     {
@@ -46,8 +49,8 @@ struct AllocatedSection {
     std::uint32_t Size = 0;
 };
 
-struct ElfScanResult {
-    TextSectionInfo Text;
+// The .text section's place, then what the object defines.
+struct ElfScanResult : TextSectionInfo {
     FunctionTable Functions;
     std::optional<Word> MainAddress; // the last listed "main"
     // Function symbols that are not listed (local, weak, or named "_..."),

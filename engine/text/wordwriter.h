@@ -1,8 +1,9 @@
 #pragma once
 
-#include "engine/elf/elfscan.h"
 #include "engine/common/platform.h"
+#include "engine/elf/elfscan.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/blockwords.h"
 #include "engine/text/outputtext.h"
 
 #include <cstdint>
@@ -10,10 +11,11 @@
 
 namespace divevavavozo {
 
-// Writes the blocks of the plan, reading their words from the source's
-// .text and rewriting calls and jumps. `output` must hold the stamp line and
-// the "'" line already; every line goes to the listing too.
+// Prints the blocks of the plan with the words the rewrite stage gave them,
+// one entry of `words` a block, reading the unchanged words from the source's
+// .text. `output` must hold the stamp line and the "'" line already; every
+// line goes to the listing too.
 void WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                 ListingPane& listing, OutputText& output);
+                 std::span<const BlockWords> words, ListingPane& listing, OutputText& output);
 
 } // namespace divevavavozo
