@@ -70,6 +70,11 @@ for program in divevavavozo-cli divevavavozo; do
     done
 done
 
+# The README shows --help as the program gives it: the first block of its
+# section on the command line.
+readme_help=$(awk '/^## The command line$/ { section = 1 } section && /^```/ { if (inside) exit; inside = 1; next } inside' README.md)
+check "the README shows divevavavozo-cli --help as it is" test "$readme_help" = "$("$root/usr/bin/divevavavozo-cli" --help)"
+
 # Bash completes the modes and every long option of --help.
 completion=$root/usr/share/bash-completion/completions/divevavavozo-cli
 completes() { bash -c 'source "$1"; COMP_WORDS=(divevavavozo-cli "${@:2}"); COMP_CWORD=$(($# - 1))

@@ -49,6 +49,15 @@ protected:
 
     static std::string Fixture(const std::string& name) { return Quoted(Fixtures + "/" + name); }
 
+    // The files in the folder, standard output and error among them.
+    std::size_t FileCount() const
+    {
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            ++files;
+        return files;
+    }
+
     TempFolder folder;
 };
 
@@ -89,10 +98,7 @@ TEST_P(CliOutputName, IsThePathGiven)
     EXPECT_TRUE(ReadFileBytes(folder / name)
                     .starts_with("'  File " + base + ".bas  written 05-Mar-2015  14:07:09\r\n'\r\nCFunction " + base +
                                  "\r\n"));
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        ++files;
-    EXPECT_EQ(files, 3u) << "only the file named, beside standard output and error";
+    EXPECT_EQ(FileCount(), 3u) << "only the file named, beside standard output and error";
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CliOutputName, ::testing::Values("lcd", "Makefile", "lcd.bas", "lcd.drv.txt"));
@@ -179,6 +185,9 @@ struct FailureCase {
 };
 
 const std::string TryHelp = "Try 'divevavavozo-cli --help' for more information.\n";
+const std::string NotLinked = "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as "
+                              "gcc -c makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static "
+                              "-Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc\n";
 
 class CliFailure : public Cli, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -216,17 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "divevavavozo-cli: error: standard input is not an ELF object: it does not begin with the bytes "
                     "7F 45 4C 46\n"},
         FailureCase{"Unlinked", "-o {F}/out.bas {X}/unlinked.o", 1,
-                    "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as gcc -c "
-                    "makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 "
-                    "-Wl,-e,main -o prog.elf prog.o -lgcc\n"},
+                    NotLinked},
         FailureCase{"ErrorsEvenWhenQuiet", "-q -o {F}/out.bas {X}/unlinked.o", 1,
-                    "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as gcc -c "
-                    "makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 "
-                    "-Wl,-e,main -o prog.elf prog.o -lgcc\n"},
+                    NotLinked},
         FailureCase{"CheckOfAnUnlinkedObject", "--check {X}/unlinked.o", 1,
-                    "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as gcc -c "
-                    "makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 "
-                    "-Wl,-e,main -o prog.elf prog.o -lgcc\n"},
+                    NotLinked},
         FailureCase{"NoInput", "", 2,
                     "divevavavozo-cli: error: no INPUT: name the linked ELF object to convert, or - for standard "
                     "input\n" + TryHelp},
@@ -370,10 +373,7 @@ TEST_P(CliSpecialDestination, KeepsItsKind)
         ::close(reader);
     EXPECT_NE(result.Status, -1) << "it ended on a signal";
     EXPECT_TRUE(GetParam().IsStill(destination)) << result.Err;
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        ++files;
-    EXPECT_EQ(files, 3u) << "no other file is left beside it";
+    EXPECT_EQ(FileCount(), 3u) << "no other file is left beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -432,10 +432,7 @@ TEST_P(CliReport, WritesNoFile)
     if (std::string(GetParam().Arguments).find("--list-functions") == std::string::npos) {
         EXPECT_EQ(result.Out, "");
     }
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-        ++files;
-    EXPECT_EQ(files, 2u) << "only standard output and error";
+    EXPECT_EQ(FileCount(), 2u) << "only standard output and error";
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CliReport,
