@@ -24,8 +24,7 @@ public:
 
     // What "New" does; the program also does it once at start-up, with the
     // source of its command line when one was given.
-    void ChooseFiles() { session_.ChooseFiles(); }
-    void ChooseFiles(const std::string& givenSource) { session_.ChooseFiles(givenSource); }
+    void ChooseFiles(const std::string& givenSource = {}) { session_.ChooseFiles(givenSource); }
     // What "Merge" and "Join" do.
     void Convert(ConversionMode mode);
 
