@@ -34,7 +34,8 @@ Result<std::string> OutputFile(const std::string& given)
         return given;
     if (!fs::is_regular_file(status))
         return Failure{"cannot write " + given + ": it is " + KindOf(status.type()) +
-                       ", which a file of the text would replace; nothing was written"};
+                       ", which writing the text would replace with a regular file; nothing was written (without -o, "
+                       "or with -o -, the text goes to standard output)"};
     if (!fs::is_symlink(fs::symlink_status(path, error)))
         return given;
     const fs::path target = fs::canonical(path, error);
