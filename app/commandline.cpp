@@ -19,15 +19,17 @@ constexpr const char* Program = "divevavavozo";
 // they are let through here.
 void AcceptQtOptions(QCommandLineParser& parser)
 {
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
-                             "stylesheet", "session", "qwindowgeometry", "qwindowicon", "qwindowtitle"}) {
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style", "stylesheet",
+                             "session", "qwindowgeometry", "qwindowicon", "qwindowtitle", "qmljsdebugger"}) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    QCommandLineOption reverse(QStringLiteral("reverse"));
-    reverse.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(reverse);
+    for (const char* name : {"reverse", "nograb", "dograb", "sync", "widgetcount"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
 WindowCommandLine UsageError(const QString& message)
