@@ -19,8 +19,9 @@ constexpr const char* Program = "divevavavozo";
 // they are let through here.
 void AcceptQtOptions(QCommandLineParser& parser)
 {
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style", "stylesheet",
-                             "session", "qwindowgeometry", "qwindowicon", "qwindowtitle", "qmljsdebugger"}) {
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
+                             "stylesheet", "session", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+                             "qmljsdebugger"}) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
@@ -53,7 +54,8 @@ WindowCommandLine ReadCommandLine(int argc, char** argv)
                                  QStringLiteral("[FILE]"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("print this help and exit"));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("print the version and licence and exit"));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("print the version and licence and exit"));
     parser.addOption(help);
     parser.addOption(version);
     AcceptQtOptions(parser);

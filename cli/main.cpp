@@ -182,7 +182,8 @@ std::string ParseErrorText(const CLI::ParseError& error)
     const std::string text = error.what();
     if (dynamic_cast<const CLI::RequiredError*>(&error))
         return "no INPUT: name the linked ELF object to convert, or - for standard input";
-    if (const auto at = text.find(" excludes "); dynamic_cast<const CLI::ExcludesError*>(&error) && at != std::string::npos)
+    if (const auto at = text.find(" excludes ");
+        dynamic_cast<const CLI::ExcludesError*>(&error) && at != std::string::npos)
         return text.substr(0, at) + " and " + text.substr(at + 10) + " cannot be used together";
     const std::string required = ": 1 required ", missing = " missing";
     if (const auto at = text.find(required);

@@ -393,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Cli, ObjectOfAnotherMachineIsRefused)
 {
     const std::string object = folder / "x86.elf";
-    const auto bytes = divevavavozo::testing::ElfWriter().Text(0x08048000, {0xC3}).Function("f", 0x08048000).Machine(3).Build();
+    const auto bytes =
+        divevavavozo::testing::ElfWriter().Text(0x08048000, {0xC3}).Function("f", 0x08048000).Machine(3).Build();
     WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
     const auto result = Run("-o " + Quoted(folder / "out.bas") + " " + Quoted(object));
     EXPECT_EQ(result.Status, 1);

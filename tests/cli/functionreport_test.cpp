@@ -27,7 +27,8 @@ TEST_P(FunctionLineTest, GivesAddressSizeNameAndVerdict)
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, FunctionLineTest,
     ::testing::Values(LineCase{"Runs", Runs, "9D000000 68 lcd_pos runs"},
-                      LineCase{"OneReason", Stuck, "9D000044 80 lcd_put does not run: it calls lcd_pos in another block"},
+                      LineCase{"OneReason", Stuck,
+                               "9D000044 80 lcd_put does not run: it calls lcd_pos in another block"},
                       LineCase{"Reasons", Lost, "9D000094 0 lcd_line does not run: reason one; reason two"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
