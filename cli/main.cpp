@@ -9,6 +9,7 @@
 #include "engine/run.h"
 #include "cli/terminalplatform.h"
 #include "cli/update.h"
+#include "cli/usagemessages.h"
 
 #include <CLI/CLI.hpp>
 
@@ -119,7 +120,7 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
 {
     app.formatter(std::make_shared<cli::HelpFormatter>());
     app.set_help_flag("-h,--help", "print this help and exit");
-    app.allow_extras(); // told apart below, in the program's own words
+    app.allow_extras(); // told apart in the program's own words
     app.add_option("INPUT", options.Input, "the linked MIPS32 ELF object; - reads it from standard input")
         ->required()
         ->type_name("");
@@ -157,15 +158,9 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
     return update;
 }
 
-// What the parser leaves to the program: a wrong option or a second input,
-// the mode's name in any case. Empty when all is well.
-std::string CheckArguments(const CLI::App& app, Options& options)
+// The mode's name in any case; empty when all is well.
+std::string CheckMode(Options& options)
 {
-    if (const auto extras = app.remaining(); !extras.empty()) {
-        if (extras.front().size() > 1 && extras.front()[0] == '-')
-            return "unrecognized option '" + extras.front() + "'";
-        return "one INPUT only: '" + extras.front() + "' is one too many";
-    }
     std::string mode;
     for (const char c : options.Mode)
         mode += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -173,25 +168,6 @@ std::string CheckArguments(const CLI::App& app, Options& options)
         return "--mode is join or merge, not '" + options.Mode + "'";
     options.Mode = mode;
     return {};
-}
-
-// CLI11's messages in the program's words: "A excludes B", "A: 1 required
-// B missing".
-std::string ParseErrorText(const CLI::ParseError& error)
-{
-    const std::string text = error.what();
-    if (dynamic_cast<const CLI::RequiredError*>(&error))
-        return "no INPUT: name the linked ELF object to convert, or - for standard input";
-    if (const auto at = text.find(" excludes ");
-        dynamic_cast<const CLI::ExcludesError*>(&error) && at != std::string::npos)
-        return text.substr(0, at) + " and " + text.substr(at + 10) + " cannot be used together";
-    const std::string required = ": 1 required ", missing = " missing";
-    if (const auto at = text.find(required);
-        dynamic_cast<const CLI::ArgumentMismatch*>(&error) && at != std::string::npos && text.ends_with(missing)) {
-        const auto value = at + required.size();
-        return text.substr(0, at) + " needs a " + text.substr(value, text.size() - missing.size() - value);
-    }
-    return text;
 }
 
 int Main(int argc, const char* const* argv)
@@ -215,10 +191,12 @@ int Main(int argc, const char* const* argv)
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        return UsageError(ParseErrorText(error));
+        return UsageError(cli::ParseErrorText(error));
     }
-    if (const auto wrong = CheckArguments(app, options); !wrong.empty())
-        return UsageError(wrong);
+    if (const auto extra = cli::ExtraArgumentText(app.remaining()); !extra.empty())
+        return UsageError(extra);
+    if (const auto mode = CheckMode(options); !mode.empty())
+        return UsageError(mode);
     if (*update)
         options.Update = program;
     return Run(options);
