@@ -105,16 +105,22 @@ void PrintMessage(std::string_view message)
 void DeclareMessageOptions(CLI::App& app, MessageOptions& options)
 {
     app.add_option("--color", options.Color,
-                   "colour the messages: auto (where standard error is a terminal, unless NO_COLOR is set), "
-                   "always or never")
-        ->check(CLI::IsMember({"auto", "always", "never"}))
-        ->type_name("WHEN")
-        ->default_str("auto");
+                   "colour the messages: auto (the default: where standard error is a terminal, unless NO_COLOR "
+                   "is set), always or never")
+        ->type_name("WHEN");
     app.add_option("--diagnostics-format", options.Format,
-                   "text, or json: the notes, warnings and errors as one JSON array on standard error")
-        ->check(CLI::IsMember({"text", "json"}))
-        ->type_name("FORMAT")
-        ->default_str("text");
+                   "text (the default), or json: the notes, warnings and errors as one JSON array on standard "
+                   "error")
+        ->type_name("FORMAT");
+}
+
+std::string CheckMessageOptions(const MessageOptions& options)
+{
+    if (options.Color != "auto" && options.Color != "always" && options.Color != "never")
+        return "--color is auto, always or never, not '" + options.Color + "'";
+    if (options.Format != "text" && options.Format != "json")
+        return "--diagnostics-format is text or json, not '" + options.Format + "'";
+    return {};
 }
 
 Messages::Messages(const MessageOptions& options)
@@ -181,10 +187,12 @@ void Messages::Print(const Diagnostic& diagnostic)
     Add("\n");
 }
 
-void Messages::PrintProblems(const RunReport& report)
+void Messages::PrintProblems(const RunReport& report, bool errorsOnly)
 {
-    for (const auto& problem : report.Problems)
-        Print(problem);
+    for (const auto& problem : report.Problems) {
+        if (!errorsOnly || problem.Level == Severity::Error)
+            Print(problem);
+    }
 }
 
 void Messages::PrintDone(const std::string& done)

@@ -23,6 +23,8 @@ struct MessageOptions {
 // The two options, declared together so that the command line's other
 // options stay apart from them.
 void DeclareMessageOptions(CLI::App& app, MessageOptions& options);
+// Why the options' values will not do; empty when they will.
+std::string CheckMessageOptions(const MessageOptions& options);
 
 // Writes the diagnostics of a run as compilers do: "divevavavozo-cli:
 // lcd.elf: warning: ...", "game.bas:12: error: ...", in colour where
@@ -35,9 +37,11 @@ public:
     // Writes the JSON array, when that is the format.
     ~Messages();
 
+    bool Json() const { return json_; }
     void Print(const Diagnostic& diagnostic);
-    // Each warning and error of the run.
-    void PrintProblems(const RunReport& report);
+    // Each note, warning and error of the run; the errors alone when
+    // `errorsOnly` (--quiet).
+    void PrintProblems(const RunReport& report, bool errorsOnly = false);
     // What an update did ("replaced lcd_put"): a plain message, a note in JSON.
     void PrintDone(const std::string& done);
 

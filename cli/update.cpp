@@ -20,9 +20,9 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     Messages messages(messageOptions);
     const ProgramUpdateReport report = UpdateProgramFile(options.Mode, files, listing, clock, options.Rules);
     listing.Flush();
-    if (!options.Listing || messageOptions.Format == "json") {
-        messages.PrintProblems(report.Run);
-        for (const auto& done : report.Done)
+    if (!options.Listing || messages.Json()) {
+        messages.PrintProblems(report.Run, options.Quiet);
+        for (const auto& done : options.Quiet ? std::vector<std::string>{} : report.Done)
             messages.PrintDone(done);
     }
     return report.Run.Outcome == RunOutcome::Converted ? 0 : 1;

@@ -22,7 +22,7 @@ struct FunctionVerdict {
     bool Listed = true;  // a global function of the table; false for a static helper
     // The function it calls or jumps to through which it cannot run, when
     // its own words would; empty otherwise.
-    std::string Through;
+    std::string Through = {};
 };
 
 // Every function with code in a block, in address order.

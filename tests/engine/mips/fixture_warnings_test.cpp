@@ -65,7 +65,7 @@ constexpr auto Merge = ConversionMode::Merge;
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureWarning,
     ::testing::Values(
-        WarningCase{"CallIntoAnotherBlock", "sample.elf", Join, "out.bas",
+        WarningCase{"CallIntoAnotherBlock", "crossblock.elf", Join, "out.bas",
                     "lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): calls "
                     "and jumps between blocks only work in Merge"},
         WarningCase{"TailJumpIntoAnotherBlock", "warnings/fixedaddresses.elf", Join, "out.bas",
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "no symbol says whose they are"},
         WarningCase{"MergedBlockNamedAfterADestinationWithABlank", "warnings/helperlast.elf", Merge, "my prog.bas",
                     "the block name \"my prog\" is not a BASIC name"},
-        WarningCase{"LeadingHelperIsANote", "sample.elf", Join, "out.bas",
+        WarningCase{"LeadingHelperIsANote", "crossblock.elf", Join, "out.bas",
                     "note: the 8 words of .text before lcd_pos open its block"},
         WarningCase{"TableInTheUpperHalfOfThePageBelow", "../execution/fixtures/tables-far-O2.elf", Merge, "out.bas",
                     "warning: prime_at builds an address in 9D008000 to 9D017FFF, where .rodata lies (the word "
