@@ -462,27 +462,34 @@ void Judge::JudgeWords(const std::vector<Finding>& findings)
 
 void Judge::JudgeBlockNames()
 {
-    const auto& functions = owners_.Functions();
-    for (const auto& block : plan_.Blocks) {
+    std::vector<bool> refused(plan_.Blocks.size(), false);
+    for (std::size_t b = 0; b < plan_.Blocks.size(); ++b) {
+        const Block& block = plan_.Blocks[b];
         if (IsBasicName(block.Name))
             continue;
-        Diagnostic refused{Severity::Warning,
-                           "the block name \"" + block.Name +
-                               "\" is not a BASIC name (a letter, then letters, digits or _): the interpreter refuses "
-                               "the block",
-                           join_ ? "rename the function"
-                                 : "choose a destination whose name up to its first dot is a BASIC name, such as "
-                                   "my_prog.bas (or give the block's name with -n)"};
-        refused.Kind = "block-name";
+        refused[b] = true;
+        Diagnostic line{Severity::Warning,
+                        "the block name \"" + block.Name +
+                            "\" is not a BASIC name (a letter, then letters, digits or _): the interpreter refuses "
+                            "the block",
+                        join_ ? "rename the function"
+                              : "choose a destination whose name up to its first dot is a BASIC name, such as "
+                                "my_prog.bas (or give the block's name with -n)"};
+        line.Kind = "block-name";
         if (join_)
-            refused.Function = block.Name;
-        report_.Problems.push_back(std::move(refused));
-        for (std::size_t i = 0; i < functions.size(); ++i) {
-            const auto word = scan_.WordStartingAt(functions[i].Entry->Address);
-            if (word && *word >= block.Words.First && *word < block.Words.End)
-                judged_[i].Reasons.push_back("lies in the block \"" + block.Name +
-                                             "\", whose name the interpreter refuses");
-        }
+            line.Function = block.Name;
+        report_.Problems.push_back(std::move(line));
+    }
+    if (std::find(refused.begin(), refused.end(), true) == refused.end())
+        return;
+    // Every function of such a block cannot run.
+    const auto& functions = owners_.Functions();
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        const auto word = scan_.WordStartingAt(functions[i].Entry->Address);
+        const Block* block = word ? plan_.BlockHolding(*word) : nullptr;
+        if (block && refused[static_cast<std::size_t>(block - plan_.Blocks.data())])
+            judged_[i].Reasons.push_back("lies in the block \"" + block->Name +
+                                         "\", whose name the interpreter refuses");
     }
 }
 
