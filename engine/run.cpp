@@ -56,7 +56,17 @@ void AppendAll(Diagnostics& to, Diagnostics more, const std::string& file)
 void TakeChecks(PlacementReport checks, const std::string& file, Diagnostics& warnings, RunReport& report,
                 std::string& allRun)
 {
-    AppendAll(warnings, std::move(checks.Problems), file);
+    // The checks may give thousands of lines; the plan's few go before them
+    // without copying those.
+    if (warnings.empty()) {
+        for (auto& problem : checks.Problems) {
+            if (problem.File.empty())
+                problem.File = file;
+        }
+        warnings = std::move(checks.Problems);
+    } else {
+        AppendAll(warnings, std::move(checks.Problems), file);
+    }
     report.Functions = std::move(checks.Functions);
     allRun = std::move(checks.AllRun);
 }
@@ -119,9 +129,13 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     WriteText(bytes, scan, plan, files, platform, sinks);
     if (checks.valid())
         TakeChecks(checks.get(), SourceName(files.SourcePath), warnings, report, allRun);
-    report.Problems.reserve(report.Problems.size() + warnings.size());
-    for (auto& warning : warnings)
-        Report(platform.Listing, report.Problems, std::move(warning));
+    if (platform.Listing.Shows() || !report.Problems.empty()) {
+        report.Problems.reserve(report.Problems.size() + warnings.size());
+        for (auto& warning : warnings)
+            Report(platform.Listing, report.Problems, std::move(warning));
+    } else {
+        report.Problems = std::move(warnings); // a listing that goes nowhere needs no lines
+    }
     ListAllRun(allRun, platform.Listing);
 
     report.Outcome = RunOutcome::Converted;
@@ -202,7 +216,15 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     // not worth a thread.
     const auto launch = scan.Result->Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
                                                                   : std::launch::deferred;
-    auto checks = std::async(launch, CheckPlacement, bytes, std::cref(*scan.Result), std::cref(plan), mode);
+    // They name the object there too, where it costs the writing nothing.
+    auto checks = std::async(launch, [&result = *scan.Result, &plan, bytes, mode, sourceName] {
+        PlacementReport checked = CheckPlacement(bytes, result, plan, mode);
+        for (auto& problem : checked.Problems) {
+            if (problem.File.empty())
+                problem.File = sourceName;
+        }
+        return checked;
+    });
     Deliver(bytes, *scan.Result, plan, std::move(warnings), std::move(checks), {}, files, platform, report);
     return report;
 }

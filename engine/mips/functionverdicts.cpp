@@ -628,6 +628,11 @@ PlacementReport Judge::Give()
         findings = &sorted;
     }
     MarkCodeInBlocks(*findings);
+    // Four lines or so a function with findings: the room made once.
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < findings->size(); ++i)
+        groups += i == 0 || (*findings)[i].Function != (*findings)[i - 1].Function;
+    report_.Problems.reserve(4 * groups + found_.Other.size() + 16);
     JudgeWords(*findings);
     for (const auto& other : found_.Other)
         report_.Problems.push_back(other);
