@@ -34,7 +34,7 @@ struct Refused {
 class Scanner {
 public:
     Scanner(std::span<const std::uint8_t> bytes, std::string_view sourceName)
-        : reader_(bytes), sourceName_(sourceName)
+        : bytes_(bytes), reader_(bytes), sourceName_(sourceName)
     {
     }
 
@@ -60,10 +60,12 @@ private:
     SectionIndices FindSections(std::int64_t nameTableOffset, ElfScanResult& result);
     void KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResult& result);
     TextSectionInfo ReadText(std::int64_t index);
+    void ReadRelocations(std::int64_t nameTableOffset, std::int64_t textIndex, ElfScanResult& result);
     void ListSymbols(const SectionIndices& indices, ElfScanResult& result);
     void KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
     void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
 
+    std::span<const std::uint8_t> bytes_;
     SourceReader reader_;
     std::string_view sourceName_;
     Diagnostics problems_;
@@ -176,6 +178,16 @@ TextSectionInfo Scanner::ReadText(std::int64_t index)
     return text;
 }
 
+void Scanner::ReadRelocations(std::int64_t nameTableOffset, std::int64_t textIndex, ElfScanResult& result)
+{
+    auto relocations = ReadTextRelocations(bytes_, {tableOffset_, entrySize_, sectionCount_, nameTableOffset},
+                                           static_cast<std::uint32_t>(textIndex), result.Text.TextAddress,
+                                           result.Text.TextSize);
+    if (!relocations)
+        throw Refused{relocations.Why()};
+    result.Relocations = std::move(*relocations);
+}
+
 void Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
 {
     if (indices.Symtab == 0)
@@ -228,6 +240,8 @@ ElfScanResult Scanner::Scan()
         Warn("has no .text section; there are no words to convert");
     else
         result.Text = ReadText(indices.Text);
+    if (indices.Text != 0)
+        ReadRelocations(nameTableOffset, indices.Text, result);
     ListSymbols(indices, result);
     std::stable_sort(result.UnlistedFunctions.begin(), result.UnlistedFunctions.end(),
                      [](const FunctionEntry& a, const FunctionEntry& b) { return a.Address.Value() < b.Address.Value(); });

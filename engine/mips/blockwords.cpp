@@ -6,6 +6,8 @@
 #include "engine/mips/jumprewrite.h"
 #include "engine/mips/opcodes.h"
 
+#include <algorithm>
+
 namespace divevavavozo {
 
 namespace {
@@ -38,6 +40,40 @@ std::vector<Word> CodeWords(SourceReader& reader, const TextSectionInfo& text, W
     return words;
 }
 
+// Every function symbol's first word, in order: where code is entered.
+std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan)
+{
+    std::vector<std::uint64_t> starts;
+    for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
+        for (const auto& function : *table) {
+            if (const auto word = scan.Text.WordStartingAt(function.Address))
+                starts.push_back(*word);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The copies of the data its code reaches, and the stubs that reach them.
+void AddStubs(BlockWords& words, const Block& block, const ElfScanResult& scan,
+              std::span<const std::uint64_t> functionStarts)
+{
+    const auto& entries = scan.Relocations.Entries;
+    const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
+    const auto first = std::lower_bound(entries.begin(), entries.end(), block.Words.First, byWord);
+    const auto end = std::lower_bound(first, entries.end(), block.Words.End, byWord);
+    if (first == end)
+        return;
+    StubPlan plan = PlanStubs({words.Words, block.Words.First, scan.Text.AddressOf(block.Words.First)},
+                              {first, end}, scan.Relocations, functionStarts);
+    for (const auto& [word, value] : plan.Changes)
+        words.Words[word] = value;
+    words.Words.insert(words.Words.end(), plan.Appended.begin(), plan.Appended.end());
+    words.Carried = std::move(plan.Carried);
+    words.Stubs = plan.Stubs;
+    words.Luis = std::move(plan.Luis);
+}
+
 } // namespace
 
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
@@ -47,7 +83,13 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     std::vector<BlockWords> blocks;
     blocks.reserve(plan.Blocks.size());
     for (const auto& block : plan.Blocks)
-        blocks.push_back({CodeWords(reader, scan.Text, block.Words)});
+        blocks.emplace_back().Words = CodeWords(reader, scan.Text, block.Words);
+    // Only an object linked with -Wl,-q says which words build addresses.
+    if (scan.Relocations.Present) {
+        const auto starts = FunctionStarts(scan);
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            AddStubs(blocks[i], plan.Blocks[i], scan, starts);
+    }
     return blocks;
 }
 

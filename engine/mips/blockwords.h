@@ -6,6 +6,7 @@
 #include "engine/common/word.h"
 #include "engine/elf/elfscan.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/stubplan.h"
 
 #include <cstdint>
 #include <span>
@@ -17,6 +18,12 @@ struct BlockWords {
     // The block's code, the words of its plan range with calls and jumps
     // into .text made relative; whatever travels with the block follows it.
     std::vector<Word> Words;
+    // With the object's relocations: the sections copied after the code,
+    // the stubs after them, and what became of each LUI that builds an
+    // address of a section.
+    std::vector<CarriedSection> Carried;
+    std::size_t Stubs = 0;
+    std::vector<LuiNote> Luis;
 };
 
 // One entry a block of the plan, in the plan's order.
