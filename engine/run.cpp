@@ -4,6 +4,7 @@
 #include "engine/elf/elfscan.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/mips/blockwords.h"
+#include "engine/mips/carriednotes.h"
 #include "engine/mips/placementchecks.h"
 #include "engine/mips/blockplan.h"
 #include "engine/text/outputtext.h"
@@ -71,7 +72,7 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
 }
 
 // Writes the text into the sinks and the listing.
-void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
+void WriteText(std::span<const BlockWords> words, const ElfScanResult& scan, const BlockPlan& plan,
                const ChosenFiles& files, const Platform& platform, TextSink& sinks)
 {
     ListingPane& listing = platform.Listing;
@@ -82,7 +83,7 @@ void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, c
     output.Append("'");
     listing.AppendLine(stamp);
     listing.AppendLine("'");
-    WriteBlocks(plan, RewriteBlocks(bytes, scan, plan), scan.Functions, listing, output);
+    WriteBlocks(plan, words, scan.Functions, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
@@ -99,9 +100,13 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.Clip);
-    WriteText(bytes, scan, plan, files, platform, sinks);
+    const std::vector<BlockWords> words = RewriteBlocks(bytes, scan, plan);
+    WriteText(words, scan, plan, files, platform, sinks);
+    for (const auto& line : GrowthLines(plan, words))
+        platform.Listing.AppendLine("'  " + line);
     if (checks.valid())
         AppendAll(warnings, checks.get());
+    AppendAll(warnings, LeftLuiWarnings(words, scan));
     for (auto& warning : warnings)
         Report(platform.Listing, report.Problems, std::move(warning));
 
