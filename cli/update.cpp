@@ -3,7 +3,7 @@
 #include "engine/update/programfile.h"
 #include "engine/delivery/destinationname.h"
 #include "cli/messages.h"
-#include "cli/terminalseams.h"
+#include "cli/terminalplatform.h"
 
 #include <cstdio>
 

@@ -50,11 +50,7 @@ void AppendAll(Diagnostics& to, Diagnostics more)
 void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
 {
     listing.Clear();
-    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
-    listing.AppendLine("'  saving to  " + files.DestinationPath);
-    listing.AppendLine(" ");
-    listing.AppendLine(mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode");
-    listing.AppendLine(" ");
+    ListChosenFiles(files, mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode", listing);
 }
 
 void ListFunctions(const FunctionTable& functions, ListingPane& listing)
@@ -99,7 +95,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     SinkFanOut sinks;
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
-    sinks.Add(platform.Clip);
+    sinks.Add(platform.TextReceiver);
     const std::vector<BlockWords> words = RewriteBlocks(bytes, scan, plan);
     WriteText(words, scan, plan, files, platform, sinks);
     for (const auto& line : GrowthLines(plan, words))
@@ -117,25 +113,34 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
             report.Outcome = RunOutcome::DestinationFailed;
         }
     }
-    if (platform.Clip)
-        platform.Clip->Finish();
+    if (platform.TextReceiver)
+        platform.TextReceiver->Finish();
 }
 
 } // namespace
+
+void ListChosenFiles(const ChosenFiles& files, std::string_view step, ListingPane& listing)
+{
+    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
+    listing.AppendLine("'  saving to  " + files.DestinationPath);
+    listing.AppendLine(" ");
+    listing.AppendLine(step);
+    listing.AppendLine(" ");
+}
 
 RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform, RunRules rules)
 {
     if (files.SourcePath.empty())
         return {};
-    SourceBytes bytes;
-    if (const auto failure = LoadSource(files.SourcePath, bytes)) {
+    const auto bytes = LoadSource(files.SourcePath);
+    if (!bytes) {
         RunReport report{RunOutcome::SourceFailed, {}};
         ListPreparation(mode, files, platform.Listing);
         Report(platform.Listing, report.Problems,
-               {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + *failure});
+               {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + bytes.Why()});
         return report;
     }
-    return ConvertSourceBytes(bytes.View(), mode, files, platform, rules);
+    return ConvertSourceBytes(bytes->View(), mode, files, platform, rules);
 }
 
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
@@ -168,7 +173,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         // Nothing waits for their verdict, so for a large text the checks of
         // the words run beside the writing, which takes longer; a small one
         // is not worth a thread.
-        const auto launch = scan.Result->Text.Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
+        const auto launch = scan.Result->Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
                                                                            : std::launch::deferred;
         checks = std::async(launch, CheckPlacement, bytes, std::cref(*scan.Result), std::cref(plan), mode);
     }

@@ -46,7 +46,7 @@ std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan)
     std::vector<std::uint64_t> starts;
     for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
         for (const auto& function : *table) {
-            if (const auto word = scan.Text.WordStartingAt(function.Address))
+            if (const auto word = scan.WordStartingAt(function.Address))
                 starts.push_back(*word);
         }
     }
@@ -64,7 +64,7 @@ void AddStubs(BlockWords& words, const Block& block, const ElfScanResult& scan,
     const auto end = std::lower_bound(first, entries.end(), block.Words.End, byWord);
     if (first == end)
         return;
-    StubPlan plan = PlanStubs({words.Words, block.Words.First, scan.Text.AddressOf(block.Words.First)},
+    StubPlan plan = PlanStubs({words.Words, block.Words.First, scan.AddressOf(block.Words.First)},
                               {first, end}, scan.Relocations, functionStarts);
     for (const auto& [word, value] : plan.Changes)
         words.Words[word] = value;
@@ -83,7 +83,7 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     std::vector<BlockWords> blocks;
     blocks.reserve(plan.Blocks.size());
     for (const auto& block : plan.Blocks)
-        blocks.emplace_back().Words = CodeWords(reader, scan.Text, block.Words);
+        blocks.emplace_back().Words = CodeWords(reader, scan, block.Words);
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
         const auto starts = FunctionStarts(scan);

@@ -15,7 +15,7 @@ Diagnostics LeftLuiWarnings(std::span<const BlockWords> words, const ElfScanResu
             if (note.Travels)
                 continue;
             left.Add([&] {
-                const Word at = scan.Text.AddressOf(note.Word);
+                const Word at = scan.AddressOf(note.Word);
                 return owners.Owner(at) + " builds an address in " + note.Section + " (the word at " + HexText(at) +
                        "), which does not move with the block: " + note.Why;
             });

@@ -68,10 +68,10 @@ void ProgramUpdater::Update(std::string_view utf8Text)
     std::error_code error;
     if (std::filesystem::equivalent(SourceFile(files_.SourcePath), PathFromUtf8(program_), error))
         return Fail("the program " + program_ + " is the source object itself; it was kept and nothing was written");
-    SourceBytes bytes;
-    if (const auto failure = LoadSourceFile(program_, bytes))
-        return Fail("cannot read the program " + program_ + ": " + *failure);
-    const std::string_view programText(reinterpret_cast<const char*>(bytes.View().data()), bytes.View().size());
+    const auto bytes = LoadSourceFile(program_);
+    if (!bytes)
+        return Fail("cannot read the program " + program_ + ": " + bytes.Why());
+    const std::string_view programText(reinterpret_cast<const char*>(bytes->View().data()), bytes->View().size());
 
     BlockUpdate update = UpdateBlocks(programText, InCodePage(utf8Text));
     if (update.Refusal)
