@@ -68,8 +68,8 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
 }
 
 // Writes the text into the sinks and the listing.
-void WriteText(std::span<const BlockWords> words, const ElfScanResult& scan, const BlockPlan& plan,
-               const ChosenFiles& files, const Platform& platform, TextSink& sinks)
+void WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> words, const ElfScanResult& scan,
+               const BlockPlan& plan, const ChosenFiles& files, const Platform& platform, TextSink& sinks)
 {
     ListingPane& listing = platform.Listing;
     OutputText output(sinks);
@@ -79,7 +79,7 @@ void WriteText(std::span<const BlockWords> words, const ElfScanResult& scan, con
     output.Append("'");
     listing.AppendLine(stamp);
     listing.AppendLine("'");
-    WriteBlocks(plan, words, scan.Functions, listing, output);
+    WriteBlocks(bytes, scan, plan, words, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
@@ -97,7 +97,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.TextReceiver);
     const std::vector<BlockWords> words = RewriteBlocks(bytes, scan, plan);
-    WriteText(words, scan, plan, files, platform, sinks);
+    WriteText(bytes, words, scan, plan, files, platform, sinks);
     for (const auto& line : GrowthLines(plan, words))
         platform.Listing.AppendLine("'  " + line);
     if (checks.valid())

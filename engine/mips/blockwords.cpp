@@ -12,32 +12,33 @@ namespace divevavavozo {
 
 namespace {
 
-// Absolute calls and jumps into .text become relative, so the code runs
-// wherever it is loaded. A jump out of .text or out of reach stays as it is;
-// the checks of the words say so.
-Word Rewrite(Word word, Word at, const TextSectionInfo& text)
+// A JAL into the code's region becomes a BAL, a J into .text within reach a
+// B. A jump out of .text or out of reach stays as it is; the checks of the
+// words say so.
+std::optional<Word> Rewrite(Word word, Word at, const TextSectionInfo& text)
 {
     if (IsCallWord(word))
         return RelativeCallWord(at, CallTarget(word, text.TextAddress));
     if (!IsJumpWord(word))
-        return word;
-    return RewrittenJump(word, at, text).value_or(word);
+        return std::nullopt;
+    return RewrittenJump(word, at, text);
 }
 
-// The word loop: every word of the text passes here.
-std::vector<Word> CodeWords(SourceReader& reader, const TextSectionInfo& text, WordRange range)
+// A pass over every word of the text: few are calls or jumps.
+std::vector<WordPatch> CallsAndJumps(SourceReader& reader, const TextSectionInfo& text, WordRange range)
 {
-    std::vector<Word> words(range.End - range.First);
+    std::vector<WordPatch> patches;
     reader.Seek(text.FileOffsetOf(range.First));
-    Word address = text.AddressOf(range.First);
-    for (auto& word : words) {
+    for (std::uint64_t word = range.First; word < range.End; ++word) {
         const Word value = reader.ReadHexWord();
         // J and JAL differ only in the opcode's last bit: one test for both
         // keeps the loop to a single rarely taken branch.
-        word = (mips::Opcode(value.Value()) | 1) == mips::JAL ? Rewrite(value, address, text) : value;
-        address = NextAddress(address);
+        if ((mips::Opcode(value.Value()) | 1) != mips::JAL)
+            continue;
+        if (const auto rewritten = Rewrite(value, text.AddressOf(word), text))
+            patches.push_back({word, *rewritten});
     }
-    return words;
+    return patches;
 }
 
 // Every function symbol's first word, in order: where code is entered.
@@ -54,24 +55,45 @@ std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan)
     return starts;
 }
 
+// The block's code as calls and jumps made it.
+std::vector<Word> PatchedCode(const BlockWords& block, SourceReader& reader, const TextSectionInfo& text)
+{
+    std::vector<Word> words(block.Code.End - block.Code.First);
+    reader.Seek(text.FileOffsetOf(block.Code.First));
+    for (auto& word : words)
+        word = reader.ReadHexWord();
+    for (const auto& patch : block.Patches)
+        words[patch.Word - block.Code.First] = patch.Value;
+    return words;
+}
+
 // The copies of the data its code reaches, and the stubs that reach them.
-void AddStubs(BlockWords& words, const Block& block, const ElfScanResult& scan,
+void AddStubs(BlockWords& block, SourceReader& reader, const ElfScanResult& scan,
               std::span<const std::uint64_t> functionStarts)
 {
     const auto& entries = scan.Relocations.Entries;
     const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
-    const auto first = std::lower_bound(entries.begin(), entries.end(), block.Words.First, byWord);
-    const auto end = std::lower_bound(first, entries.end(), block.Words.End, byWord);
+    const auto first = std::lower_bound(entries.begin(), entries.end(), block.Code.First, byWord);
+    const auto end = std::lower_bound(first, entries.end(), block.Code.End, byWord);
     if (first == end)
         return;
-    StubPlan plan = PlanStubs({words.Words, block.Words.First, scan.AddressOf(block.Words.First)},
-                              {first, end}, scan.Relocations, functionStarts);
-    for (const auto& [word, value] : plan.Changes)
-        words.Words[word] = value;
-    words.Words.insert(words.Words.end(), plan.Appended.begin(), plan.Appended.end());
-    words.Carried = std::move(plan.Carried);
-    words.Stubs = plan.Stubs;
-    words.Luis = std::move(plan.Luis);
+    const std::vector<Word> code = PatchedCode(block, reader, scan);
+    StubPlan plan = PlanStubs({code, block.Code.First, scan.AddressOf(block.Code.First)}, {first, end},
+                              scan.Relocations, functionStarts);
+    // A stub's change replaces the patch of the word it moved away.
+    for (const auto& [word, value] : plan.Changes) {
+        const std::uint64_t at = block.Code.First + word;
+        const auto patch = std::lower_bound(block.Patches.begin(), block.Patches.end(), at,
+                                            [](const WordPatch& p, std::uint64_t w) { return p.Word < w; });
+        if (patch != block.Patches.end() && patch->Word == at)
+            patch->Value = value;
+        else
+            block.Patches.insert(patch, {at, value});
+    }
+    block.Appended = std::move(plan.Appended);
+    block.Carried = std::move(plan.Carried);
+    block.Stubs = plan.Stubs;
+    block.Luis = std::move(plan.Luis);
 }
 
 } // namespace
@@ -83,12 +105,12 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     std::vector<BlockWords> blocks;
     blocks.reserve(plan.Blocks.size());
     for (const auto& block : plan.Blocks)
-        blocks.emplace_back().Words = CodeWords(reader, scan, block.Words);
+        blocks.push_back({block.Words, CallsAndJumps(reader, scan, block.Words), {}});
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
         const auto starts = FunctionStarts(scan);
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            AddStubs(blocks[i], plan.Blocks[i], scan, starts);
+        for (auto& block : blocks)
+            AddStubs(block, reader, scan, starts);
     }
     return blocks;
 }

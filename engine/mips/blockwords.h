@@ -1,7 +1,9 @@
 #pragma once
 
 // The rewrite stage: the final words of every block of the plan, decided
-// before anything is printed.
+// before anything is printed. A block's code is the object's words with a
+// few of them changed, so it is kept as the range of .text and the changed
+// words alone; the printer reads the rest from the object as it goes.
 
 #include "engine/common/word.h"
 #include "engine/elf/elfscan.h"
@@ -14,10 +16,18 @@
 
 namespace divevavavozo {
 
+// Word `Word` of .text is written as `Value`.
+struct WordPatch {
+    std::uint64_t Word = 0;
+    divevavavozo::Word Value;
+
+    friend bool operator==(const WordPatch&, const WordPatch&) = default;
+};
+
 struct BlockWords {
-    // The block's code, the words of its plan range with calls and jumps
-    // into .text made relative; whatever travels with the block follows it.
-    std::vector<Word> Words;
+    WordRange Code;                 // the block's words of .text
+    std::vector<WordPatch> Patches; // in word order, inside Code
+    std::vector<Word> Appended;     // what travels with the block, after its code
     // With the object's relocations: the sections copied after the code,
     // the stubs after them, and what became of each LUI that builds an
     // address of a section.
@@ -26,7 +36,8 @@ struct BlockWords {
     std::vector<LuiNote> Luis;
 };
 
-// One entry a block of the plan, in the plan's order.
+// One entry a block of the plan, in the plan's order: calls and jumps into
+// .text made relative, so the code runs wherever it is loaded.
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                                       const BlockPlan& plan);
 

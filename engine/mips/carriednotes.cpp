@@ -30,7 +30,7 @@ std::vector<std::string> GrowthLines(const BlockPlan& plan, std::span<const Bloc
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const auto& block = words[i];
-        const std::size_t added = block.Words.size() - (plan.Blocks[i].Words.End - plan.Blocks[i].Words.First);
+        const std::size_t added = block.Appended.size();
         if (added == 0)
             continue;
         std::string line = plan.Blocks[i].Name + " grew by " + std::to_string(added) + " words:";

@@ -1,5 +1,6 @@
 #include "engine/text/wordwriter.h"
 
+#include "engine/elf/sourcereader.h"
 #include "engine/text/blocklines.h"
 
 #include <algorithm>
@@ -8,41 +9,78 @@ namespace divevavavozo {
 
 namespace {
 
-// Fills data lines with `words`, as many as each line has room for.
-void WriteWords(BlockLines& lines, std::span<const Word> words)
+class WordWriter {
+public:
+    WordWriter(std::span<const std::uint8_t> source, const ElfScanResult& scan, ListingPane& listing,
+               OutputText& output)
+        : reader_(source), scan_(scan), lines_(listing, output)
+    {
+    }
+
+    void Write(const Block& block, const BlockWords& words, bool last);
+
+private:
+    void WriteCode(WordRange range);
+    void WriteWords(std::span<const Word> words);
+
+    SourceReader reader_;
+    const ElfScanResult& scan_;
+    BlockLines lines_;
+    const WordPatch* patch_ = nullptr; // the next changed word
+    const WordPatch* patchesEnd_ = nullptr;
+};
+
+void WordWriter::Write(const Block& block, const BlockWords& words, bool last)
+{
+    patch_ = words.Patches.data();
+    patchesEnd_ = patch_ + words.Patches.size();
+    lines_.OpenBlock(block.Name, block.Offset);
+    std::uint64_t word = words.Code.First;
+    for (const auto& mark : block.Marks) {
+        WriteCode({word, mark.Word});
+        lines_.FlushLine();
+        if (mark.Commented)
+            lines_.Comment(scan_.Functions[mark.Row].Name);
+        word = mark.Word;
+    }
+    WriteCode({word, words.Code.End});
+    WriteWords(words.Appended);
+    lines_.CloseBlock(last);
+}
+
+// The word loop: every word of the text passes here.
+void WordWriter::WriteCode(WordRange range)
+{
+    reader_.Seek(scan_.FileOffsetOf(range.First));
+    for (std::uint64_t word = range.First; word < range.End;) {
+        Word line[WordsPerLine];
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(lines_.LineRoom(), range.End - word));
+        for (std::size_t i = 0; i < count; ++i, ++word) {
+            line[i] = reader_.ReadHexWord();
+            if (patch_ != patchesEnd_ && patch_->Word == word)
+                line[i] = (patch_++)->Value;
+        }
+        lines_.AppendWords({line, count});
+    }
+}
+
+void WordWriter::WriteWords(std::span<const Word> words)
 {
     while (!words.empty()) {
-        const auto count = std::min(lines.LineRoom(), words.size());
-        lines.AppendWords(words.first(count));
+        const auto count = std::min(lines_.LineRoom(), words.size());
+        lines_.AppendWords(words.first(count));
         words = words.subspan(count);
     }
 }
 
-void WriteBlock(BlockLines& lines, const Block& block, std::span<const Word> words, const FunctionTable& functions,
-                bool last)
-{
-    lines.OpenBlock(block.Name, block.Offset);
-    std::size_t written = 0;
-    for (const auto& mark : block.Marks) {
-        const auto at = static_cast<std::size_t>(mark.Word - block.Words.First);
-        WriteWords(lines, words.subspan(written, at - written));
-        lines.FlushLine();
-        if (mark.Commented)
-            lines.Comment(functions[mark.Row].Name);
-        written = at;
-    }
-    WriteWords(lines, words.subspan(written));
-    lines.CloseBlock(last);
-}
-
 } // namespace
 
-void WriteBlocks(const BlockPlan& plan, std::span<const BlockWords> words, const FunctionTable& functions,
-                 ListingPane& listing, OutputText& output)
+void WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                 std::span<const BlockWords> words, ListingPane& listing, OutputText& output)
 {
-    BlockLines lines(listing, output);
+    WordWriter writer(source, scan, listing, output);
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i)
-        WriteBlock(lines, plan.Blocks[i], words[i].Words, functions, i + 1 == plan.Blocks.size());
+        writer.Write(plan.Blocks[i], words[i], i + 1 == plan.Blocks.size());
     output.Append(LineBreak);
 }
 

@@ -99,7 +99,23 @@ struct Rewritten {
     ElfScanResult Scan;
     BlockPlan Plan;
     std::vector<BlockWords> Blocks;
+    std::vector<Word> Words; // of the first block, as they are printed
 };
+
+// The object's words of the block with the patches, then what it carries.
+std::vector<Word> PrintedWords(const Bytes& bytes, const ElfScanResult& scan, const BlockWords& block)
+{
+    std::vector<Word> words;
+    for (std::uint64_t word = block.Code.First; word < block.Code.End; ++word) {
+        const auto at = static_cast<std::size_t>(scan.FileOffsetOf(word));
+        words.push_back(Word(std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+                             std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24));
+    }
+    for (const auto& patch : block.Patches)
+        words.at(patch.Word - block.Code.First) = patch.Value;
+    words.insert(words.end(), block.Appended.begin(), block.Appended.end());
+    return words;
+}
 
 Rewritten RewriteObject(const StubCase& c, const Bytes& bytes)
 {
@@ -107,6 +123,8 @@ Rewritten RewriteObject(const StubCase& c, const Bytes& bytes)
     EXPECT_TRUE(scan.Result) << scan.Problems.front().Text;
     Rewritten rewritten{*scan.Result, MakeBlockPlan(*scan.Result, c.Mode, "demo"), {}};
     rewritten.Blocks = RewriteBlocks(bytes, rewritten.Scan, rewritten.Plan);
+    if (!rewritten.Blocks.empty())
+        rewritten.Words = PrintedWords(bytes, rewritten.Scan, rewritten.Blocks.front());
     return rewritten;
 }
 
@@ -145,7 +163,7 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
     const auto rewritten = RewriteObject(c, bytes);
     ASSERT_FALSE(rewritten.Blocks.empty());
     const auto& block = rewritten.Blocks.front();
-    const auto& words = block.Words;
+    const auto& words = rewritten.Words;
     ASSERT_EQ(block.Luis.size(), 1u);
     const auto& note = block.Luis.front();
     if (!c.Why.empty()) {
@@ -167,8 +185,10 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
     for (const auto cleared : c.Cleared)
         EXPECT_EQ(words.at(cleared).Value(), Nop) << "word " << cleared;
     for (std::size_t i = 0; i < c.Code.size(); ++i) {
-        if (i != c.Replaced && std::find(c.Cleared.begin(), c.Cleared.end(), i) == c.Cleared.end())
+        const bool changed = i == c.Replaced || std::find(c.Cleared.begin(), c.Cleared.end(), i) != c.Cleared.end();
+        if (!changed) {
             EXPECT_EQ(words.at(i).Value(), c.Code[i]) << "word " << i;
+        }
     }
 
     const std::uint32_t lui = words.at(stub + 2).Value();
@@ -201,10 +221,11 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
         ASSERT_LT(offset, 4 * words.size());
         const std::uint32_t original = (c.Code[LuiOf(c.Code, target)] << 16) + static_cast<std::uint32_t>(Signed16(c.Code[c.Low]));
         const std::uint8_t byte = static_cast<std::uint8_t>(words[offset / 4].Value() >> (8 * (offset % 4)));
-        if (note.Section == ".text")
+        if (note.Section == ".text") {
             EXPECT_EQ(offset, original - Text) << "the function's word in the block";
-        else
+        } else {
             EXPECT_EQ(byte, Table().at(original - Rodata)) << "the byte at " << std::hex << original;
+        }
     }
 }
 
@@ -284,10 +305,10 @@ TEST(CarriedData, KeepsItsAlignmentAfterTheCode)
     EXPECT_EQ(CarriesPhrase(block.Carried[0]), "carries .rodata (6 words)");
     // Five words of code, three of padding, then the copy.
     for (std::size_t i = 5; i < 8; ++i)
-        EXPECT_EQ(block.Words.at(i).Value(), 0u);
-    EXPECT_EQ(block.Words.at(8).Value(), 0x0A070401u);
+        EXPECT_EQ(rewritten.Words.at(i).Value(), 0u);
+    EXPECT_EQ(rewritten.Words.at(8).Value(), 0x0A070401u);
     // The stub: six words, the moved ADDIU, the branch back and its slot.
-    EXPECT_EQ(block.Words.size(), 8 + 6 + 9u);
+    EXPECT_EQ(rewritten.Words.size(), 8 + 6 + 9u);
 }
 
 TEST(CarriedData, NothingMovesWithoutRelocations)
@@ -296,9 +317,9 @@ TEST(CarriedData, NothingMovesWithoutRelocations)
     const Bytes bytes = ElfWriter().Text(Text, code).Section(".rodata", Rodata, Table()).Function("f", Text).Build();
     const auto rewritten = RewriteObject(StubCase{"", code, {}}, bytes);
     const auto& block = rewritten.Blocks.at(0);
-    ASSERT_EQ(block.Words.size(), code.size());
+    ASSERT_EQ(rewritten.Words.size(), code.size());
     for (std::size_t i = 0; i < code.size(); ++i)
-        EXPECT_EQ(block.Words[i].Value(), code[i]);
+        EXPECT_EQ(rewritten.Words[i].Value(), code[i]);
     EXPECT_TRUE(block.Luis.empty());
 }
 
