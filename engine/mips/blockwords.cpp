@@ -67,9 +67,14 @@ std::vector<Word> PatchedCode(const BlockWords& block, SourceReader& reader, con
     return words;
 }
 
-// The copies of the data its code reaches, and the stubs that reach them.
+// Far more than a device's flash holds, yet it keeps an object whose many
+// blocks each reach one large section from filling the memory with copies.
+constexpr std::size_t CarriedWordsLimit = std::size_t{4} << 20;
+
+// The copies of the data its code reaches, and the stubs that reach them;
+// `wordsLeft` is what the run's copies may still take.
 void AddStubs(BlockWords& block, SourceReader& reader, const ElfScanResult& scan,
-              std::span<const std::uint64_t> functionStarts)
+              std::span<const std::uint64_t> functionStarts, std::size_t& wordsLeft)
 {
     const auto& entries = scan.Relocations.Entries;
     const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
@@ -79,7 +84,8 @@ void AddStubs(BlockWords& block, SourceReader& reader, const ElfScanResult& scan
         return;
     const std::vector<Word> code = PatchedCode(block, reader, scan);
     StubPlan plan = PlanStubs({code, block.Code.First, scan.AddressOf(block.Code.First)}, {first, end},
-                              scan.Relocations, functionStarts);
+                              scan.Relocations, functionStarts, wordsLeft);
+    wordsLeft -= std::min(wordsLeft, plan.Appended.size());
     // A stub's change replaces the patch of the word it moved away.
     for (const auto& [word, value] : plan.Changes) {
         const std::uint64_t at = block.Code.First + word;
@@ -109,8 +115,9 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
         const auto starts = FunctionStarts(scan);
+        std::size_t wordsLeft = CarriedWordsLimit;
         for (auto& block : blocks)
-            AddStubs(block, reader, scan, starts);
+            AddStubs(block, reader, scan, starts, wordsLeft);
     }
     return blocks;
 }

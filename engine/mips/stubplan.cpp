@@ -21,6 +21,12 @@ constexpr std::uint32_t RestoreRa = 0x0020F821; // addu $31, $1, $0
 constexpr std::uint32_t Branch = 0x10000000;    // b (beq $0, $0)
 // The stub's BAL lands on its fourth word.
 constexpr std::size_t LandingWord = 3;
+// Past this a block's start, only word-aligned where it is loaded, keeps
+// nothing of a section's alignment that padding could give.
+constexpr std::uint32_t MaxAlignment = 4096;
+// A relative branch reaches this many words forward: a stub beyond it is
+// out of the code's reach.
+constexpr std::size_t BranchReach = 32767;
 
 constexpr std::uint32_t LuiWord(std::uint32_t reg, std::uint32_t upper)
 {
@@ -70,8 +76,9 @@ struct Site {
 class Planner {
 public:
     Planner(const BlockSite& block, std::span<const TextRelocation> relocations, const TextRelocations& object,
-            std::span<const std::uint64_t> functionStarts)
-        : block_(block), relocations_(relocations), object_(object), functionStarts_(functionStarts)
+            std::span<const std::uint64_t> functionStarts, std::size_t wordsAllowed)
+        : block_(block), relocations_(relocations), object_(object), functionStarts_(functionStarts),
+          wordsAllowed_(wordsAllowed)
     {
     }
 
@@ -94,7 +101,9 @@ private:
     std::vector<std::size_t> luis_; // block words of every %hi, in order
     std::vector<bool> targets_;     // filled on first use
     std::map<std::uint64_t, bool> functionUsesAt_;
+    std::size_t wordsAllowed_;
     std::map<std::uint32_t, std::uint32_t> copyAt_; // section → its first byte in the block
+    std::map<std::uint32_t, std::string> notCopied_; // section → why
     StubPlan plan_;
 };
 
@@ -255,26 +264,42 @@ bool Planner::IsBranchTarget(std::size_t word)
 }
 
 // Each section a stub reaches is copied whole after the code, at its
-// alignment from the block's start.
+// alignment from the block's start, as long as the stubs after it stay in
+// reach and the run's copies within their bound.
 void Planner::LayOutCopies(const std::vector<Site>& sites)
 {
     const std::size_t code = block_.Words.size();
     for (const auto& site : sites) {
         const std::uint32_t index = site.To.Section;
-        if (index == NoSection || copyAt_.count(index))
+        if (index == NoSection || copyAt_.count(index) || notCopied_.count(index))
             continue;
         const ObjectSection& section = object_.Sections[index];
+        const std::size_t words = (section.Bytes.size() + 3) / 4;
+        if (section.Alignment > MaxAlignment) {
+            notCopied_[index] = section.Name + "'s alignment (" + std::to_string(section.Alignment) +
+                                " bytes) is more than a block keeps";
+            continue;
+        }
         const std::size_t alignment = std::max<std::size_t>(section.Alignment, 4) / 4;
-        while ((code + plan_.Appended.size()) % alignment != 0)
-            plan_.Appended.push_back(Word(Nop));
-        copyAt_[index] = static_cast<std::uint32_t>(4 * (code + plan_.Appended.size()));
+        std::size_t start = code + plan_.Appended.size();
+        start += (alignment - start % alignment) % alignment;
+        if (start + words > BranchReach) {
+            notCopied_[index] = "with a copy of " + section.Name + " the block is too large for a branch to its stub";
+            continue;
+        }
+        if (start + words - code > wordsAllowed_) {
+            notCopied_[index] = "the copies of read-only data in this conversion would pass their bound";
+            continue;
+        }
+        plan_.Appended.resize(start - code, Word(Nop));
+        copyAt_[index] = static_cast<std::uint32_t>(4 * start);
         for (std::size_t at = 0; at < section.Bytes.size(); at += 4) {
             std::uint32_t value = 0;
             for (std::size_t b = 0; b < 4 && at + b < section.Bytes.size(); ++b)
                 value |= std::uint32_t{section.Bytes[at + b]} << (8 * b);
             plan_.Appended.push_back(Word(value));
         }
-        plan_.Carried.push_back({section.Name, (section.Bytes.size() + 3) / 4});
+        plan_.Carried.push_back({section.Name, words});
     }
 }
 
@@ -290,6 +315,10 @@ void Planner::LayOutCopies(const std::vector<Site>& sites)
 //   nop
 bool Planner::WriteStub(const Site& site)
 {
+    if (site.To.Section != NoSection && !copyAt_.count(site.To.Section)) {
+        plan_.Luis[site.Note].Why = "the LUI was left as it is because " + notCopied_.at(site.To.Section);
+        return false;
+    }
     const std::size_t start = block_.Words.size() + plan_.Appended.size();
     const std::uint32_t reg = (Value(site.Lui) >> 16) & 31;
     const std::uint32_t copy = site.To.Section == NoSection ? 0 : copyAt_.at(site.To.Section);
@@ -331,9 +360,10 @@ bool Planner::WriteStub(const Site& site)
 } // namespace
 
 StubPlan PlanStubs(const BlockSite& block, std::span<const TextRelocation> relocations,
-                   const TextRelocations& object, std::span<const std::uint64_t> functionStarts)
+                   const TextRelocations& object, std::span<const std::uint64_t> functionStarts,
+                   std::size_t wordsAllowed)
 {
-    return Planner(block, relocations, object, functionStarts).Plan();
+    return Planner(block, relocations, object, functionStarts, wordsAllowed).Plan();
 }
 
 std::string CarriesPhrase(const CarriedSection& carried)

@@ -46,8 +46,10 @@ struct BlockSite {
 
 // `relocations` are those of .text that fall in the block, by word;
 // `functionStarts`, every function symbol's first word in .text, in order.
+// The copies take at most `wordsAllowed` words.
 StubPlan PlanStubs(const BlockSite& block, std::span<const TextRelocation> relocations,
-                   const TextRelocations& object, std::span<const std::uint64_t> functionStarts);
+                   const TextRelocations& object, std::span<const std::uint64_t> functionStarts,
+                   std::size_t wordsAllowed);
 
 // "carries .rodata (N words)".
 std::string CarriesPhrase(const CarriedSection& carried);

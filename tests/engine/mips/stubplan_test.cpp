@@ -121,7 +121,7 @@ Rewritten RewriteObject(const StubCase& c, const Bytes& bytes)
 {
     auto scan = ScanElf(bytes, "obj.elf");
     EXPECT_TRUE(scan.Result) << scan.Problems.front().Text;
-    Rewritten rewritten{*scan.Result, MakeBlockPlan(*scan.Result, c.Mode, "demo"), {}};
+    Rewritten rewritten{*scan.Result, MakeBlockPlan(*scan.Result, c.Mode, "demo"), {}, {}};
     rewritten.Blocks = RewriteBlocks(bytes, rewritten.Scan, rewritten.Plan);
     if (!rewritten.Blocks.empty())
         rewritten.Words = PrintedWords(bytes, rewritten.Scan, rewritten.Blocks.front());
@@ -283,6 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"DelaySlotOfABranchOnItsRegister",
                  {Beq(V0, 0, 2), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Nop},
                  {High(1), Low(2)}, "reads its register or $1"},
+        StubCase{"AlignedBeyondWhatABlockKeeps", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(0), Low(1)}, "alignment (8192 bytes) is more than a block keeps", 0, {}, {}, 0, 0,
+                 ConversionMode::Join, [](ElfWriter& w) { w.Aligned(8192); }},
         StubCase{"BeforeABranchLikely",
                  {Lui(V0, 0x9D01), 0x50800002 /* beql a0, zero */, Addiu(V0, V0, 0x8100), JrRa, Nop},
                  {High(0), Low(2)}, "branch-likely"}),
