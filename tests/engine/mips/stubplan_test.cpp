@@ -26,7 +26,7 @@ constexpr std::uint32_t Text = 0x9D000000;
 constexpr std::uint32_t Rodata = 0x9D008100; // in a page's upper half: %hi is 9D01, %lo negative
 constexpr std::uint32_t Data = 0xA0000000;
 constexpr std::uint32_t Nop = 0, JrRa = 0x03E00008;
-constexpr std::uint32_t At = 1, V0 = 2, A0 = 4, Ra = 31;
+constexpr std::uint32_t At = 1, V0 = 2, V1 = 3, A0 = 4, Ra = 31;
 
 constexpr std::uint32_t Lui(std::uint32_t rt, std::uint32_t upper) { return 0x3C000000u | rt << 16 | upper; }
 constexpr std::uint32_t Addiu(std::uint32_t rt, std::uint32_t rs, std::uint32_t lower)
@@ -164,17 +164,22 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
     ASSERT_FALSE(rewritten.Blocks.empty());
     const auto& block = rewritten.Blocks.front();
     const auto& words = rewritten.Words;
-    ASSERT_EQ(block.Luis.size(), 1u);
+    ASSERT_FALSE(block.Luis.empty());
     const auto& note = block.Luis.front();
     if (!c.Why.empty()) {
         EXPECT_FALSE(note.Travels);
         EXPECT_NE(note.Why.find(c.Why), std::string::npos) << note.Why;
-        EXPECT_EQ(block.Stubs, 0u);
-        ASSERT_LE(words.size(), c.Code.size()) << "nothing carried";
-        for (std::size_t i = 0; i < words.size(); ++i)
-            EXPECT_EQ(words.at(i).Value(), c.Code[i]) << "word " << i << " changed, yet the LUI stays";
+        const auto lui = static_cast<std::size_t>(note.Word);
+        EXPECT_EQ(words.at(lui).Value(), c.Code.at(lui)) << "the LUI stays";
+        if (block.Luis.size() == 1) {
+            EXPECT_EQ(block.Stubs, 0u);
+            ASSERT_LE(words.size(), c.Code.size()) << "nothing carried";
+            for (std::size_t i = 0; i < words.size(); ++i)
+                EXPECT_EQ(words.at(i).Value(), c.Code[i]) << "word " << i << " changed, yet the LUI stays";
+        }
         return;
     }
+    ASSERT_EQ(block.Luis.size(), 1u);
     ASSERT_TRUE(note.Travels) << note.Why;
     EXPECT_EQ(block.Stubs, 1u);
 
@@ -254,6 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"InADelaySlot",
                  {B(2), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8117), JrRa, Lbu(V0, V0)},
                  {High(1), Low(2)}, {}, 0, {1}, {{B(2), 2}, {Nop}}, 2, 2},
+        // A call whose delay slot holds the LUI returns into the stub.
+        StubCase{"InTheDelaySlotOfACall",
+                 {Jal(Text + 16), Lui(A0, 0x9D01), JrRa, Nop, Addiu(A0, A0, 0x8101), JrRa, Lbu(V0, A0)},
+                 {High(1), Low(4)}, {}, 0, {1}, {{0x04110003, 4}, {Nop}}, 2, 4, Merge},
         StubCase{"FunctionAddressInMerge",
                  {Lui(A0, 0x9D00), Addiu(A0, A0, 0x0010), JrRa, Nop, JrRa, Nop},
                  {High(0, ".text"), Low(1, ".text")}, {}, 0, {1}, {{Addiu(A0, A0, 0x0010)}}, 2, 1, Merge,
@@ -286,6 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"AlignedBeyondWhatABlockKeeps", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
                  {High(0), Low(1)}, "alignment (8192 bytes) is more than a block keeps", 0, {}, {}, 0, 0,
                  ConversionMode::Join, [](ElfWriter& w) { w.Aligned(8192); }},
+        StubCase{"NextToAnotherLui",
+                 {Lui(V0, 0x9D01), Lui(V1, 0x9D01), Addiu(V0, V0, 0x8100), Addiu(V1, V1, 0x8104), JrRa, Nop},
+                 {High(0), High(1), Low(2), Low(3)}, "the word after it builds an address too"},
         StubCase{"BeforeABranchLikely",
                  {Lui(V0, 0x9D01), 0x50800002 /* beql a0, zero */, Addiu(V0, V0, 0x8100), JrRa, Nop},
                  {High(0), Low(2)}, "branch-likely"}),
