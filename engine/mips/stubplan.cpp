@@ -50,21 +50,32 @@ struct Destination {
     std::uint32_t LinkAddress = 0;
 };
 
+// A LUI whose address a stub builds.
+struct BuiltAddress {
+    std::size_t Lui = 0; // block word
+    Destination To;
+    std::size_t Note = 0; // in the plan's notes
+};
+
+// A word the stub runs after the first address: one of the code's, a NOP,
+// or the next LUI, whose address it builds too.
+struct MovedWord {
+    enum class Kind { Code, Nop, NextAddress } What = Kind::Code;
+    std::size_t Word = 0;
+};
+
 // The words around a LUI that its stub takes over, in the original order.
 struct Site {
-    std::size_t Lui = 0;      // block word of the LUI
-    std::size_t Replaced = 0; // the word that becomes the branch to the stub
+    std::vector<BuiltAddress> Builds; // the LUI's own first
+    std::size_t Replaced = 0;         // the word that becomes the branch to the stub
     std::vector<std::size_t> Cleared; // words the stub runs instead, left as NOPs
-    std::vector<std::optional<std::size_t>> Moved; // run in the stub after the address; none: a NOP
-    std::size_t Back = 0;     // where the stub returns to
-    Destination To;
-    std::size_t Note = 0;     // in the plan's notes
+    std::vector<MovedWord> Moved;
+    std::size_t Back = 0; // where the stub returns to
 
-    static Site Around(std::size_t lui, std::size_t replaced, std::vector<std::size_t> cleared,
-                       std::vector<std::optional<std::size_t>> moved, std::size_t back)
+    static Site Around(std::size_t replaced, std::vector<std::size_t> cleared, std::vector<MovedWord> moved,
+                       std::size_t back)
     {
         Site site;
-        site.Lui = lui;
         site.Replaced = replaced;
         site.Cleared = std::move(cleared);
         site.Moved = std::move(moved);
@@ -72,6 +83,13 @@ struct Site {
         return site;
     }
 };
+
+MovedWord Code(std::size_t word)
+{
+    return {MovedWord::Kind::Code, word};
+}
+
+constexpr MovedWord NopWord{MovedWord::Kind::Nop, 0};
 
 class Planner {
 public:
@@ -87,18 +105,23 @@ public:
 private:
     std::optional<Destination> DestinationOf(const TextRelocation& relocation, LuiNote& note);
     std::optional<Site> SiteOf(std::size_t lui, LuiNote& note);
+    std::optional<Site> BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note);
+    const TextRelocation* HighAt(std::size_t word) const;
     bool FunctionUsesAt(std::size_t word);
     bool IsBranchTarget(std::size_t word);
-    bool IsSiteWord(std::size_t word) const { return std::binary_search(luis_.begin(), luis_.end(), word); }
+    bool IsSiteWord(std::size_t word) const { return HighAt(word) != nullptr; }
     std::uint32_t Value(std::size_t word) const { return block_.Words[word].Value(); }
     void LayOutCopies(const std::vector<Site>& sites);
     bool WriteStub(const Site& site);
+    void WriteAddress(const BuiltAddress& built, std::vector<Word>& stub, std::size_t start);
+    void Leave(const Site& site, const std::string& why);
 
     const BlockSite& block_;
     std::span<const TextRelocation> relocations_;
     const TextRelocations& object_;
     std::span<const std::uint64_t> functionStarts_;
-    std::vector<std::size_t> luis_; // block words of every %hi, in order
+    std::vector<const TextRelocation*> highs_; // every %hi, by word
+    std::vector<bool> claimed_;                // a LUI another's stub builds too
     std::vector<bool> targets_;     // filled on first use
     std::map<std::uint64_t, bool> functionUsesAt_;
     std::size_t wordsAllowed_;
@@ -109,27 +132,29 @@ private:
 
 StubPlan Planner::Plan()
 {
-    std::vector<const TextRelocation*> highs;
     for (const auto& relocation : relocations_) {
-        if (relocation.Type == elf::R_MIPS_HI16 && relocation.Section != NoSection) {
-            highs.push_back(&relocation);
-            luis_.push_back(static_cast<std::size_t>(relocation.Word - block_.FirstWord));
-        }
+        if (relocation.Type == elf::R_MIPS_HI16 && relocation.Section != NoSection)
+            highs_.push_back(&relocation);
     }
+    claimed_.assign(highs_.size(), false);
     std::vector<Site> sites;
-    for (const auto* relocation : highs) {
+    for (std::size_t h = 0; h < highs_.size(); ++h) {
+        if (claimed_[h])
+            continue;
+        const auto* relocation = highs_[h];
         const auto lui = static_cast<std::size_t>(relocation->Word - block_.FirstWord);
         LuiNote note;
         note.Word = relocation->Word;
         note.Section = object_.Sections[relocation->Section].Name;
+        const std::size_t noteIndex = plan_.Luis.size();
+        plan_.Luis.push_back({});
         if (const auto to = DestinationOf(*relocation, note)) {
             if (auto site = SiteOf(lui, note)) {
-                site->To = *to;
-                site->Note = plan_.Luis.size();
+                site->Builds.insert(site->Builds.begin(), {lui, *to, noteIndex});
                 sites.push_back(std::move(*site));
             }
         }
-        plan_.Luis.push_back(std::move(note));
+        plan_.Luis[noteIndex] = std::move(note);
     }
     LayOutCopies(sites);
     for (const auto& site : sites) {
@@ -137,6 +162,14 @@ StubPlan Planner::Plan()
             ++plan_.Stubs;
     }
     return std::move(plan_);
+}
+
+const TextRelocation* Planner::HighAt(std::size_t word) const
+{
+    const std::uint64_t at = block_.FirstWord + word;
+    const auto found = std::lower_bound(highs_.begin(), highs_.end(), at,
+                                        [](const TextRelocation* r, std::uint64_t w) { return r->Word < w; });
+    return found != highs_.end() && (*found)->Word == at ? *found : nullptr;
 }
 
 std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocation, LuiNote& note)
@@ -197,7 +230,7 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
             return leave("the branch before it, whose delay slot it fills, reads its register or $1");
         if (IsBranchTarget(lui))
             return leave("a moved word is a branch target");
-        return Site::Around(lui, lui - 1, {lui}, {lui - 1, std::nullopt}, lui + 1);
+        return Site::Around(lui - 1, {lui}, {Code(lui - 1), NopWord}, lui + 1);
     }
     if (lui + 1 >= words)
         return leave("it ends the block");
@@ -205,15 +238,15 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
     if (!next.Known)
         return leave("the converter does not know the word after it");
     if (IsSiteWord(lui + 1))
-        return leave("the word after it builds an address too");
+        return BesideNextLui(lui, reg, note);
     if (!next.Branch && !next.Touches(reg) && !next.Touches(AtRegister) && !next.Touches(Ra))
-        return Site::Around(lui, lui, {}, {}, lui + 2); // the next word stays, in the branch's delay slot
+        return Site::Around(lui, {}, {}, lui + 2); // the next word stays, in the branch's delay slot
     if (next.Touches(AtRegister))
         return leave("the word after it uses $1, which the stub needs");
     if (!next.Branch) {
         if (IsBranchTarget(lui + 1))
             return leave("a moved word is a branch target");
-        return Site::Around(lui, lui, {lui + 1}, {lui + 1}, lui + 2);
+        return Site::Around(lui, {lui + 1}, {Code(lui + 1)}, lui + 2);
     }
     // Before a branch or a call: both it and its delay slot move; a call
     // returns into the stub, which branches back after them.
@@ -224,7 +257,38 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
         return leave("the delay slot of the branch after it uses $1 or is not known");
     if (IsBranchTarget(lui + 1) || IsBranchTarget(lui + 2) || IsSiteWord(lui + 2))
         return leave("a moved word is a branch target");
-    return Site::Around(lui, lui, {lui + 1, lui + 2}, {lui + 1, lui + 2}, lui + 3);
+    return Site::Around(lui, {lui + 1, lui + 2}, {Code(lui + 1), Code(lui + 2)}, lui + 3);
+}
+
+// Two LUIs in a row, as GCC schedules the addresses of two arguments: one
+// stub builds both, in their order.
+std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note)
+{
+    const TextRelocation* next = HighAt(lui + 1);
+    LuiNote nextNote;
+    nextNote.Word = next->Word;
+    nextNote.Section = object_.Sections[next->Section].Name;
+    const auto to = DestinationOf(*next, nextNote);
+    const std::uint32_t nextReg = (Value(lui + 1) >> 16) & 31;
+    if (!to) {
+        // It stays as it is, a plain word in the delay slot.
+        if (nextReg != reg && nextReg != AtRegister && nextReg != Ra)
+            return Site::Around(lui, {}, {}, lui + 2);
+        note.Why = "the LUI was left as it is because the word after it writes its register";
+        return std::nullopt;
+    }
+    if (nextReg == 0 || nextReg == AtRegister || nextReg == Ra || IsBranchTarget(lui + 1)) {
+        note.Why = "the LUI was left as it is because the LUI after it cannot move into its stub";
+        return std::nullopt;
+    }
+    const auto h = static_cast<std::size_t>(
+        std::find(highs_.begin(), highs_.end(), next) - highs_.begin());
+    claimed_[h] = true;
+    const std::size_t nextIndex = plan_.Luis.size();
+    plan_.Luis.push_back(std::move(nextNote));
+    Site site = Site::Around(lui, {lui + 1}, {{MovedWord::Kind::NextAddress, 1}}, lui + 2);
+    site.Builds.push_back({lui + 1, *to, nextIndex});
+    return site;
 }
 
 bool Planner::FunctionUsesAt(std::size_t word)
@@ -269,8 +333,12 @@ bool Planner::IsBranchTarget(std::size_t word)
 void Planner::LayOutCopies(const std::vector<Site>& sites)
 {
     const std::size_t code = block_.Words.size();
+    std::vector<std::uint32_t> reached;
     for (const auto& site : sites) {
-        const std::uint32_t index = site.To.Section;
+        for (const auto& built : site.Builds)
+            reached.push_back(built.To.Section);
+    }
+    for (const std::uint32_t index : reached) {
         if (index == NoSection || copyAt_.count(index) || notCopied_.count(index))
             continue;
         const ObjectSection& section = object_.Sections[index];
@@ -315,25 +383,26 @@ void Planner::LayOutCopies(const std::vector<Site>& sites)
 //   nop
 bool Planner::WriteStub(const Site& site)
 {
-    if (site.To.Section != NoSection && !copyAt_.count(site.To.Section)) {
-        plan_.Luis[site.Note].Why = "the LUI was left as it is because " + notCopied_.at(site.To.Section);
-        return false;
+    for (const auto& built : site.Builds) {
+        if (built.To.Section != NoSection && !copyAt_.count(built.To.Section)) {
+            Leave(site, notCopied_.at(built.To.Section));
+            return false;
+        }
     }
     const std::size_t start = block_.Words.size() + plan_.Appended.size();
-    const std::uint32_t reg = (Value(site.Lui) >> 16) & 31;
-    const std::uint32_t copy = site.To.Section == NoSection ? 0 : copyAt_.at(site.To.Section);
-    const std::uint32_t constant = (Value(site.Lui) << 16) + copy - site.To.LinkAddress -
-                                   static_cast<std::uint32_t>(4 * (start + LandingWord));
-    std::vector<Word> stub{Word(SaveRa), Word(BalOverSlot), Word(LuiWord(reg, (constant + 0x8000) >> 16)),
-                           Word(AddiuWord(reg, constant)), Word(AdduRaWord(reg)), Word(RestoreRa)};
-    const auto reaches = [](std::int64_t from, std::int64_t to) { return mips::RelativeReaches(to - from); };
+    std::vector<Word> stub;
+    WriteAddress(site.Builds.front(), stub, start);
     for (const auto& moved : site.Moved) {
-        std::uint32_t word = moved ? Value(*moved) : Nop;
+        if (moved.What == MovedWord::Kind::NextAddress) {
+            WriteAddress(site.Builds.at(moved.Word), stub, start);
+            continue;
+        }
+        std::uint32_t word = moved.What == MovedWord::Kind::Code ? Value(moved.Word) : Nop;
         const std::int64_t here = static_cast<std::int64_t>(start + stub.size());
-        if (moved && mips::UseOf(word).Relative) {
-            const std::int64_t target = static_cast<std::int64_t>(*moved) + mips::RelativeTarget(word);
-            if (!reaches(here, target)) {
-                plan_.Luis[site.Note].Why = "the LUI was left as it is because a moved branch would not reach its target";
+        if (moved.What == MovedWord::Kind::Code && mips::UseOf(word).Relative) {
+            const std::int64_t target = static_cast<std::int64_t>(moved.Word) + mips::RelativeTarget(word);
+            if (!mips::RelativeReaches(target - here)) {
+                Leave(site, "a moved branch would not reach its target");
                 return false;
             }
             word = mips::WithRelativeTarget(word, target - here);
@@ -341,20 +410,40 @@ bool Planner::WriteStub(const Site& site)
         stub.push_back(Word(word));
     }
     const std::int64_t back = static_cast<std::int64_t>(start + stub.size());
-    if (!reaches(static_cast<std::int64_t>(site.Replaced), static_cast<std::int64_t>(start)) ||
-        !reaches(back, static_cast<std::int64_t>(site.Back))) {
-        plan_.Luis[site.Note].Why = "the LUI was left as it is because the block is too large for a branch to its stub";
+    const auto branchTo = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(site.Replaced);
+    const std::int64_t branchBack = static_cast<std::int64_t>(site.Back) - back;
+    if (!mips::RelativeReaches(branchTo) || !mips::RelativeReaches(branchBack)) {
+        Leave(site, "the block is too large for a branch to its stub");
         return false;
     }
-    stub.push_back(Word(mips::WithRelativeTarget(Branch, static_cast<std::int64_t>(site.Back) - back)));
+    stub.push_back(Word(mips::WithRelativeTarget(Branch, branchBack)));
     stub.push_back(Word(Nop));
-    plan_.Changes.push_back(
-        {site.Replaced, Word(mips::WithRelativeTarget(Branch, static_cast<std::int64_t>(start - site.Replaced)))});
+    plan_.Changes.push_back({site.Replaced, Word(mips::WithRelativeTarget(Branch, branchTo))});
     for (const auto cleared : site.Cleared)
         plan_.Changes.push_back({cleared, Word(Nop)});
     plan_.Appended.insert(plan_.Appended.end(), stub.begin(), stub.end());
-    plan_.Luis[site.Note].Travels = true;
+    for (const auto& built : site.Builds)
+        plan_.Luis[built.Note].Travels = true;
     return true;
+}
+
+// The six words that build the LUI's register, relative to where they run.
+void Planner::WriteAddress(const BuiltAddress& built, std::vector<Word>& stub, std::size_t start)
+{
+    const std::size_t at = start + stub.size();
+    const std::uint32_t reg = (Value(built.Lui) >> 16) & 31;
+    const std::uint32_t copy = built.To.Section == NoSection ? 0 : copyAt_.at(built.To.Section);
+    const std::uint32_t constant = (Value(built.Lui) << 16) + copy - built.To.LinkAddress -
+                                   static_cast<std::uint32_t>(4 * (at + LandingWord));
+    for (const std::uint32_t word : {SaveRa, BalOverSlot, LuiWord(reg, (constant + 0x8000) >> 16),
+                                     AddiuWord(reg, constant), AdduRaWord(reg), RestoreRa})
+        stub.push_back(Word(word));
+}
+
+void Planner::Leave(const Site& site, const std::string& why)
+{
+    for (const auto& built : site.Builds)
+        plan_.Luis[built.Note].Why = "the LUI was left as it is because " + why;
 }
 
 } // namespace

@@ -295,9 +295,6 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"AlignedBeyondWhatABlockKeeps", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
                  {High(0), Low(1)}, "alignment (8192 bytes) is more than a block keeps", 0, {}, {}, 0, 0,
                  ConversionMode::Join, [](ElfWriter& w) { w.Aligned(8192); }},
-        StubCase{"NextToAnotherLui",
-                 {Lui(V0, 0x9D01), Lui(V1, 0x9D01), Addiu(V0, V0, 0x8100), Addiu(V1, V1, 0x8104), JrRa, Nop},
-                 {High(0), High(1), Low(2), Low(3)}, "the word after it builds an address too"},
         StubCase{"BeforeABranchLikely",
                  {Lui(V0, 0x9D01), 0x50800002 /* beql a0, zero */, Addiu(V0, V0, 0x8100), JrRa, Nop},
                  {High(0), Low(2)}, "branch-likely"}),
@@ -324,6 +321,40 @@ TEST(CarriedData, KeepsItsAlignmentAfterTheCode)
     EXPECT_EQ(rewritten.Words.at(8).Value(), 0x0A070401u);
     // The stub: six words, the moved ADDIU, the branch back and its slot.
     EXPECT_EQ(rewritten.Words.size(), 8 + 6 + 9u);
+}
+
+// The register the six address words at `at` build, loaded at `base`.
+std::uint32_t BuiltRegister(const std::vector<Word>& words, std::size_t at, std::uint32_t base)
+{
+    return ((words.at(at + 2).Value() & 0xFFFF) << 16) + static_cast<std::uint32_t>(Signed16(words.at(at + 3).Value())) +
+           base + 4 * static_cast<std::uint32_t>(at + 3);
+}
+
+// Two LUIs in a row, as GCC schedules two arguments' addresses: one stub
+// builds both, in their order.
+TEST(CarriedData, TwoLuisInARowShareAStub)
+{
+    const StubCase c{"",
+                     {Lui(V0, 0x9D01), Lui(V1, 0x9D01), Addiu(V0, V0, 0x8100), Addiu(V1, V1, 0x8105), JrRa, Nop},
+                     {High(0), High(1), Low(2), Low(3)}};
+    const Bytes bytes = Build(c);
+    const auto rewritten = RewriteObject(c, bytes);
+    const auto& block = rewritten.Blocks.at(0);
+    const auto& words = rewritten.Words;
+    ASSERT_EQ(block.Luis.size(), 2u);
+    EXPECT_TRUE(block.Luis[0].Travels) << block.Luis[0].Why;
+    EXPECT_TRUE(block.Luis[1].Travels) << block.Luis[1].Why;
+    EXPECT_EQ(block.Stubs, 1u);
+    const auto stub = static_cast<std::size_t>(1 + Signed16(words.at(0).Value()));
+    EXPECT_EQ(words.at(1).Value(), Nop);
+    EXPECT_EQ(words.at(stub + 12).Value(), B(2 - static_cast<int>(stub + 12)));
+    for (const std::uint32_t base : {0x40001000u, 0x3FFFB104u}) {
+        const std::uint32_t v0 = BuiltRegister(words, stub, base) + static_cast<std::uint32_t>(Signed16(0x8100));
+        const std::uint32_t v1 = BuiltRegister(words, stub + 6, base) + static_cast<std::uint32_t>(Signed16(0x8105));
+        EXPECT_EQ((words.at((v0 - base) / 4).Value() >> (8 * ((v0 - base) % 4))) & 0xFF, Table()[0]);
+        EXPECT_EQ((words.at((v1 - base) / 4).Value() >> (8 * ((v1 - base) % 4))) & 0xFF, Table()[5]);
+        EXPECT_EQ(((words.at(stub + 8).Value() >> 16) & 31), V1);
+    }
 }
 
 TEST(CarriedData, NothingMovesWithoutRelocations)
