@@ -122,7 +122,7 @@ private:
     std::span<const std::uint64_t> functionStarts_;
     std::vector<const TextRelocation*> highs_; // every %hi, by word
     std::vector<bool> claimed_;                // a LUI another's stub builds too
-    std::vector<bool> targets_;     // filled on first use
+    std::vector<bool> targets_;                // filled on first use
     std::map<std::uint64_t, bool> functionUsesAt_;
     std::size_t wordsAllowed_;
     std::map<std::uint32_t, std::uint32_t> copyAt_; // section → its first byte in the block
@@ -255,7 +255,9 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
     const auto slot = mips::UseOf(Value(lui + 2));
     if (!slot.Known || slot.Branch || slot.Touches(AtRegister))
         return leave("the delay slot of the branch after it uses $1 or is not known");
-    if (IsBranchTarget(lui + 1) || IsBranchTarget(lui + 2) || IsSiteWord(lui + 2))
+    if (IsSiteWord(lui + 2))
+        return leave("the delay slot of the branch after it builds an address too");
+    if (IsBranchTarget(lui + 1) || IsBranchTarget(lui + 2))
         return leave("a moved word is a branch target");
     return Site::Around(lui, {lui + 1, lui + 2}, {Code(lui + 1), Code(lui + 2)}, lui + 3);
 }
@@ -281,9 +283,7 @@ std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, L
         note.Why = "the LUI was left as it is because the LUI after it cannot move into its stub";
         return std::nullopt;
     }
-    const auto h = static_cast<std::size_t>(
-        std::find(highs_.begin(), highs_.end(), next) - highs_.begin());
-    claimed_[h] = true;
+    claimed_[static_cast<std::size_t>(std::find(highs_.begin(), highs_.end(), next) - highs_.begin())] = true;
     const std::size_t nextIndex = plan_.Luis.size();
     plan_.Luis.push_back(std::move(nextNote));
     Site site = Site::Around(lui, {lui + 1}, {{MovedWord::Kind::NextAddress, 1}}, lui + 2);
