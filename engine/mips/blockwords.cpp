@@ -110,8 +110,11 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     SourceReader reader(source);
     std::vector<BlockWords> blocks;
     blocks.reserve(plan.Blocks.size());
-    for (const auto& block : plan.Blocks)
-        blocks.push_back({block.Words, CallsAndJumps(reader, scan, block.Words), {}});
+    for (const auto& block : plan.Blocks) {
+        auto& words = blocks.emplace_back();
+        words.Code = block.Words;
+        words.Patches = CallsAndJumps(reader, scan, block.Words);
+    }
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
         const auto starts = FunctionStarts(scan);
