@@ -9,10 +9,12 @@ void PrintMessage(std::string_view message)
     std::fprintf(stderr, "%s: %.*s\n", Program, static_cast<int>(message.size()), message.data());
 }
 
-void PrintProblems(const RunReport& report)
+void PrintProblems(const RunReport& report, bool errorsOnly)
 {
-    for (const auto& problem : report.Problems)
-        PrintMessage(DiagnosticText(problem));
+    for (const auto& problem : report.Problems) {
+        if (!errorsOnly || problem.Level == Severity::Error)
+            PrintMessage(DiagnosticText(problem));
+    }
 }
 
 } // namespace divevavavozo::cli

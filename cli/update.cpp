@@ -20,8 +20,8 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
     const ProgramUpdateReport report = UpdateProgramFile(options.Mode, files, listing, clock, options.Rules);
     listing.Flush();
     if (!options.Listing) {
-        PrintProblems(report.Run);
-        for (const auto& done : report.Done)
+        PrintProblems(report.Run, options.Quiet);
+        for (const auto& done : options.Quiet ? std::vector<std::string>{} : report.Done)
             PrintMessage(done);
     }
     return report.Run.Outcome == RunOutcome::Converted ? 0 : 1;

@@ -16,7 +16,7 @@ cmake --build "$build" --target convert_fuzzer fuzz_seeds -j"${JOBS:-8}"
 
 rm -rf "$build/seeds"
 "$build/fuzz/fuzz_seeds" "$build/seeds"
-cp tests/fixtures/*.elf tests/fixtures/warnings/*.elf "$build/seeds/"
+cp tests/fixtures/*.elf tests/fixtures/*.o tests/fixtures/warnings/*.elf "$build/seeds/"
 mkdir -p "$build/corpus" "$build/findings"
 
 fuzzer=("$build/fuzz/convert_fuzzer" -rss_limit_mb=512 -timeout=5 -artifact_prefix="$build/findings/")

@@ -27,6 +27,7 @@ inline constexpr std::uint8_t ElfMagic[4] = {0x7F, 'E', 'L', 'F'};
 inline constexpr std::uint8_t ELFCLASS32 = 1;
 inline constexpr std::uint8_t ELFDATA2LSB = 1;
 inline constexpr std::uint8_t EV_CURRENT = 1;
+inline constexpr std::uint16_t ET_REL = 1;
 inline constexpr std::uint16_t ET_EXEC = 2;
 inline constexpr std::uint16_t EM_MIPS = 8;
 

@@ -3,6 +3,7 @@
 #include "engine/common/result.h"
 #include "engine/elf/elfformat.h"
 #include "engine/elf/fileregion.h"
+#include "engine/elf/objectkind.h"
 #include "engine/elf/sourcereader.h"
 
 #include <algorithm>
@@ -92,10 +93,9 @@ Result<> Scanner::CheckIdentity()
     // as 0, which looks like a sound object without sections.
     if (reader_.Length() < elf::FileHeaderSize)
         return Failure{"is damaged: it ends inside its ELF header"};
-    reader_.Seek(elf::e_machine);
-    if (const int machine = reader_.ReadU16(); machine != elf::EM_MIPS)
-        Warn("is not a MIPS object (its machine is " + std::to_string(machine) + "); converting it anyway");
-    return {};
+    reader_.Seek(elf::e_type);
+    const std::uint16_t type = reader_.ReadU16();
+    return CheckObjectKind(type, reader_.ReadU16());
 }
 
 Result<> Scanner::ReadSectionTable()

@@ -153,6 +153,17 @@ Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word tex
 
 } // namespace
 
+bool TextRelocations::BuildsSectionAddress(std::uint64_t word) const
+{
+    auto at = std::lower_bound(Entries.begin(), Entries.end(), word,
+                               [](const TextRelocation& r, std::uint64_t w) { return r.Word < w; });
+    for (; at != Entries.end() && at->Word == word; ++at) {
+        if (at->Type == elf::R_MIPS_HI16 && at->Section != NoSection)
+            return true;
+    }
+    return false;
+}
+
 Result<TextRelocations> ReadTextRelocations(std::span<const std::uint8_t> bytes, const SectionTable& table,
                                             std::uint32_t textIndex, Word textAddress, std::uint32_t textSize)
 {

@@ -45,6 +45,9 @@ struct TextRelocations {
     std::uint32_t TextIndex = 0;
     std::vector<TextRelocation> Entries; // by word
     std::vector<ObjectSection> Sections; // by section index
+
+    // An R_MIPS_HI16 of a section's address applies to word `word`.
+    bool BuildsSectionAddress(std::uint64_t word) const;
 };
 
 // Where the section header table lies; the scan has checked it.

@@ -8,6 +8,7 @@
 #include "engine/mips/blockwords.h"
 #include "engine/mips/instructionuse.h"
 #include "tests/support/elfwriter.h"
+#include "tests/support/runhelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,23 @@ TEST(CarriedData, TwoLuisInARowShareAStub)
         EXPECT_EQ((words.at((v1 - base) / 4).Value() >> (8 * ((v1 - base) % 4))) & 0xFF, Table()[5]);
         EXPECT_EQ(((words.at(stub + 8).Value() >> 16) & 31), V1);
     }
+}
+
+// With relocations, a LUI that one names travels without a warning; one
+// that none names, such as a stub the linker made, is still judged by the
+// page it builds.
+TEST(CarriedData, ALuiNoRelocationNamesIsStillWarnedOf)
+{
+    const StubCase c{"",
+                     {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0), Lui(A0, 0x9D00), JrRa, Nop},
+                     {High(0), Low(1)}};
+    const auto converted = testing::Convert(Build(c), ConversionMode::Merge);
+    const auto& problems = converted.Report.Problems;
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].Text.find("(the word 3C049D00 at 9D000010): what lies there does not travel"),
+              std::string::npos)
+        << problems[0].Text;
+    EXPECT_NE(problems[0].Text.find("no relocation says what it builds"), std::string::npos) << problems[0].Text;
 }
 
 TEST(CarriedData, NothingMovesWithoutRelocations)
