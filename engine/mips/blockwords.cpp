@@ -86,16 +86,25 @@ void AddStubs(BlockWords& block, SourceReader& reader, const ElfScanResult& scan
     StubPlan plan = PlanStubs({code, block.Code.First, scan.AddressOf(block.Code.First)}, {first, end},
                               scan.Relocations, functionStarts, wordsLeft);
     wordsLeft -= std::min(wordsLeft, plan.Appended.size());
-    // A stub's change replaces the patch of the word it moved away.
-    for (const auto& [word, value] : plan.Changes) {
-        const std::uint64_t at = block.Code.First + word;
-        const auto patch = std::lower_bound(block.Patches.begin(), block.Patches.end(), at,
-                                            [](const WordPatch& p, std::uint64_t w) { return p.Word < w; });
-        if (patch != block.Patches.end() && patch->Word == at)
-            patch->Value = value;
+    // A stub's change replaces the patch of the word it moved away; both
+    // lists merged in one pass, in word order.
+    std::vector<WordPatch> changes;
+    for (const auto& [word, value] : plan.Changes)
+        changes.push_back({block.Code.First + word, value});
+    std::sort(changes.begin(), changes.end(), [](const WordPatch& a, const WordPatch& b) { return a.Word < b.Word; });
+    std::vector<WordPatch> patches;
+    patches.reserve(block.Patches.size() + changes.size());
+    auto change = changes.begin();
+    for (const auto& patch : block.Patches) {
+        for (; change != changes.end() && change->Word < patch.Word; ++change)
+            patches.push_back(*change);
+        if (change != changes.end() && change->Word == patch.Word)
+            patches.push_back(*change++);
         else
-            block.Patches.insert(patch, {at, value});
+            patches.push_back(patch);
     }
+    patches.insert(patches.end(), change, changes.end());
+    block.Patches = std::move(patches);
     block.Appended = std::move(plan.Appended);
     block.Carried = std::move(plan.Carried);
     block.Stubs = plan.Stubs;

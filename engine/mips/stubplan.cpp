@@ -106,10 +106,11 @@ private:
     std::optional<Destination> DestinationOf(const TextRelocation& relocation, LuiNote& note);
     std::optional<Site> SiteOf(std::size_t lui, LuiNote& note);
     std::optional<Site> BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note);
-    const TextRelocation* HighAt(std::size_t word) const;
+    // The index in highs_ of the %hi at block word `word`, or highs_.size().
+    std::size_t HighAt(std::size_t word) const;
     bool FunctionUsesAt(std::size_t word);
     bool IsBranchTarget(std::size_t word);
-    bool IsSiteWord(std::size_t word) const { return HighAt(word) != nullptr; }
+    bool IsSiteWord(std::size_t word) const { return HighAt(word) != highs_.size(); }
     std::uint32_t Value(std::size_t word) const { return block_.Words[word].Value(); }
     void LayOutCopies(const std::vector<Site>& sites);
     bool WriteStub(const Site& site);
@@ -164,12 +165,13 @@ StubPlan Planner::Plan()
     return std::move(plan_);
 }
 
-const TextRelocation* Planner::HighAt(std::size_t word) const
+std::size_t Planner::HighAt(std::size_t word) const
 {
     const std::uint64_t at = block_.FirstWord + word;
     const auto found = std::lower_bound(highs_.begin(), highs_.end(), at,
                                         [](const TextRelocation* r, std::uint64_t w) { return r->Word < w; });
-    return found != highs_.end() && (*found)->Word == at ? *found : nullptr;
+    return found != highs_.end() && (*found)->Word == at ? static_cast<std::size_t>(found - highs_.begin())
+                                                         : highs_.size();
 }
 
 std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocation, LuiNote& note)
@@ -266,7 +268,8 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
 // stub builds both, in their order.
 std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note)
 {
-    const TextRelocation* next = HighAt(lui + 1);
+    const std::size_t nextHigh = HighAt(lui + 1);
+    const TextRelocation* next = highs_[nextHigh];
     LuiNote nextNote;
     nextNote.Word = next->Word;
     nextNote.Section = object_.Sections[next->Section].Name;
@@ -283,7 +286,7 @@ std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, L
         note.Why = "the LUI was left as it is because the LUI after it cannot move into its stub";
         return std::nullopt;
     }
-    claimed_[static_cast<std::size_t>(std::find(highs_.begin(), highs_.end(), next) - highs_.begin())] = true;
+    claimed_[nextHigh] = true;
     const std::size_t nextIndex = plan_.Luis.size();
     plan_.Luis.push_back(std::move(nextNote));
     Site site = Site::Around(lui, {lui + 1}, {{MovedWord::Kind::NextAddress, 1}}, lui + 2);
