@@ -189,8 +189,8 @@ std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocati
             note.Why = "the LUI was left as it is because the %lo that completes the address lies outside the block";
             return std::nullopt;
         }
-        const std::uint32_t target =
-            (Value(lui) << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(Value(low - block_.FirstWord) & 0xFFFF));
+        const auto lower = static_cast<std::int16_t>(Value(low - block_.FirstWord) & 0xFFFF);
+        const std::uint32_t target = (Value(lui) << 16) + static_cast<std::uint32_t>(lower);
         if (target - block_.Address.Value() >= 4 * block_.Words.size()) {
             note.Why = "function address into another Join block";
             return std::nullopt;
@@ -299,8 +299,8 @@ bool Planner::FunctionUsesAt(std::size_t word)
     const std::uint64_t at = block_.FirstWord + word;
     const auto after = std::upper_bound(functionStarts_.begin(), functionStarts_.end(), at);
     const std::uint64_t start = std::max(after == functionStarts_.begin() ? 0 : *std::prev(after), block_.FirstWord);
-    const std::uint64_t end =
-        std::min<std::uint64_t>(after == functionStarts_.end() ? UINT64_MAX : *after, block_.FirstWord + block_.Words.size());
+    const std::uint64_t blockEnd = block_.FirstWord + block_.Words.size();
+    const std::uint64_t end = after == functionStarts_.end() ? blockEnd : std::min(*after, blockEnd);
     const auto known = functionUsesAt_.find(start);
     if (known != functionUsesAt_.end())
         return known->second;

@@ -152,6 +152,14 @@ std::size_t LuiOf(const std::vector<std::uint32_t>& code, std::uint32_t reg)
     return static_cast<std::size_t>(lui - code.begin());
 }
 
+// The register the six address words at `at` build, loaded at `base`.
+std::uint32_t BuiltRegister(const std::vector<Word>& words, std::size_t at, std::uint32_t base)
+{
+    const auto lower = static_cast<std::uint32_t>(Signed16(words.at(at + 3).Value()));
+    return ((words.at(at + 2).Value() & 0xFFFF) << 16) + lower +
+           base + 4 * static_cast<std::uint32_t>(at + 3);
+}
+
 class Stubs : public ::testing::TestWithParam<StubCase> {};
 
 // The stub is checked as the processor would run it at a load address far
@@ -207,10 +215,11 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
     EXPECT_EQ(words.at(stub + 5).Value(), Addu(Ra, At, 0));
     for (std::size_t i = 0; i < c.Run.size(); ++i) {
         const std::size_t at = stub + 6 + i;
-        const auto expected = c.Run[i].Target
-                                  ? mips::WithRelativeTarget(c.Run[i].Word, static_cast<std::int64_t>(*c.Run[i].Target) -
-                                                                                static_cast<std::int64_t>(at))
-                                  : c.Run[i].Word;
+        const auto& moved = c.Run[i];
+        const auto expected =
+            moved.Target ? mips::WithRelativeTarget(moved.Word, static_cast<std::int64_t>(*moved.Target) -
+                                                                    static_cast<std::int64_t>(at))
+                         : moved.Word;
         EXPECT_EQ(words.at(at).Value(), expected) << "moved word " << i;
     }
     const std::size_t back = stub + 6 + c.Run.size();
@@ -220,12 +229,11 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
 
     // Loaded at `base`, BAL sets $ra to the stub's fourth word.
     for (const std::uint32_t base : {0x40001000u, 0x3FFFB104u, Text}) {
-        const std::uint32_t built = ((lui & 0xFFFF) << 16) + static_cast<std::uint32_t>(Signed16(words[stub + 3].Value())) +
-                                    base + 4 * static_cast<std::uint32_t>(stub + 3);
-        const std::uint32_t address = built + static_cast<std::uint32_t>(Signed16(c.Code[c.Low]));
+        const std::uint32_t lower = static_cast<std::uint32_t>(Signed16(c.Code[c.Low]));
+        const std::uint32_t address = BuiltRegister(words, stub, base) + lower;
         const std::uint32_t offset = address - base;
         ASSERT_LT(offset, 4 * words.size());
-        const std::uint32_t original = (c.Code[LuiOf(c.Code, target)] << 16) + static_cast<std::uint32_t>(Signed16(c.Code[c.Low]));
+        const std::uint32_t original = (c.Code[LuiOf(c.Code, target)] << 16) + lower;
         const std::uint8_t byte = static_cast<std::uint8_t>(words[offset / 4].Value() >> (8 * (offset % 4)));
         if (note.Section == ".text") {
             EXPECT_EQ(offset, original - Text) << "the function's word in the block";
@@ -279,7 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StubCase{"WritableData", {Lui(V0, 0xA000), Lbu(V0, V0), JrRa, Nop}, {High(0, ".data"), Low(1, ".data")},
                  "writes .data: a block lives in flash", 0, {}, {}, 0, 0, ConversionMode::Join,
-                 [](ElfWriter& w) { w.Section(".data", Data, Bytes(8), elf::SHT_PROGBITS, elf::SHF_ALLOC | elf::SHF_WRITE); }},
+                 [](ElfWriter& w) {
+                     w.Section(".data", Data, Bytes(8), elf::SHT_PROGBITS, elf::SHF_ALLOC | elf::SHF_WRITE);
+                 }},
         StubCase{"PointerTable", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Nop}, {High(0), Low(1)},
                  "pointer table in .rodata", 0, {}, {}, 0, 0, ConversionMode::Join,
                  [](ElfWriter& w) { w.Relocations(".rodata", {{Rodata, 2 /* R_MIPS_32 */, ".text"}}); }},
@@ -326,13 +336,6 @@ TEST(CarriedData, KeepsItsAlignmentAfterTheCode)
     EXPECT_EQ(rewritten.Words.at(8).Value(), 0x0A070401u);
     // The stub: six words, the moved ADDIU, the branch back and its slot.
     EXPECT_EQ(rewritten.Words.size(), 8 + 6 + 9u);
-}
-
-// The register the six address words at `at` build, loaded at `base`.
-std::uint32_t BuiltRegister(const std::vector<Word>& words, std::size_t at, std::uint32_t base)
-{
-    return ((words.at(at + 2).Value() & 0xFFFF) << 16) + static_cast<std::uint32_t>(Signed16(words.at(at + 3).Value())) +
-           base + 4 * static_cast<std::uint32_t>(at + 3);
 }
 
 // Two LUIs in a row, as GCC schedules two arguments' addresses: one stub
