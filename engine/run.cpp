@@ -4,6 +4,7 @@
 #include "engine/elf/elfscan.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/mips/blockwords.h"
+#include "engine/mips/carriednotes.h"
 #include "engine/mips/placementchecks.h"
 #include "engine/mips/blockplan.h"
 #include "engine/text/outputtext.h"
@@ -98,8 +99,8 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
 }
 
 // Writes the text into the sinks and the listing.
-void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
-               const ChosenFiles& files, const Platform& platform, TextSink& sinks)
+void WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> words, const ElfScanResult& scan,
+               const BlockPlan& plan, const ChosenFiles& files, const Platform& platform, TextSink& sinks)
 {
     ListingPane& listing = platform.Listing;
     OutputText output(sinks);
@@ -109,7 +110,7 @@ void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, c
     output.Append("'");
     listing.AppendLine(stamp);
     listing.AppendLine("'");
-    WriteBlocks(bytes, scan, plan, RewriteBlocks(bytes, scan, plan), listing, output);
+    WriteBlocks(bytes, scan, plan, words, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
@@ -118,15 +119,17 @@ void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, c
 // The text to the listing, the destination and the platform's sink; the
 // warnings follow it in the listing, so the listing keeps the text whole.
 void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
-             Diagnostics warnings, std::future<PlacementReport> checks, std::string allRun, const ChosenFiles& files,
-             const Platform& platform, RunReport& report)
+             std::span<const BlockWords> words, Diagnostics warnings, std::future<PlacementReport> checks,
+             std::string allRun, const ChosenFiles& files, const Platform& platform, RunReport& report)
 {
     std::optional<DestinationFile> destination;
     SinkFanOut sinks;
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.TextReceiver);
-    WriteText(bytes, scan, plan, files, platform, sinks);
+    WriteText(bytes, words, scan, plan, files, platform, sinks);
+    for (const auto& line : GrowthLines(plan, words))
+        platform.Listing.AppendLine("'  " + line);
     if (checks.valid())
         TakeChecks(checks.get(), SourceName(files.SourcePath), warnings, report, allRun);
     if (platform.Listing.Shows() || !report.Problems.empty()) {
@@ -193,10 +196,13 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     GradePlanDiagnostics(plan.Warnings);
     Diagnostics warnings;
     AppendAll(warnings, std::move(plan.Warnings), sourceName);
+    // The final words first: what the rewrite could not carry is a reason
+    // of the checks.
+    const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan);
     if (rules.WarningsAreFatal) {
         // Notes change nothing at run time, so they stop nothing.
         std::string allRun;
-        TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode), sourceName, warnings, report, allRun);
+        TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words), sourceName, warnings, report, allRun);
         if (HasWarnings(warnings) || HasWarnings(report.Problems)) {
             for (auto& warning : warnings)
                 Report(listing, report.Problems, std::move(warning));
@@ -208,7 +214,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
             report.Outcome = RunOutcome::WarningsWereFatal;
             return report;
         }
-        Deliver(bytes, *scan.Result, plan, std::move(warnings), {}, std::move(allRun), files, platform, report);
+        Deliver(bytes, *scan.Result, plan, words, std::move(warnings), {}, std::move(allRun), files, platform, report);
         return report;
     }
     // Nothing waits for their verdict, so for a large text the checks of
@@ -217,15 +223,15 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     const auto launch = scan.Result->Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
                                                                   : std::launch::deferred;
     // They name the object there too, where it costs the writing nothing.
-    auto checks = std::async(launch, [&result = *scan.Result, &plan, bytes, mode, sourceName] {
-        PlacementReport checked = CheckPlacement(bytes, result, plan, mode);
+    auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, sourceName] {
+        PlacementReport checked = CheckPlacement(bytes, result, plan, mode, words);
         for (auto& problem : checked.Problems) {
             if (problem.File.empty())
                 problem.File = sourceName;
         }
         return checked;
     });
-    Deliver(bytes, *scan.Result, plan, std::move(warnings), std::move(checks), {}, files, platform, report);
+    Deliver(bytes, *scan.Result, plan, words, std::move(warnings), std::move(checks), {}, files, platform, report);
     return report;
 }
 

@@ -37,6 +37,7 @@ constexpr std::array<KindNames, FindingKinds> Kinds{{
     {"section-address", "addresses of the object's sections"},
     {"global-pointer", "uses of $gp"},
     {"gp-prologue", "words that set up $gp"},
+    {"address-left", "addresses of data that stays"},
 }};
 
 const KindNames& NamesOf(FindingKind kind)
@@ -123,6 +124,8 @@ std::uint64_t TargetKey(const Finding& finding)
     case FindingKind::GlobalPointer:
     case FindingKind::GlobalPointerSetup:
         return 0;
+    case FindingKind::AddressLeft:
+        return std::uint64_t{2} << 32 | finding.Target.Value();
     case FindingKind::SectionAddress:
         return finding.Exact ? finding.Target.Value() : std::uint64_t{1} << 32 | (finding.Target.Value() >> 16);
     default:
@@ -303,6 +306,18 @@ Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
         line.Text = owner + " builds " + where + " (" + word + "): likely " + constructs.What +
                     ", which does not travel with the block, and the address does not move with it";
         line.Fix = constructs.Fix;
+        // With the object's relocations read-only data travels; this LUI
+        // none of them names.
+        if (scan_.Relocations.Present)
+            line.Text += "; no relocation says what it builds";
+        else if (constructs.What.find("const table") != std::string::npos)
+            line.Fix = "link with -Wl,-q so that read-only data can travel with the block, or " + line.Fix;
+        break;
+    }
+    case FindingKind::AddressLeft: {
+        const LuiNote& note = found_.Left[finding.Target.Value()];
+        line.Text = owner + " builds an address in " + note.Section + " (" + word +
+                    "), which does not move with the block: " + note.Why;
         break;
     }
     case FindingKind::GlobalPointer:
@@ -381,6 +396,18 @@ std::string Judge::ReasonOf(FindingKind kind, const Distinct& distinct) const
         return "reaches memory through $gp";
     case FindingKind::GlobalPointerSetup:
         return "sets up $gp as -mabicalls code does";
+    case FindingKind::AddressLeft: {
+        std::vector<std::string> sections;
+        for (const Finding* left : distinct) {
+            const std::string& section = found_.Left[left->Target.Value()].Section;
+            if (std::find(sections.begin(), sections.end(), section) == sections.end())
+                sections.push_back(section);
+        }
+        std::string names;
+        for (const auto& section : sections)
+            names += (names.empty() ? "" : ", ") + section;
+        return "builds an address in " + names + ", which does not move with the block";
+    }
     }
     return {};
 }

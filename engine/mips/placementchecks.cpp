@@ -55,6 +55,7 @@ public:
 
     void CheckBlocks();
     void CheckMainTails();
+    void TakeLeftLuis(std::span<const BlockWords> words);
 
 private:
     void CheckWord(Word word, Word at, const Block& block);
@@ -67,7 +68,7 @@ private:
     void Find(FindingKind kind, Word word, Word at, Word target)
     {
         const bool jumps = kind != FindingKind::SectionAddress && kind != FindingKind::GlobalPointer &&
-                           kind != FindingKind::GlobalPointerSetup;
+                           kind != FindingKind::GlobalPointerSetup && kind != FindingKind::AddressLeft;
         found_.Findings.push_back(
             {kind, false, OwnerOf(at), at, word, target, jumps ? TargetOwner(target) : CodeOwners::None});
     }
@@ -227,6 +228,12 @@ void PlacementFinder::Edge(Word at, Word target, bool jump)
 
 void PlacementFinder::CheckLui(Word word, Word at, const Block& block)
 {
+    // A LUI that a relocation names is the rewrite stage's to carry, and
+    // what it could not carry comes from there. One that none names (a stub
+    // the linker made, say) is judged by its reach.
+    const auto& relocations = scan_.Relocations;
+    if (relocations.Present && relocations.BuildsSectionAddress(WordIndex(at)))
+        return;
     const std::uint32_t upper = word.Value() & 0xFFFF;
     if (!pages_.Occupied(upper) || IsCallStub(word, at, block))
         return;
@@ -256,6 +263,23 @@ bool PlacementFinder::IsCallStub(Word word, Word at, const Block& block)
     return true;
 }
 
+// The LUIs whose data the rewrite could not carry, each a finding of its
+// function with the rewrite's reason.
+void PlacementFinder::TakeLeftLuis(std::span<const BlockWords> words)
+{
+    for (const auto& block : words) {
+        for (const auto& note : block.Luis) {
+            if (note.Travels || note.Word >= scan_.Words())
+                continue;
+            const Word at = scan_.AddressOf(note.Word);
+            const auto index = static_cast<std::uint32_t>(found_.Left.size());
+            found_.Left.push_back(note);
+            found_.Findings.push_back({FindingKind::AddressLeft, false, owners_.OwnerOf(at), at,
+                                       Word(ReadWordAt(note.Word)), Word(index), CodeOwners::None});
+        }
+    }
+}
+
 void PlacementFinder::CheckMainTails()
 {
     const TextSectionInfo& text = scan_;
@@ -280,7 +304,7 @@ void PlacementFinder::CheckMainTails()
 } // namespace
 
 PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                        const BlockPlan& plan, ConversionMode mode)
+                                        const BlockPlan& plan, ConversionMode mode, std::span<const BlockWords> words)
 {
     PlacementFindings found;
     // Room for one finding in sixteen words, so that code full of calls
@@ -289,14 +313,15 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
     found.Findings.reserve(std::min<std::uint64_t>(scan.Words() / 16, std::uint64_t{1} << 22));
     PlacementFinder finder(source, scan, plan, mode, found);
     finder.CheckBlocks();
+    finder.TakeLeftLuis(words);
     finder.CheckMainTails();
     return found;
 }
 
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                               ConversionMode mode)
+                               ConversionMode mode, std::span<const BlockWords> words)
 {
-    return JudgePlacement(FindPlacementProblems(source, scan, plan, mode), scan, plan, mode);
+    return JudgePlacement(FindPlacementProblems(source, scan, plan, mode, words), scan, plan, mode);
 }
 
 } // namespace divevavavozo

@@ -13,6 +13,7 @@
 #include "engine/common/diagnostic.h"
 #include "engine/elf/elfscan.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/blockwords.h"
 #include "engine/mips/codeowners.h"
 #include "engine/mips/verdict.h"
 
@@ -33,9 +34,10 @@ enum class FindingKind : std::uint8_t {
     SectionAddress,     // a LUI whose reach, or exact address, lies in a section
     GlobalPointer,      // a load, store or ADDIU through $gp
     GlobalPointerSetup, // a word of the -mabicalls prologue that sets up $gp
+    AddressLeft,        // a LUI that a relocation names, whose data the rewrite could not carry
 };
 
-inline constexpr std::size_t FindingKinds = 9;
+inline constexpr std::size_t FindingKinds = 10;
 
 // One word of a block that will not do where the block is loaded: a reason
 // why its function cannot run.
@@ -46,7 +48,8 @@ struct Finding {
     Word Address;                               // of the word
     Word Value;                                 // the word
     // A call's or jump's target; for SectionAddress the address built when
-    // Exact, else the upper half the LUI loads, shifted into place.
+    // Exact, else the upper half the LUI loads, shifted into place; for
+    // AddressLeft the index of its note in PlacementFindings::Left.
     Word Target;
     // The function whose code holds a call's or jump's target, or None.
     std::uint32_t TargetFunction = CodeOwners::None;
@@ -61,9 +64,10 @@ struct CallEdge {
 };
 
 struct PlacementFindings {
-    std::vector<Finding> Findings; // in address order
+    std::vector<Finding> Findings; // in address order, but for those added after
     std::vector<CallEdge> Calls;
     Diagnostics Other; // what concerns no one function: words lost after main
+    std::vector<LuiNote> Left; // the rewrite's notes of the LUIs whose data stays
 };
 
 struct PlacementReport {
@@ -73,9 +77,12 @@ struct PlacementReport {
     std::string AllRun;
 };
 
-// Looks at every word of every block.
+// Looks at every word of every block. A LUI that the object's relocations
+// name is the rewrite stage's: `words`, its result, says which of those
+// still build a link address.
 PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                        const BlockPlan& plan, ConversionMode mode);
+                                        const BlockPlan& plan, ConversionMode mode,
+                                        std::span<const BlockWords> words = {});
 
 // A verdict for every function with code in a block; a function that calls
 // or jumps to one that cannot run cannot either. The lines: each finding
@@ -87,7 +94,7 @@ PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanR
 
 // Both stages.
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                               ConversionMode mode);
+                               ConversionMode mode, std::span<const BlockWords> words = {});
 
 // The plan's diagnostics given their kind, a fix where there is one, and
 // the severity they deserve: the leading words that open a block change

@@ -4,7 +4,9 @@
 // each function, and each function either gives the results of the same C
 // compiled for this machine, or a warning of the conversion names it; one
 // that gives them is named by none. The raw .text words, run the same way,
-// must fail wherever a function jumps.
+// must fail wherever a function jumps; an object's constant data, converted
+// without the relocations that let it travel, fails in every function that
+// reads it.
 
 #include "tests/support/shellcommand.h"
 #include "tests/support/tempfolder.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -145,6 +148,9 @@ struct Build {
     // A function that calls a static helper lying just before it, after main
     // or first in .text: its Join block holds the helper, so it runs there.
     const char* HelperCaller;
+    // Every function reads constant data or takes a function's address:
+    // built with -Wl,-q, so that they travel with the blocks.
+    bool CarriesData = false;
 };
 
 // Where the compiler put each helper: chain's mix comes first in .text at
@@ -158,6 +164,15 @@ const Build PureBuilds[] = {
     {"recursion", "recursion", "O2", "collatz"}, {"recursion", "recursion", "Os", "collatz"},
 };
 
+// Constant data that travels with the blocks (-Wl,-q).
+std::vector<Build> DataBuilds()
+{
+    std::vector<Build> builds;
+    for (const char* level : {"O0", "O1", "O2", "Os"})
+        builds.push_back({"consts", "consts", level, nullptr, true});
+    return builds;
+}
+
 // Besides those, code that cannot run where it is loaded: tables and
 // strings (once with .rodata at 9D008100, where a LUI of 9D01 reaches it),
 // and a Join object with over a hundred calls between blocks.
@@ -169,6 +184,8 @@ std::vector<Build> AllBuilds()
         builds.push_back({"tables-far", "tables", level, nullptr});
         builds.push_back({"manycalls", "manycalls", level, nullptr});
     }
+    const auto data = DataBuilds();
+    builds.insert(builds.end(), data.begin(), data.end());
     return builds;
 }
 
@@ -241,7 +258,11 @@ TEST_P(ConvertedText, RunsOrIsNamedByAWarning)
             continue;
         EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const Call& c) { return c.Function == function; }))
             << function << " has no line in " << build.Source << ".cases";
-        EXPECT_FALSE(entry.AbsoluteJump) << function << " keeps a J or JAL word, which goes to the link address";
+        // Carried data follows the last function's code, and the loader
+        // cannot tell its words from a J's.
+        if (!build.CarriesData) {
+            EXPECT_FALSE(entry.AbsoluteJump) << function << " keeps a J or JAL word, which goes to the link address";
+        }
     }
 
     std::map<std::string, std::string> wrong; // by function: a call that did not give the host's result
@@ -326,6 +347,54 @@ TEST_P(RawWords, FailExactlyWhereAFunctionJumps)
 // Only the objects whose functions need no data: the others fail raw for
 // that reason too.
 INSTANTIATE_TEST_SUITE_P(Objects, RawWords, ::testing::ValuesIn(PureBuilds),
+                         [](const auto& info) { return BuildName(info.param); });
+
+// ---- constant data without its relocations -------------------------------
+
+class WithoutRelocations : public Execution, public ::testing::WithParamInterface<Build> {};
+
+// The same object stripped of what -Wl,-q kept converts as before data
+// travelled: a function that builds the link address of its data (or of a
+// function), which is not where the block is, fails on one of its calls,
+// and one that builds none runs as on the host.
+TEST_P(WithoutRelocations, FailExactlyWhereAFunctionBuildsAnAddress)
+{
+    const auto build = GetParam();
+    const std::string stripped = folder / "stripped.elf";
+    const std::string bas = folder / "prog.bas";
+    const auto strip = Run(Quoted(std::string(EXECUTION_CROSS) + "objcopy") + " --remove-section=.rel.text " +
+                           Quoted(Object(build.Object, build.Level)) + " " + Quoted(stripped));
+    ASSERT_EQ(strip.Status, 0) << strip.Err;
+    const auto conversion =
+        Run(Quoted(DIVEVAVAVOZO_CLI) + " -m merge -n " + BlockName + " -o " + Quoted(bas) + " " + Quoted(stripped));
+    ASSERT_EQ(conversion.Status, 0) << conversion.Err;
+    // Which functions build an address, the relocations say: in Join each
+    // such function's block grows, or a warning says why it cannot.
+    const auto withRelocations = Run(Quoted(DIVEVAVAVOZO_CLI) + " -l -m join -o " + Quoted(folder / "join.bas") + " " +
+                                     Quoted(Object(build.Object, build.Level)));
+    ASSERT_EQ(withRelocations.Status, 0) << withRelocations.Err;
+    const auto buildsAnAddress = [&](const std::string& function) {
+        const std::string& listing = withRelocations.Err;
+        return listing.find("'  " + function + " grew by ") != std::string::npos ||
+               listing.find("warning: " + function + " builds an address") != std::string::npos;
+    };
+
+    std::map<std::string, bool> allRight; // by function
+    for (const auto& call : ReadCalls(build.Source)) {
+        const bool right = Outcome(Load(bas, BlockName + ":" + call.Function, call)) == Host(build.Source, call).Out;
+        allRight.try_emplace(call.Function, true).first->second &= right;
+    }
+    int building = 0;
+    for (const auto& [function, right] : allRight) {
+        const bool builds = buildsAnAddress(function);
+        building += builds;
+        EXPECT_EQ(right, !builds) << function << (builds ? " builds an address, yet ran right" : " failed");
+    }
+    EXPECT_GT(building, 0);
+    EXPECT_NE(conversion.Err.find("link with -Wl,-q"), std::string::npos) << conversion.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, WithoutRelocations, ::testing::ValuesIn(DataBuilds()),
                          [](const auto& info) { return BuildName(info.param); });
 
 } // namespace

@@ -279,8 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Join,
                       {"warning: f builds an address in 9D008000 to 9D017FFF, where .rodata lies (the word 3C029D01 at "
                        "9D000000): likely a string constant, a const table or a switch table, which does not travel "
-                       "with the block, and the address does not move with it; pass the data in from BASIC through "
-                       "an argument (for a switch, build with -fno-jump-tables -fno-tree-switch-conversion)"},
+                       "with the block, and the address does not move with it; link with -Wl,-q so that read-only "
+                       "data can travel with the block, or pass the data in from BASIC through an argument (for a "
+                       "switch, build with -fno-jump-tables -fno-tree-switch-conversion)"},
                       "", "demo", {"f"}},
         PlacementCase{"UninitialisedData",
                       [] {
