@@ -1,8 +1,8 @@
 #pragma once
 
-// What the listing says of the data that travels with the blocks: a warning
-// for each LUI that still builds a link address, and a line for each block
-// that grew.
+// What the listing says of the data that travels with the blocks: a line for
+// each block that grew. (Each LUI that still builds a link address is a
+// finding of the placement checks, and a reason of its function's verdict.)
 
 #include "engine/common/diagnostic.h"
 #include "engine/elf/elfscan.h"
@@ -14,8 +14,6 @@
 #include <vector>
 
 namespace divevavavozo {
-
-Diagnostics LeftLuiWarnings(std::span<const BlockWords> words, const ElfScanResult& scan);
 
 // "square grew by 52 words: carries .rodata (44 words), 1 stub", a line a
 // block that grew.
