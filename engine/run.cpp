@@ -196,11 +196,10 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     GradePlanDiagnostics(plan.Warnings);
     Diagnostics warnings;
     AppendAll(warnings, std::move(plan.Warnings), sourceName);
-    // The final words first: what the rewrite could not carry is a reason
-    // of the checks.
-    const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan);
     if (rules.WarningsAreFatal) {
-        // Notes change nothing at run time, so they stop nothing.
+        // Notes change nothing at run time, so they stop nothing. What the
+        // rewrite could not carry is a reason of the checks.
+        const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan);
         std::string allRun;
         TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words), sourceName, warnings, report, allRun);
         if (HasWarnings(warnings) || HasWarnings(report.Problems)) {
@@ -222,15 +221,30 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     // not worth a thread.
     const auto launch = scan.Result->Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
                                                                   : std::launch::deferred;
-    // They name the object there too, where it costs the writing nothing.
-    auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, sourceName] {
-        PlacementReport checked = CheckPlacement(bytes, result, plan, mode, words);
+    // They look at the words while the rewrite decides the blocks' final
+    // ones, then take what it could not carry; and they name the object
+    // there too, where it costs the writing nothing.
+    std::vector<BlockWords> words;
+    std::promise<void> rewritten;
+    auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, sourceName,
+                                      done = rewritten.get_future()] {
+        PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode);
+        done.wait();
+        AddLeftLuis(found, bytes, result, words);
+        PlacementReport checked = JudgePlacement(found, result, plan, mode);
         for (auto& problem : checked.Problems) {
             if (problem.File.empty())
                 problem.File = sourceName;
         }
         return checked;
     });
+    try {
+        words = RewriteBlocks(bytes, *scan.Result, plan);
+    } catch (...) {
+        rewritten.set_value(); // or the checks wait for ever, and the run with them
+        throw;
+    }
+    rewritten.set_value();
     Deliver(bytes, *scan.Result, plan, words, std::move(warnings), std::move(checks), {}, files, platform, report);
     return report;
 }

@@ -17,8 +17,6 @@ namespace divevavavozo {
 
 namespace {
 
-// Word lines given in full for each function and kind; the rest are counted.
-constexpr std::uint64_t NamedPerKind = 3;
 // Hops of a chain of calls given by name before the rest are counted.
 constexpr std::size_t NamedHops = 3;
 
@@ -437,8 +435,9 @@ void Judge::JudgeWords(const std::vector<Finding>& findings)
         for (std::size_t i = first; i < end; ++i) {
             const Finding& finding = findings[i];
             const auto kind = static_cast<std::size_t>(finding.Kind);
-            if (++counts[kind] <= NamedPerKind)
+            if (counts[kind] < NamedPerKind)
                 report_.Problems.push_back(WordLine(finding, setsUpGp));
+            counts[kind] += 1 + std::uint64_t{finding.Repeats};
             const std::uint64_t key = TargetKey(finding);
             if (key < stamps.size() && finding.Kind != FindingKind::SectionAddress &&
                 finding.Kind != FindingKind::GlobalPointer && finding.Kind != FindingKind::GlobalPointerSetup) {

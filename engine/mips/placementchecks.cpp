@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace divevavavozo {
 
@@ -55,7 +56,6 @@ public:
 
     void CheckBlocks();
     void CheckMainTails();
-    void TakeLeftLuis(std::span<const BlockWords> words);
 
 private:
     void CheckWord(Word word, Word at, const Block& block);
@@ -69,8 +69,25 @@ private:
     {
         const bool jumps = kind != FindingKind::SectionAddress && kind != FindingKind::GlobalPointer &&
                            kind != FindingKind::GlobalPointerSetup && kind != FindingKind::AddressLeft;
-        found_.Findings.push_back(
-            {kind, false, OwnerOf(at), at, word, target, jumps ? TargetOwner(target) : CodeOwners::None});
+        const std::uint32_t owner = OwnerOf(at);
+        const std::uint32_t callee = jumps ? TargetOwner(target) : CodeOwners::None;
+        auto& findings = found_.Findings;
+        if (callee != CodeOwners::None && owner != CodeOwners::None) {
+            // Code full of calls between blocks calls few functions many
+            // times: past the words named, a callee met before is counted.
+            Kept& kept = kept_[static_cast<std::size_t>(kind)];
+            if (kept.Owner != owner)
+                kept = {owner, 0, 0};
+            const std::uint64_t stamp = std::uint64_t{owner} << 4 | static_cast<std::uint64_t>(kind);
+            if (kept.Count >= NamedPerKind && stamps_[callee] == stamp) {
+                ++findings[kept.Last].Repeats;
+                return;
+            }
+            stamps_[callee] = stamp;
+            ++kept.Count;
+            kept.Last = findings.size();
+        }
+        findings.push_back({kind, false, owner, at, word, target, callee, 0});
     }
     // The words come in address order, so the owner moves only forward,
     // past each function once in all.
@@ -83,15 +100,15 @@ private:
             ++owner_;
         return owner_;
     }
-    // Calls of one callee come in a row.
+    // A function calls a few callees many times: they are kept at hand.
     std::uint32_t TargetOwner(Word target)
     {
-        if (target != lastTarget_ || !haveTarget_) {
-            lastTarget_ = target;
-            lastTargetOwner_ = owners_.OwnerNear(target, owner_);
-            haveTarget_ = true;
+        auto& cached = targets_[(target.Value() >> 2) % targets_.size()];
+        if (cached.first != target.Value() || cached.second == Unknown) {
+            cached.first = target.Value();
+            cached.second = owners_.OwnerNear(target, owner_);
         }
-        return lastTargetOwner_;
+        return cached.second;
     }
     void Edge(Word at, Word target, bool jump);
     bool InBlock(Word address, const Block& block) const
@@ -112,9 +129,18 @@ private:
     SectionPages pages_;
     PlacementFindings& found_;
     std::uint32_t owner_ = CodeOwners::None;
-    Word lastTarget_;
-    std::uint32_t lastTargetOwner_ = CodeOwners::None;
-    bool haveTarget_ = false;
+    // By kind: the findings kept of the current function, and by callee the
+    // function and kind that last called it.
+    struct Kept {
+        std::uint32_t Owner = CodeOwners::None;
+        std::uint64_t Count = 0;
+        std::size_t Last = 0;
+    };
+    std::array<Kept, FindingKinds> kept_{};
+    std::vector<std::uint64_t> stamps_ = std::vector<std::uint64_t>(owners_.Functions().size(), ~std::uint64_t{0});
+    static constexpr std::uint32_t Unknown = CodeOwners::None - 1;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> targets_ =
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>(1024, {0, Unknown}); // target, its owner
 };
 
 void PlacementFinder::CheckBlocks()
@@ -263,23 +289,6 @@ bool PlacementFinder::IsCallStub(Word word, Word at, const Block& block)
     return true;
 }
 
-// The LUIs whose data the rewrite could not carry, each a finding of its
-// function with the rewrite's reason.
-void PlacementFinder::TakeLeftLuis(std::span<const BlockWords> words)
-{
-    for (const auto& block : words) {
-        for (const auto& note : block.Luis) {
-            if (note.Travels || note.Word >= scan_.Words())
-                continue;
-            const Word at = scan_.AddressOf(note.Word);
-            const auto index = static_cast<std::uint32_t>(found_.Left.size());
-            found_.Left.push_back(note);
-            found_.Findings.push_back({FindingKind::AddressLeft, false, owners_.OwnerOf(at), at,
-                                       Word(ReadWordAt(note.Word)), Word(index), CodeOwners::None});
-        }
-    }
-}
-
 void PlacementFinder::CheckMainTails()
 {
     const TextSectionInfo& text = scan_;
@@ -313,9 +322,30 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
     found.Findings.reserve(std::min<std::uint64_t>(scan.Words() / 16, std::uint64_t{1} << 22));
     PlacementFinder finder(source, scan, plan, mode, found);
     finder.CheckBlocks();
-    finder.TakeLeftLuis(words);
     finder.CheckMainTails();
+    AddLeftLuis(found, source, scan, words);
     return found;
+}
+
+void AddLeftLuis(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                 std::span<const BlockWords> words)
+{
+    std::optional<CodeOwners> owners; // made for the first one only
+    SourceReader reader(source);
+    for (const auto& block : words) {
+        for (const auto& note : block.Luis) {
+            if (note.Travels || note.Word >= scan.Words())
+                continue;
+            if (!owners)
+                owners.emplace(scan);
+            const Word at = scan.AddressOf(note.Word);
+            reader.Seek(scan.FileOffsetOf(note.Word));
+            const auto index = static_cast<std::uint32_t>(found.Left.size());
+            found.Left.push_back(note);
+            found.Findings.push_back({FindingKind::AddressLeft, false, owners->OwnerOf(at), at,
+                                      Word(reader.ReadU32()), Word(index), CodeOwners::None, 0});
+        }
+    }
 }
 
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,

@@ -39,6 +39,9 @@ enum class FindingKind : std::uint8_t {
 
 inline constexpr std::size_t FindingKinds = 10;
 
+// Word lines given in full for each function and kind; the rest are counted.
+inline constexpr std::uint64_t NamedPerKind = 3;
+
 // One word of a block that will not do where the block is loaded: a reason
 // why its function cannot run.
 struct Finding {
@@ -53,6 +56,9 @@ struct Finding {
     Word Target;
     // The function whose code holds a call's or jump's target, or None.
     std::uint32_t TargetFunction = CodeOwners::None;
+    // Later calls or jumps of its kind and function, past the first few,
+    // to targets that earlier findings name already: counted here, not kept.
+    std::uint32_t Repeats = 0;
 };
 
 // A call or jump made relative inside its block (or a stub that falls into
@@ -91,6 +97,12 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
 // interpreter refuses; and a closing line with those that cannot run.
 PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanResult& scan, const BlockPlan& plan,
                                ConversionMode mode);
+
+// The LUIs whose data the rewrite could not carry (`words`, its result),
+// each a finding of its function with the rewrite's reason: what
+// FindPlacementProblems adds when it is given the words.
+void AddLeftLuis(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                 std::span<const BlockWords> words);
 
 // Both stages.
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
