@@ -25,7 +25,7 @@ using namespace divevavavozo;
 using cli::Program;
 
 struct Options {
-    std::string Input;
+    std::vector<std::string> Inputs; // several only with --update
     std::string Mode = "join";
     std::string Output;
     std::string Name;
@@ -50,13 +50,15 @@ int Run(const Options& options)
     if (options.Update) {
         cli::TerminalClock clock(epoch);
         return cli::RunUpdate(
-            {mode, options.Input, *options.Update, options.Name, options.Listing, {options.FatalWarnings}}, clock);
+            {mode, options.Inputs, *options.Update, options.Name, options.Listing, {options.FatalWarnings, {}}}, clock);
     }
+    if (options.Inputs.size() > 1)
+        return UsageError("several INPUTs go only into one program, with --update");
 
     // "-o -" is standard output, as without -o.
     const DestinationName destination = NameDestination(options.Output == "-" ? "" : options.Output);
     ChosenFiles files;
-    files.SourcePath = options.Input;
+    files.SourcePath = options.Inputs.front();
     files.DestinationPath = destination.DestinationPath;
     files.BaseName = options.Name.empty() ? destination.BaseName : options.Name;
 
@@ -65,7 +67,7 @@ int Run(const Options& options)
     cli::TerminalClock clock(epoch);
     const Platform platform{listing, files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
-    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings});
+    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}});
     listing.Flush();
     if (!options.Listing)
         cli::PrintProblems(report);
@@ -80,7 +82,8 @@ int Run(const Options& options)
 // `program`.
 CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& program)
 {
-    app.add_option("INPUT", options.Input, "the linked ELF32 object to convert; - reads it from standard input")
+    app.add_option("INPUT", options.Inputs,
+                   "the linked ELF32 object to convert; - reads it from standard input; with --update, several")
         ->required()
         ->type_name("FILE");
     app.add_option("-m,--mode", options.Mode, "join: one block per function, main left out; merge: one block")

@@ -6,6 +6,7 @@
 #include "engine/mips/blockwords.h"
 #include "engine/mips/placementchecks.h"
 #include "engine/mips/blockplan.h"
+#include "engine/text/linenames.h"
 #include "engine/text/outputtext.h"
 #include "engine/text/stampline.h"
 #include "engine/text/textformat.h"
@@ -46,11 +47,14 @@ void AppendAll(Diagnostics& to, Diagnostics more)
         to.push_back(std::move(diagnostic));
 }
 
-void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
+void ListPreparation(ConversionMode mode, const ChosenFiles& files, const RunRules& rules, ListingPane& listing)
 {
     listing.Clear();
     listing.AppendLine("'  processing " + SourceName(files.SourcePath));
-    listing.AppendLine("'  saving to  " + files.DestinationPath);
+    if (rules.UpdatedProgram.empty())
+        listing.AppendLine("'  saving to  " + files.DestinationPath);
+    else
+        listing.AppendLine("'  updating   " + rules.UpdatedProgram);
     listing.AppendLine(" ");
     listing.AppendLine(mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode");
     listing.AppendLine(" ");
@@ -70,9 +74,10 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
     listing.AppendLine("");
 }
 
-// Writes the text into the sinks and the listing.
-void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
-               const ChosenFiles& files, const Platform& platform, TextSink& sinks)
+// Writes the text into the sinks and the listing; gives where its blocks lie.
+std::vector<TextBlock> WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan,
+                                 const BlockPlan& plan, const ChosenFiles& files, const Platform& platform,
+                                 const RunRules& rules, TextSink& sinks)
 {
     ListingPane& listing = platform.Listing;
     OutputText output(sinks);
@@ -80,26 +85,32 @@ void WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, c
     output.Append(stamp);
     output.Append(LineBreak);
     output.Append("'");
-    listing.AppendLine(stamp);
+    if (rules.UpdatedProgram.empty())
+        listing.AppendLine(stamp);
     listing.AppendLine("'");
-    WriteBlocks(plan, RewriteBlocks(bytes, scan, plan), scan.Functions, listing, output);
+    const auto extents = WriteBlocks(plan, RewriteBlocks(bytes, scan, plan), scan.Functions, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
+    std::vector<TextBlock> blocks;
+    blocks.reserve(extents.size());
+    for (std::size_t i = 0; i < extents.size(); ++i)
+        blocks.push_back({plan.Blocks[i].Name, extents[i].Start, extents[i].End});
+    return blocks;
 }
 
 // The text to the listing, the destination and the platform's sink; the
 // warnings follow it in the listing, so the listing keeps the text whole.
 void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
              Diagnostics warnings, std::future<Diagnostics> checks, const ChosenFiles& files, const Platform& platform,
-             RunReport& report)
+             const RunRules& rules, RunReport& report)
 {
     std::optional<DestinationFile> destination;
     SinkFanOut sinks;
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.Clip);
-    WriteText(bytes, scan, plan, files, platform, sinks);
+    report.Blocks = WriteText(bytes, scan, plan, files, platform, rules, sinks);
     if (checks.valid())
         AppendAll(warnings, checks.get());
     for (auto& warning : warnings)
@@ -107,8 +118,8 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
 
     report.Outcome = RunOutcome::Converted;
     if (destination) {
-        if (const auto failure = destination->Commit()) {
-            Report(platform.Listing, report.Problems, {Severity::Error, *failure});
+        if (auto committed = destination->Commit(); !committed) {
+            Report(platform.Listing, report.Problems, {Severity::Error, committed.Why()});
             report.Outcome = RunOutcome::DestinationFailed;
         }
     }
@@ -125,7 +136,7 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
     SourceBytes bytes;
     if (const auto failure = LoadSource(files.SourcePath, bytes)) {
         RunReport report{RunOutcome::SourceFailed, {}};
-        ListPreparation(mode, files, platform.Listing);
+        ListPreparation(mode, files, rules, platform.Listing);
         Report(platform.Listing, report.Problems,
                {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + *failure});
         return report;
@@ -138,7 +149,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
 {
     RunReport report{RunOutcome::SourceFailed, {}};
     ListingPane& listing = platform.Listing;
-    ListPreparation(mode, files, listing);
+    ListPreparation(mode, files, rules, listing);
     ElfScan scan = ScanElf(bytes, SourceName(files.SourcePath));
     for (auto& problem : scan.Problems)
         Report(listing, report.Problems, std::move(problem));
@@ -147,6 +158,13 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     ListFunctions(scan.Result->Functions, listing);
 
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
+    // The update writes no stamp line, so its name may be anything.
+    if (auto fine = CheckNamesKeepToTheirLines(plan, scan.Result->Functions,
+                                               rules.UpdatedProgram.empty() ? std::string_view(files.BaseName) : "");
+        !fine) {
+        Report(listing, report.Problems, {Severity::Error, fine.Why()});
+        return report;
+    }
     Diagnostics warnings = std::move(plan.Warnings);
     std::future<Diagnostics> checks;
     if (rules.WarningsAreFatal) {
@@ -167,7 +185,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
                                                                            : std::launch::deferred;
         checks = std::async(launch, CheckPlacement, bytes, std::cref(*scan.Result), std::cref(plan), mode);
     }
-    Deliver(bytes, *scan.Result, plan, std::move(warnings), std::move(checks), files, platform, report);
+    Deliver(bytes, *scan.Result, plan, std::move(warnings), std::move(checks), files, platform, rules, report);
     return report;
 }
 

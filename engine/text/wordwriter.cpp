@@ -18,9 +18,11 @@ void WriteWords(BlockLines& lines, std::span<const Word> words)
     }
 }
 
-void WriteBlock(BlockLines& lines, const Block& block, std::span<const Word> words, const FunctionTable& functions,
-                bool last)
+TextExtent WriteBlock(BlockLines& lines, OutputText& output, const Block& block, std::span<const Word> words,
+                      const FunctionTable& functions)
 {
+    TextExtent extent;
+    extent.Start = output.Length() + LineBreak.size();
     lines.OpenBlock(block.Name, block.Offset);
     std::size_t written = 0;
     for (const auto& mark : block.Marks) {
@@ -32,18 +34,26 @@ void WriteBlock(BlockLines& lines, const Block& block, std::span<const Word> wor
         written = at;
     }
     WriteWords(lines, words.subspan(written));
-    lines.CloseBlock(last);
+    lines.CloseBlock();
+    extent.End = output.Length();
+    return extent;
 }
 
 } // namespace
 
-void WriteBlocks(const BlockPlan& plan, std::span<const BlockWords> words, const FunctionTable& functions,
-                 ListingPane& listing, OutputText& output)
+std::vector<TextExtent> WriteBlocks(const BlockPlan& plan, std::span<const BlockWords> words,
+                                    const FunctionTable& functions, ListingPane& listing, OutputText& output)
 {
     BlockLines lines(listing, output);
-    for (std::size_t i = 0; i < plan.Blocks.size(); ++i)
-        WriteBlock(lines, plan.Blocks[i], words[i].Words, functions, i + 1 == plan.Blocks.size());
+    std::vector<TextExtent> extents;
+    extents.reserve(plan.Blocks.size());
+    for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
+        if (i > 0)
+            lines.Separate();
+        extents.push_back(WriteBlock(lines, output, plan.Blocks[i], words[i].Words, functions));
+    }
     output.Append(LineBreak);
+    return extents;
 }
 
 } // namespace divevavavozo

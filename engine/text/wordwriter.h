@@ -6,14 +6,24 @@
 #include "engine/mips/blockwords.h"
 #include "engine/text/outputtext.h"
 
+#include <cstdint>
 #include <span>
+#include <vector>
 
 namespace divevavavozo {
 
+// Where a block lies in the text: from its header line to the end of its
+// "End CFunction" line, without that line's line end.
+struct TextExtent {
+    std::uint64_t Start = 0;
+    std::uint64_t End = 0;
+};
+
 // Prints the blocks of the plan with the words the rewrite stage gave them,
 // one entry of `words` a block. `output` must hold the stamp line and the
-// "'" line already; every line goes to the listing too.
-void WriteBlocks(const BlockPlan& plan, std::span<const BlockWords> words, const FunctionTable& functions,
-                 ListingPane& listing, OutputText& output);
+// "'" line already; every line goes to the listing too. Gives where each
+// block lies.
+std::vector<TextExtent> WriteBlocks(const BlockPlan& plan, std::span<const BlockWords> words,
+                                    const FunctionTable& functions, ListingPane& listing, OutputText& output);
 
 } // namespace divevavavozo

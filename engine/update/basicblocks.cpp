@@ -1,8 +1,12 @@
 #include "engine/update/basicblocks.h"
 
+#include <optional>
+
 namespace divevavavozo {
 
 namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // One line: its text runs from where it starts to End, its line end to Next.
 struct LineBounds {
@@ -12,9 +16,11 @@ struct LineBounds {
 
 LineBounds LineFrom(std::string_view text, std::size_t start)
 {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos)
-        return {text.size(), text.size()};
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    if (end == text.size())
+        return {end, end};
     const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
     return {end, end + (crLf ? 2 : 1)};
 }
@@ -24,47 +30,69 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The next word of `rest` after any blanks, taken off it.
+// The next word of `rest` after any blanks, taken off it; a word ends at a
+// blank or at the "'" of a comment.
 std::string_view TakeWord(std::string_view& rest)
 {
     std::size_t start = 0;
     while (start < rest.size() && IsBlank(rest[start]))
         ++start;
     std::size_t end = start;
-    while (end < rest.size() && !IsBlank(rest[end]))
+    while (end < rest.size() && !IsBlank(rest[end]) && rest[end] != '\'')
         ++end;
     const std::string_view word = rest.substr(start, end - start);
     rest.remove_prefix(end);
     return word;
 }
 
+char Folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `keyword` in lower case.
 bool IsKeyword(std::string_view word, std::string_view keyword)
 {
-    return FoldedName(word) == FoldedName(keyword);
+    if (word.size() != keyword.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (Folded(word[i]) != keyword[i])
+            return false;
+    }
+    return true;
+}
+
+// Most lines are data lines; only one that starts with a C or an E after its
+// blanks is worth taking apart.
+bool MayBeKeywordLine(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    return i < line.size() && (Folded(line[i]) == 'c' || Folded(line[i]) == 'e');
 }
 
 std::optional<std::string_view> HeaderName(std::string_view line)
 {
-    if (!IsKeyword(TakeWord(line), "CFunction"))
+    if (!IsKeyword(TakeWord(line), "cfunction"))
         return std::nullopt;
-    const std::string_view name = TakeWord(line);
-    if (name.empty())
-        return std::nullopt;
-    return name;
+    return TakeWord(line);
 }
 
-// A comment may follow, as after any statement.
 bool IsEndLine(std::string_view line)
 {
-    if (!IsKeyword(TakeWord(line), "End") || !IsKeyword(TakeWord(line), "CFunction"))
+    if (!IsKeyword(TakeWord(line), "end") || !IsKeyword(TakeWord(line), "cfunction"))
         return false;
-    const std::string_view rest = TakeWord(line);
-    return rest.empty() || rest.front() == '\'';
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    return i == line.size() || line[i] == '\'';
 }
 
-std::string LineText(std::size_t number)
+Failure Unterminated(const BlockSpan& open, std::string_view before)
 {
-    return "line " + std::to_string(number);
+    return Failure{"CFunction " + std::string(open.Name) + " has no End CFunction before " + std::string(before),
+                   open.HeaderLine};
 }
 
 } // namespace
@@ -72,59 +100,53 @@ std::string LineText(std::size_t number)
 std::string FoldedName(std::string_view name)
 {
     std::string folded(name);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : folded)
+        c = Folded(c);
     return folded;
 }
 
-BasicBlocks FindBlocks(std::string_view text)
+std::size_t LineOf(std::string_view text, std::size_t offset)
+{
+    std::size_t number = 1;
+    for (std::size_t start = 0; start < offset && start < text.size();) {
+        const LineBounds bounds = LineFrom(text, start);
+        if (bounds.Next > offset || bounds.Next == bounds.End)
+            break;
+        ++number;
+        start = bounds.Next;
+    }
+    return number;
+}
+
+Result<BasicBlocks> FindBlocks(std::string_view text)
 {
     BasicBlocks found;
     std::optional<BlockSpan> open;
     std::size_t number = 0;
-    for (std::size_t start = 0; start < text.size();) {
+    const std::size_t first = text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    for (std::size_t start = first; start < text.size();) {
         const LineBounds bounds = LineFrom(text, start);
         const std::string_view line = text.substr(start, bounds.End - start);
         ++number;
         if (found.FirstLineEnd.empty())
             found.FirstLineEnd = text.substr(bounds.End, bounds.Next - bounds.End);
-        if (line.find('\0') != std::string_view::npos) {
-            found.Refusal = LineText(number) + " holds a NUL byte, which no BASIC text does";
-            return found;
-        }
-        if (const auto name = HeaderName(line)) {
-            if (open) {
-                found.Refusal = LineText(open->HeaderLine) + ": CFunction " + std::string(open->Name) +
-                                " has no End CFunction before the next CFunction on " + LineText(number);
-                return found;
+        if (MayBeKeywordLine(line)) {
+            if (const auto name = HeaderName(line)) {
+                if (open)
+                    return Unterminated(*open, "the next CFunction on line " + std::to_string(number));
+                open = BlockSpan{*name, start, 0, number};
+            } else if (open && IsEndLine(line)) {
+                open->End = bounds.End;
+                found.Blocks.push_back(*open);
+                open.reset();
             }
-            open = BlockSpan{*name, start, 0, number};
-        } else if (open && IsEndLine(line)) {
-            open->End = bounds.End;
-            found.Blocks.push_back(*open);
-            open.reset();
         }
         start = bounds.Next;
     }
-    if (open) {
-        found.Refusal = LineText(open->HeaderLine) + ": CFunction " + std::string(open->Name) +
-                        " has no End CFunction before the end of the text";
-    }
-    found.EndsWithLineEnd = text.empty() || text.back() == '\n' || text.back() == '\r';
+    if (open)
+        return Unterminated(*open, "the end of the text");
+    found.EndsWithLineEnd = text.size() == first || text.back() == '\n' || text.back() == '\r';
     return found;
-}
-
-void AppendWithLineEnds(std::string& out, std::string_view text, std::string_view lineEnd)
-{
-    for (std::size_t start = 0; start < text.size();) {
-        const LineBounds bounds = LineFrom(text, start);
-        out.append(text.substr(start, bounds.End - start));
-        if (bounds.Next > bounds.End)
-            out.append(lineEnd);
-        start = bounds.Next;
-    }
 }
 
 } // namespace divevavavozo

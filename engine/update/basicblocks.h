@@ -1,7 +1,8 @@
 #pragma once
 
+#include "engine/common/result.h"
+
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,24 +19,23 @@ struct BlockSpan {
 };
 
 struct BasicBlocks {
-    // Why the text cannot be taken apart (naming the line), or nothing.
-    std::optional<std::string> Refusal;
     std::vector<BlockSpan> Blocks;
     std::string_view FirstLineEnd; // empty when the text holds none
     bool EndsWithLineEnd = true;   // also for an empty text
 };
 
 // Finds the blocks of a text whose lines end in any mix of CR LF, LF and CR.
-// A header is "CFunction" and a name after any blanks, the keyword in any
-// case; every header needs its "End CFunction" line before the next header.
-// A text holding a NUL byte is refused.
-BasicBlocks FindBlocks(std::string_view text);
+// A header is "CFunction" (in any case, after any blanks) and a name, which
+// ends at a blank or a "'" and may be empty; an end line is "End CFunction",
+// which a comment may follow. A UTF-8 byte-order mark before the first line
+// is part of no line. Fails, naming the header's line, when a header has no
+// end line before the next header or the end of the text.
+Result<BasicBlocks> FindBlocks(std::string_view text);
 
 // The name compared as the BASIC dialect does: ASCII letters in any case.
 std::string FoldedName(std::string_view name);
 
-// Appends the lines of `text`, each line end made `lineEnd`; the last line
-// gets one only when it had one.
-void AppendWithLineEnds(std::string& out, std::string_view text, std::string_view lineEnd);
+// The line that the byte at `offset` lies on, counted from 1.
+std::size_t LineOf(std::string_view text, std::size_t offset);
 
 } // namespace divevavavozo

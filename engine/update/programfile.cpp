@@ -1,108 +1,74 @@
 #include "engine/update/programfile.h"
 
-#include "engine/delivery/codepage.h"
 #include "engine/delivery/destinationfile.h"
-#include "engine/update/programupdate.h"
+#include "engine/delivery/lockedfile.h"
 #include "engine/delivery/utf8path.h"
-#include "engine/elf/sourcefile.h"
+#include "engine/update/basicblocks.h"
 
-#include <filesystem>
-#include <string_view>
+#include <cstdint>
 #include <system_error>
 
 namespace divevavavozo {
 
 namespace {
 
-// Keeps the conversion's text whole, in place of a clipboard.
-class CollectedText final : public TextSink {
-public:
-    void Take(std::string_view piece) override { Text += piece; }
+// As large as an object may be; a BASIC program is far smaller.
+constexpr std::uint64_t MaxProgramSize = 0x7FFFFFFF;
 
-    std::string Text;
-};
-
-std::string InCodePage(std::string_view utf8)
+// Refused as soon as the piece that holds one is read.
+Result<void> HoldsNoNul(std::string_view read, std::size_t pieceStart)
 {
-    std::string bytes;
-    EncodeToCodePage(utf8, [&bytes](std::string_view piece) {
-        bytes.append(piece);
-        return true;
-    });
-    return bytes;
+    const std::size_t nul = read.find('\0', pieceStart);
+    if (nul == std::string_view::npos)
+        return {};
+    return Failure{"a NUL byte, which no BASIC text holds", LineOf(read, nul)};
 }
 
-// Puts the new text's blocks into the program and says what was done, in
-// the listing and in the report.
-class ProgramUpdater {
-public:
-    ProgramUpdater(const ChosenFiles& files, ListingPane& listing, ProgramUpdateReport& report)
-        : files_(files), program_(files.DestinationPath), listing_(listing), report_(report)
-    {
-    }
-
-    void Update(std::string_view utf8Text);
-
-private:
-    void Fail(std::string message)
-    {
-        report_.Run.Outcome = RunOutcome::DestinationFailed;
-        Report(listing_, report_.Run.Problems, {Severity::Error, std::move(message)});
-    }
-    void Tell(std::string done)
-    {
-        listing_.AppendLine("'  " + done);
-        report_.Done.push_back(std::move(done));
-    }
-    void Replace(const std::string& bytes);
-
-    const ChosenFiles& files_;
-    const std::string& program_;
-    ListingPane& listing_;
-    ProgramUpdateReport& report_;
-};
-
-void ProgramUpdater::Update(std::string_view utf8Text)
+// The line stays a field of its own too, for a message that shows it apart.
+Failure NothingWritten(const std::string& program, const Failure& why)
 {
-    listing_.AppendLine("'  updating " + program_);
-    std::error_code error;
-    if (std::filesystem::equivalent(SourceFile(files_.SourcePath), PathFromUtf8(program_), error))
-        return Fail("the program " + program_ + " is the source object itself; it was kept and nothing was written");
-    SourceBytes bytes;
-    if (const auto failure = LoadSourceFile(program_, bytes))
-        return Fail("cannot read the program " + program_ + ": " + *failure);
-    const std::string_view programText(reinterpret_cast<const char*>(bytes.View().data()), bytes.View().size());
-
-    BlockUpdate update = UpdateBlocks(programText, InCodePage(utf8Text));
-    if (update.Refusal)
-        return Fail("cannot update " + program_ + ": " + *update.Refusal + "; nothing was written");
-    for (auto& done : update.Done)
-        Tell(std::move(done));
-    if (!update.Changed)
-        return Tell("nothing in " + program_ + " changes; it was left untouched");
-    Replace(update.Program);
-}
-
-void ProgramUpdater::Replace(const std::string& bytes)
-{
-    DestinationFile destination(program_, SourceFile(files_.SourcePath));
-    destination.WriteEncoded(bytes);
-    if (const auto failure = destination.Commit())
-        return Fail(*failure);
-    Tell("updated " + program_);
+    const std::string line = why.Line > 0 ? "line " + std::to_string(why.Line) + ": " : "";
+    return Failure{"cannot update " + program + ": " + line + why.Why + "; nothing was written", why.Line};
 }
 
 } // namespace
 
-ProgramUpdateReport UpdateProgramFile(ConversionMode mode, const ChosenFiles& files, ListingPane& listing,
-                                      Clock& clock, RunRules rules)
+Result<std::vector<std::string>> UpdateProgramFile(const std::string& program, std::span<const NewBlock> blocks,
+                                                   std::span<const std::filesystem::path> sources)
 {
-    ProgramUpdateReport report;
-    CollectedText text;
-    report.Run = ConversionRun(mode, ChosenFiles{files.SourcePath, "", files.BaseName}, {listing, &text, clock}, rules);
-    if (report.Run.Outcome == RunOutcome::Converted)
-        ProgramUpdater(files, listing, report).Update(text.Text);
-    return report;
+    const auto path = PathFromUtf8(program);
+    for (const auto& source : sources) {
+        std::error_code error;
+        if (std::filesystem::equivalent(source, path, error))
+            return Failure{"the program " + program + " is the source object itself; it was kept and nothing was written"};
+    }
+    auto locked = LockedFile::Open(path);
+    if (!locked)
+        return Failure{"cannot read the program " + program + ": " + locked.Why()};
+    const auto read = locked->ReadAll(
+        MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
+        [](std::string_view soFar, std::uint64_t at) { return HoldsNoNul(soFar, static_cast<std::size_t>(at)); });
+    if (!read)
+        return NothingWritten(program, read.Error());
+    const std::string_view bytes = *read;
+
+    auto update = UpdateBlocks(bytes, blocks);
+    if (!update)
+        return NothingWritten(program, update.Error());
+    std::vector<std::string> done = std::move(update->Done);
+    if (!update->Changed) {
+        done.push_back("nothing in " + program + " changes; it was left untouched");
+        return done;
+    }
+    DestinationFile destination(program, {});
+    WriteUpdatedProgram(*update, bytes, blocks, [&destination](std::string_view piece) {
+        destination.WriteEncoded(piece);
+        return true;
+    });
+    if (auto committed = destination.Commit(); !committed)
+        return Failure{committed.Why()};
+    done.push_back("updated " + program);
+    return done;
 }
 
 } // namespace divevavavozo

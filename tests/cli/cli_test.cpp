@@ -363,10 +363,15 @@ TEST_F(CliUpdate, ListingTellsWhatWasDone)
     WriteFileBytes(program, "10 PRINT 1\r\n");
     const auto result = Update("-l");
     EXPECT_EQ(result.Status, 0);
-    EXPECT_NE(result.Err.find("'  updating " + program + "\n'  added lcd_pos\n'  added lcd_put\n'  added "
-                              "lcd_line\n'  updated " + program + "\n"),
+    EXPECT_NE(result.Err.find("'  processing " + Fixtures + "/sample.elf\n'  updating   " + program + "\n"),
               std::string::npos)
         << result.Err;
+    EXPECT_NE(result.Err.find("'  added lcd_pos\n'  added lcd_put\n'  added lcd_line\n'  updated " + program + "\n"),
+              std::string::npos)
+        << result.Err;
+    // Only what happened: no destination of the run's own, no stamp line.
+    EXPECT_EQ(result.Err.find("saving to"), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find("'  File"), std::string::npos) << result.Err;
 }
 
 struct UpdateFailureCase {
@@ -410,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                           Warning + "divevavavozo-cli: error: cannot read the program {F}/prog.bas: No such file or "
                                     "directory\n"},
         UpdateFailureCase{"NulBytes", "10 PRINT 1\n20 \0\n"s, "--update {F}/prog.bas {F}/obj.elf", 1,
-                          CannotUpdate + "line 2 holds a NUL byte, which no BASIC text does; nothing was written\n"},
+                          CannotUpdate + "line 2: a NUL byte, which no BASIC text holds; nothing was written\n"},
         UpdateFailureCase{"HeaderWithoutEnd", "CFunction lcd_put\n    00000000\n", "--update {F}/prog.bas {F}/obj.elf",
                           1,
                           CannotUpdate + "line 1: CFunction lcd_put has no End CFunction before the end of the text; "

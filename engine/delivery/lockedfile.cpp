@@ -1,0 +1,173 @@
+#include "engine/delivery/lockedfile.h"
+
+#include "engine/delivery/filecalls.h"
+
+#include <cerrno>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace divevavavozo {
+
+namespace {
+
+Failure ErrnoFailure(int error)
+{
+    return Failure{filecalls::ErrnoText(error)};
+}
+
+#ifdef _WIN32
+
+Failure LastErrorFailure()
+{
+    return Failure{std::error_code(static_cast<int>(GetLastError()), std::system_category()).message()};
+}
+
+// Shared for deleting too, so that the update may rename over it while it is
+// open, as on POSIX.
+HANDLE OpenShared(const std::filesystem::path& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool SameFile(HANDLE a, HANDLE b)
+{
+    BY_HANDLE_FILE_INFORMATION first {}, second {};
+    return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// The lock covers one byte far beyond any end, so that reads of the file by
+// others are never blocked by it.
+bool Lock(HANDLE file)
+{
+    OVERLAPPED at {};
+    at.OffsetHigh = 0x7FFFFFFF;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+}
+
+// Whether the path still names the file held: -1 when it cannot be told.
+int StillNamed(const std::filesystem::path& path, HANDLE held)
+{
+    const HANDLE now = OpenShared(path);
+    if (now == INVALID_HANDLE_VALUE)
+        return -1;
+    const bool same = SameFile(now, held);
+    CloseHandle(now);
+    return same ? 1 : 0;
+}
+
+#endif
+
+} // namespace
+
+Result<LockedFile> LockedFile::Open(const std::filesystem::path& path)
+{
+    for (;;) {
+#ifdef _WIN32
+        const HANDLE file = OpenShared(path);
+        if (file == INVALID_HANDLE_VALUE)
+            return LastErrorFailure();
+        if (!Lock(file)) {
+            const Failure failure = LastErrorFailure();
+            CloseHandle(file);
+            return failure;
+        }
+        const int named = StillNamed(path, file);
+        if (named == 1) {
+            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+            if (fd < 0) {
+                CloseHandle(file);
+                return ErrnoFailure(errno);
+            }
+            return LockedFile(fd);
+        }
+        CloseHandle(file);
+        if (named < 0)
+            return LastErrorFailure();
+#else
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return ErrnoFailure(errno);
+        LockedFile held(fd);
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0)
+            return ErrnoFailure(errno);
+        if (!S_ISREG(opened.st_mode))
+            return Failure{"it is not a regular file"};
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0)
+            return ErrnoFailure(errno);
+        // The one before may have renamed a new file over the path meanwhile;
+        // then that one is the program now.
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0)
+            return ErrnoFailure(errno);
+        if (named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            return held;
+#endif
+    }
+}
+
+LockedFile::~LockedFile()
+{
+    if (fd_ >= 0)
+        filecalls::Close(fd_);
+}
+
+Result<std::string> LockedFile::ReadAll(std::uint64_t limit, const std::string& tooLarge,
+                                        const PieceCheck& check) const
+{
+    constexpr std::size_t PieceSize = std::size_t{1} << 20;
+#ifdef _WIN32
+    struct _stat64 status {};
+    const bool sized = _fstat64(fd_, &status) == 0;
+#else
+    struct stat status {};
+    const bool sized = ::fstat(fd_, &status) == 0;
+#endif
+    if (sized && static_cast<std::uint64_t>(status.st_size) > limit)
+        return Failure{tooLarge};
+    std::string bytes;
+    // Room for all of it and one more piece, so that it is never moved.
+    if (sized)
+        bytes.reserve(static_cast<std::size_t>(status.st_size) + PieceSize);
+    for (;;) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + PieceSize);
+#ifdef _WIN32
+        const int count = _read(fd_, bytes.data() + at, static_cast<unsigned>(PieceSize));
+#else
+        const ssize_t count = ::read(fd_, bytes.data() + at, PieceSize);
+#endif
+        if (count < 0) {
+            bytes.resize(at);
+            if (errno == EINTR)
+                continue;
+            return ErrnoFailure(errno);
+        }
+        bytes.resize(at + static_cast<std::size_t>(count));
+        if (count == 0)
+            return bytes;
+        if (bytes.size() > limit)
+            return Failure{tooLarge};
+        if (auto fine = check(bytes, at); !fine)
+            return fine.Error();
+    }
+}
+
+} // namespace divevavavozo
