@@ -57,8 +57,6 @@ Result<void> Check(std::string_view name, std::string_view what)
 Result<void> CheckNamesKeepToTheirLines(const BlockPlan& plan, const FunctionTable& functions,
                                         std::string_view stampName)
 {
-    if (auto fine = Check(stampName, "the name for the stamp line"); !fine)
-        return fine;
     for (const Block& block : plan.Blocks) {
         if (auto fine = Check(block.Name, "the block name"); !fine)
             return fine;
@@ -69,7 +67,7 @@ Result<void> CheckNamesKeepToTheirLines(const BlockPlan& plan, const FunctionTab
                 return fine;
         }
     }
-    return {};
+    return Check(stampName, "the name for the stamp line");
 }
 
 } // namespace divevavavozo

@@ -219,6 +219,37 @@ TEST(CodePage, Utf8LocaleKeepsTheText)
     EXPECT_EQ(Encoded("caf\xC3\xA9"), "caf\xC3\xA9");
 }
 
+// A byte that is not UTF-8 (a Latin-1 file name under an 8-bit locale) is
+// one "?", and every byte after it stays.
+struct InvalidBytesCase {
+    const char* Locale;
+    std::string Utf8;
+    std::string Expected;
+};
+
+class InvalidBytes : public ::testing::TestWithParam<InvalidBytesCase> {};
+
+TEST_P(InvalidBytes, EachBecomesOneQuestionMarkAndTheRestIsKept)
+{
+    LocaleGuard locale(GetParam().Locale);
+    if (!locale.Active()) {
+        ASSERT_FALSE(LocalesRequired()) << GetParam().Locale << " is missing from the tests' LOCPATH";
+        GTEST_SKIP() << "no " << GetParam().Locale << " locale on this machine";
+    }
+    EXPECT_EQ(Encoded(GetParam().Utf8), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InvalidBytes,
+    ::testing::Values(InvalidBytesCase{"C", "CFunction caf\xE9\r\n    0000002C", "CFunction caf?\r\n    0000002C"},
+                      InvalidBytesCase{"C", "\xE9\xE9x\xFF", "??x?"},
+                      InvalidBytesCase{"C", "a\xE2\x82" "b\xC3", "a??b?"},
+                      InvalidBytesCase{"C", "\xC0\xAF \xED\xA0\x80.", "?? ???."},
+                      InvalidBytesCase{"en_US.ISO-8859-1", "CFunction caf\xE9\r\n    0000002C",
+                                       "CFunction caf?\r\n    0000002C"},
+                      InvalidBytesCase{"en_US.ISO-8859-1", "\xC3\xA9\xE9\xC3\xA9 \xE2\x82\xAC\xE2\x82!",
+                                       "\xE9?\xE9 ???!"}));
+
 TEST(CodePage, LongTextIsEncodedWhole)
 {
     LocaleGuard c("C");
