@@ -135,7 +135,8 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
         return {};
     SourceBytes bytes;
     if (const auto failure = LoadSource(files.SourcePath, bytes)) {
-        RunReport report{RunOutcome::SourceFailed, {}};
+        RunReport report;
+        report.Outcome = RunOutcome::SourceFailed;
         ListPreparation(mode, files, rules, platform.Listing);
         Report(platform.Listing, report.Problems,
                {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + *failure});
@@ -147,7 +148,8 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
                              const Platform& platform, RunRules rules)
 {
-    RunReport report{RunOutcome::SourceFailed, {}};
+    RunReport report;
+    report.Outcome = RunOutcome::SourceFailed;
     ListingPane& listing = platform.Listing;
     ListPreparation(mode, files, rules, listing);
     ElfScan scan = ScanElf(bytes, SourceName(files.SourcePath));
