@@ -3,12 +3,10 @@
 #include "cli/messages.h"
 #include "cli/terminalseams.h"
 #include "engine/delivery/destinationname.h"
+#include "engine/delivery/largebuffer.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/update/programfile.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -17,33 +15,18 @@ namespace divevavavozo::cli {
 
 namespace {
 
-// The conversion's text kept whole, in place of a clipboard. Grown with
-// realloc, which moves the pages of a large block instead of copying them.
+// The conversion's text kept whole, in place of a clipboard.
 class CollectedText final : public TextSink {
 public:
     void Take(std::string_view piece) override
     {
-        if (size_ + piece.size() > capacity_) {
-            const std::size_t capacity = std::max(size_ + piece.size(), capacity_ * 2);
-            char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
-            if (!grown)
-                throw std::bad_alloc();
-            (void)data_.release();
-            data_.reset(grown);
-            capacity_ = capacity;
-        }
-        std::memcpy(data_.get() + size_, piece.data(), piece.size());
-        size_ += piece.size();
+        if (!text_.Append(piece))
+            throw std::bad_alloc();
     }
-    std::string_view Text() const { return {data_.get(), size_}; }
+    std::string_view Text() const { return text_.View(); }
 
 private:
-    struct Free {
-        void operator()(char* data) const { std::free(data); }
-    };
-    std::unique_ptr<char, Free> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    LargeBuffer text_;
 };
 
 // One source converted: its report and its text, which the blocks point into.
@@ -61,15 +44,17 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
     rules.UpdatedProgram = options.Program;
     const std::string baseName = options.Name.empty() ? NameDestination(options.Program).BaseName : options.Name;
 
+    std::vector<std::filesystem::path> sourceFiles;
+    for (const auto& source : options.Sources)
+        sourceFiles.push_back(SourceFile(source));
+
     std::vector<std::unique_ptr<Conversion>> conversions;
     std::vector<NewBlock> blocks;
-    std::vector<std::filesystem::path> sourceFiles;
     bool converted = true;
     for (const auto& source : options.Sources) {
         auto& conversion = *conversions.emplace_back(std::make_unique<Conversion>());
         conversion.Report =
             ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, {listing, &conversion.Text, clock}, rules);
-        sourceFiles.push_back(SourceFile(source));
         if (conversion.Report.Outcome != RunOutcome::Converted) {
             converted = false;
             continue;
@@ -82,8 +67,11 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
     for (const auto& conversion : conversions)
         problems.insert(problems.end(), conversion->Report.Problems.begin(), conversion->Report.Problems.end());
     std::vector<std::string> done;
+    // A program is told about only once the sources converted.
+    auto opened = ProgramFile::Open(options.Program, sourceFiles);
     if (converted) {
-        if (auto updated = UpdateProgramFile(options.Program, blocks, sourceFiles))
+        auto updated = opened ? opened->Update(blocks) : Result<std::vector<std::string>>(opened.Error());
+        if (updated)
             done = std::move(*updated);
         else
             Report(listing, problems, {Severity::Error, updated.Why()});

@@ -159,18 +159,20 @@ bool EncodeToCodePage(std::string_view utf8, const ByteSink& sink)
         const std::size_t end = PieceEnd(utf8, start);
         const std::string_view piece = utf8.substr(start, end - start);
         start = end;
-        // Every code page in use as a system code page keeps ASCII as it is.
-        if (IsAscii(piece)) {
+        // Every code page in use as a system code page keeps ASCII as it is,
+        // and a UTF-8 locale keeps everything, so it needs no look at all.
+#ifdef _WIN32
+        const bool kept = IsAscii(piece);
+#else
+        const bool kept = passThrough || IsAscii(piece);
+#endif
+        if (kept) {
             completed = sink(piece);
             continue;
         }
 #ifdef _WIN32
         completed = sink(EncodePiece(piece));
 #else
-        if (passThrough) {
-            completed = sink(piece);
-            continue;
-        }
         if (converter == reinterpret_cast<iconv_t>(-1))
             converter = iconv_open(codeset, "UTF-8");
         completed = sink(converter == reinterpret_cast<iconv_t>(-1) ? AsciiOnly(piece) : EncodePiece(converter, piece));

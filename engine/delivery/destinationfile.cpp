@@ -43,9 +43,13 @@ void DestinationFile::Take(std::string_view utf8)
         replacement_.Write(utf8, true);
 }
 
-void DestinationFile::WriteEncoded(std::string_view bytes)
+void DestinationFile::WriteEncoded(std::string_view bytes, bool lasting)
 {
-    if (opened_)
+    if (!opened_)
+        return;
+    if (lasting)
+        replacement_.WriteKept(bytes);
+    else
         replacement_.Write(bytes);
 }
 

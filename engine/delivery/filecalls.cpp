@@ -54,7 +54,15 @@ bool IsWrittenInPlace(const std::filesystem::path& target)
 #else
     // /dev/stdout and its kin stand for an open file, even a regular one.
     const std::string path = target.lexically_normal().string();
-    return path.starts_with("/dev/") || path.starts_with("/proc/");
+    for (const std::string_view stream : {"/dev/stdout", "/dev/stderr"}) {
+        if (path == stream)
+            return true;
+    }
+    for (const std::string_view streams : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        if (path.starts_with(streams))
+            return true;
+    }
+    return false;
 #endif
 }
 

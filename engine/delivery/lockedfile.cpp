@@ -129,7 +129,7 @@ LockedFile::~LockedFile()
         filecalls::Close(fd_);
 }
 
-Result<std::string> LockedFile::ReadAll(std::uint64_t limit, const std::string& tooLarge,
+Result<LargeBuffer> LockedFile::ReadAll(std::uint64_t limit, const std::string& tooLarge,
                                         const PieceCheck& check) const
 {
     constexpr std::size_t PieceSize = std::size_t{1} << 20;
@@ -142,30 +142,31 @@ Result<std::string> LockedFile::ReadAll(std::uint64_t limit, const std::string& 
 #endif
     if (sized && static_cast<std::uint64_t>(status.st_size) > limit)
         return Failure{tooLarge};
-    std::string bytes;
-    // Room for all of it and one more piece, so that it is never moved.
-    if (sized)
-        bytes.reserve(static_cast<std::size_t>(status.st_size) + PieceSize);
+    LargeBuffer bytes;
+    const Failure noMemory{"there is not enough memory to hold it"};
+    // Room for all of it and one more piece, to see the end.
+    if (!bytes.Reserve((sized ? static_cast<std::size_t>(status.st_size) : 0) + PieceSize))
+        return noMemory;
     for (;;) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + PieceSize);
+        if (bytes.Room() < PieceSize && !bytes.Reserve(bytes.Size() * 2 + PieceSize))
+            return noMemory;
+        const std::size_t at = bytes.Size();
 #ifdef _WIN32
-        const int count = _read(fd_, bytes.data() + at, static_cast<unsigned>(PieceSize));
+        const int count = _read(fd_, bytes.End(), static_cast<unsigned>(PieceSize));
 #else
-        const ssize_t count = ::read(fd_, bytes.data() + at, PieceSize);
+        const ssize_t count = ::read(fd_, bytes.End(), PieceSize);
 #endif
         if (count < 0) {
-            bytes.resize(at);
             if (errno == EINTR)
                 continue;
             return ErrnoFailure(errno);
         }
-        bytes.resize(at + static_cast<std::size_t>(count));
         if (count == 0)
             return bytes;
-        if (bytes.size() > limit)
+        bytes.Grow(static_cast<std::size_t>(count));
+        if (bytes.Size() > limit)
             return Failure{tooLarge};
-        if (auto fine = check(bytes, at); !fine)
+        if (auto fine = check(bytes.View(), at); !fine)
             return fine.Error();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/common/result.h"
+#include "engine/delivery/largebuffer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +30,7 @@ public:
     // starts. Fails when a read fails, when `check` fails, or once the file
     // holds more than `limit` bytes (`tooLarge` says so).
     using PieceCheck = std::function<Result<void>(std::string_view soFar, std::uint64_t at)>;
-    Result<std::string> ReadAll(std::uint64_t limit, const std::string& tooLarge, const PieceCheck& check) const;
+    Result<LargeBuffer> ReadAll(std::uint64_t limit, const std::string& tooLarge, const PieceCheck& check) const;
 
 private:
     explicit LockedFile(int fd) : fd_(fd) {}

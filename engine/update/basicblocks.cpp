@@ -1,5 +1,7 @@
 #include "engine/update/basicblocks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace divevavavozo {
@@ -14,16 +16,38 @@ struct LineBounds {
     std::size_t Next;
 };
 
-LineBounds LineFrom(std::string_view text, std::size_t start)
-{
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    if (end == text.size())
-        return {end, end};
-    const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    return {end, end + (crLf ? 2 : 1)};
-}
+// The lines of a text in order. Where the next CR and the next LF lie is
+// kept between lines, so that each byte is searched (by memchr) only once,
+// whichever of the two a text's lines end in.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+
+    // `start` grows from call to call.
+    LineBounds From(std::size_t start)
+    {
+        const std::size_t end = std::min(Next('\r', nextCr_, start), Next('\n', nextLf_, start));
+        if (end == text_.size())
+            return {end, end};
+        const bool crLf = text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n';
+        return {end, end + (crLf ? 2 : 1)};
+    }
+
+private:
+    std::size_t Next(char c, std::size_t& cached, std::size_t start) const
+    {
+        if (cached < start || cached == Unknown) {
+            const void* found = std::memchr(text_.data() + start, c, text_.size() - start);
+            cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
+        }
+        return cached;
+    }
+
+    static constexpr std::size_t Unknown = static_cast<std::size_t>(-1);
+    std::string_view text_;
+    std::size_t nextCr_ = Unknown;
+    std::size_t nextLf_ = Unknown;
+};
 
 bool IsBlank(char c)
 {
@@ -108,8 +132,9 @@ std::string FoldedName(std::string_view name)
 std::size_t LineOf(std::string_view text, std::size_t offset)
 {
     std::size_t number = 1;
+    Lines lines(text);
     for (std::size_t start = 0; start < offset && start < text.size();) {
-        const LineBounds bounds = LineFrom(text, start);
+        const LineBounds bounds = lines.From(start);
         if (bounds.Next > offset || bounds.Next == bounds.End)
             break;
         ++number;
@@ -124,8 +149,9 @@ Result<BasicBlocks> FindBlocks(std::string_view text)
     std::optional<BlockSpan> open;
     std::size_t number = 0;
     const std::size_t first = text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+    Lines lines(text);
     for (std::size_t start = first; start < text.size();) {
-        const LineBounds bounds = LineFrom(text, start);
+        const LineBounds bounds = lines.From(start);
         const std::string_view line = text.substr(start, bounds.End - start);
         ++number;
         if (found.FirstLineEnd.empty())

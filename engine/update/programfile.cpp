@@ -1,6 +1,8 @@
 #include "engine/update/programfile.h"
 
+#include "engine/common/platform.h"
 #include "engine/delivery/destinationfile.h"
+#include "engine/delivery/filecalls.h"
 #include "engine/delivery/lockedfile.h"
 #include "engine/delivery/utf8path.h"
 #include "engine/update/basicblocks.h"
@@ -33,8 +35,7 @@ Failure NothingWritten(const std::string& program, const Failure& why)
 
 } // namespace
 
-Result<std::vector<std::string>> UpdateProgramFile(const std::string& program, std::span<const NewBlock> blocks,
-                                                   std::span<const std::filesystem::path> sources)
+Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<const std::filesystem::path> sources)
 {
     const auto path = PathFromUtf8(program);
     for (const auto& source : sources) {
@@ -42,32 +43,52 @@ Result<std::vector<std::string>> UpdateProgramFile(const std::string& program, s
         if (std::filesystem::equivalent(source, path, error))
             return Failure{"the program " + program + " is the source object itself; it was kept and nothing was written"};
     }
+    // Its bytes are to be replaced, which a stream such as /dev/stdout cannot be.
+    if (filecalls::IsWrittenInPlace(path))
+        return Failure{"cannot update " + program + ": it is not a regular file; nothing was written"};
     auto locked = LockedFile::Open(path);
     if (!locked)
         return Failure{"cannot read the program " + program + ": " + locked.Why()};
-    const auto read = locked->ReadAll(
+    auto read = locked->ReadAll(
         MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
         [](std::string_view soFar, std::uint64_t at) { return HoldsNoNul(soFar, static_cast<std::size_t>(at)); });
     if (!read)
         return NothingWritten(program, read.Error());
-    const std::string_view bytes = *read;
 
-    auto update = UpdateBlocks(bytes, blocks);
+    ProgramFile file(program, std::move(*locked), std::move(*read));
+    auto found = FindBlocks(file.bytes_.View());
+    if (!found)
+        return NothingWritten(program, found.Error());
+    file.blocks_ = std::move(*found);
+    return file;
+}
+
+Result<std::vector<std::string>> ProgramFile::Update(std::span<const NewBlock> blocks)
+{
+    auto update = UpdateBlocks(bytes_.View(), blocks_, blocks);
     if (!update)
-        return NothingWritten(program, update.Error());
+        return NothingWritten(program_, update.Error());
     std::vector<std::string> done = std::move(update->Done);
     if (!update->Changed) {
-        done.push_back("nothing in " + program + " changes; it was left untouched");
+        done.push_back("nothing in " + program_ + " changes; it was left untouched");
         return done;
     }
-    DestinationFile destination(program, {});
-    WriteUpdatedProgram(*update, bytes, blocks, [&destination](std::string_view piece) {
-        destination.WriteEncoded(piece);
+    DestinationFile destination(program_, {});
+    // Gathered into pieces of the usual size: a handoff to the writer thread
+    // for each of thousands of small stretches would cost more than the copy.
+    std::string gathered;
+    WriteUpdatedProgram(*update, bytes_.View(), blocks, [&](std::string_view piece, bool) {
+        gathered.append(piece);
+        if (gathered.size() >= TextPieceSize) {
+            destination.WriteEncoded(gathered);
+            gathered.clear();
+        }
         return true;
     });
+    destination.WriteEncoded(gathered);
     if (auto committed = destination.Commit(); !committed)
         return Failure{committed.Why()};
-    done.push_back("updated " + program);
+    done.push_back("updated " + program_);
     return done;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/common/result.h"
+#include "engine/delivery/largebuffer.h"
+#include "engine/delivery/lockedfile.h"
+#include "engine/update/basicblocks.h"
 #include "engine/update/programupdate.h"
 
 #include <filesystem>
@@ -10,16 +13,34 @@
 
 namespace divevavavozo {
 
-// Puts the blocks into the BASIC program at `program` (UTF-8 path) and
-// gives what was done, block by block, then for the file. The program is
-// locked from its reading to its replacement, so that updates of it by
-// several processes each keep the blocks of the one before; it is replaced
-// atomically, and only when its bytes change. One of the `sources` given as
-// the program, a program that is not text (it holds a NUL byte) or too
-// large, or one that cannot be updated, fails with the message to show
-// (and the program's line, where there is one), and the program is kept as
-// it was.
-Result<std::vector<std::string>> UpdateProgramFile(const std::string& program, std::span<const NewBlock> blocks,
-                                                   std::span<const std::filesystem::path> sources);
+// A BASIC program (UTF-8 path) read and taken apart, held under a lock from
+// its reading to its replacement, so that updates of it by several processes
+// each keep the blocks of the one before.
+class ProgramFile {
+public:
+    // Waits for the lock, reads the program and finds its blocks. One of the
+    // `sources` given as the program, a program that is missing, not a
+    // regular file, not text (it holds a NUL byte), too large, or that cannot
+    // be taken apart fails with the message to show (and the program's line,
+    // where there is one).
+    static Result<ProgramFile> Open(const std::string& program, std::span<const std::filesystem::path> sources);
+
+    // Puts the blocks into the program, which is replaced atomically and only
+    // when its bytes change, and gives what was done, block by block, then
+    // for the file. When it fails (with the message to show), the program is
+    // kept as it was.
+    Result<std::vector<std::string>> Update(std::span<const NewBlock> blocks);
+
+private:
+    ProgramFile(std::string program, LockedFile locked, LargeBuffer bytes)
+        : program_(std::move(program)), locked_(std::move(locked)), bytes_(std::move(bytes))
+    {
+    }
+
+    std::string program_;
+    LockedFile locked_;
+    LargeBuffer bytes_; // a move keeps them in place, and so the views of blocks_ valid
+    BasicBlocks blocks_;
+};
 
 } // namespace divevavavozo

@@ -1,9 +1,10 @@
 #include "engine/update/programupdate.h"
 
 #include "engine/common/platform.h"
+#include "engine/delivery/codepage.h"
 #include "engine/text/textformat.h"
-#include "engine/update/basicblocks.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -35,12 +36,20 @@ std::string InCodePage(std::string_view utf8)
     return bytes;
 }
 
+bool Within(std::string_view part, std::string_view whole)
+{
+    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
 // The new block's bytes as the program holds them: its CR LF made the
 // program's line end, in the code page.
-bool WriteBlockBytes(std::string_view text, std::string_view lineEnd, const ByteSink& sink)
+bool WriteBlockBytes(std::string_view text, std::string_view lineEnd, const ProgramSink& sink)
 {
+    const auto pieces = [&sink](std::string_view whole) {
+        return [&sink, whole](std::string_view bytes) { return sink(bytes, Within(bytes, whole)); };
+    };
     if (lineEnd == LineBreak)
-        return EncodeToCodePage(text, sink);
+        return EncodeToCodePage(text, pieces(text));
     std::string piece;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find(LineBreak, start);
@@ -52,19 +61,19 @@ bool WriteBlockBytes(std::string_view text, std::string_view lineEnd, const Byte
             start += LineBreak.size();
         }
         if (piece.size() >= TextPieceSize) {
-            if (!EncodeToCodePage(piece, sink))
+            if (!EncodeToCodePage(piece, pieces({})))
                 return false;
             piece.clear();
         }
     }
-    return piece.empty() || EncodeToCodePage(piece, sink);
+    return piece.empty() || EncodeToCodePage(piece, pieces({}));
 }
 
 // Compared piece by piece, so that not even a large block is held twice.
 bool SameBytes(std::string_view text, std::string_view lineEnd, std::string_view old)
 {
     std::size_t at = 0;
-    const bool same = WriteBlockBytes(text, lineEnd, [&](std::string_view piece) {
+    const bool same = WriteBlockBytes(text, lineEnd, [&](std::string_view piece, bool) {
         if (old.substr(at, piece.size()) != piece)
             return false;
         at += piece.size();
@@ -186,22 +195,27 @@ void AppendAdded(std::span<const NewBlock> blocks, const BasicBlocks& old, const
 
 Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBlock> blocks)
 {
-    auto old = FindBlocks(program);
+    const auto old = FindBlocks(program);
     if (!old)
         return old.Error();
-    auto matching = MatchBlocks(*old, blocks);
+    return UpdateBlocks(program, *old, blocks);
+}
+
+Result<BlockUpdate> UpdateBlocks(std::string_view program, const BasicBlocks& old, std::span<const NewBlock> blocks)
+{
+    auto matching = MatchBlocks(old, blocks);
     if (!matching)
         return matching.Error();
 
     BlockUpdate update;
-    update.LineEnd = old->FirstLineEnd.empty() ? LineBreak : old->FirstLineEnd;
-    SpliceReplacements(program, blocks, *old, *matching, update);
-    AppendAdded(blocks, *old, *matching, update);
+    update.LineEnd = old.FirstLineEnd.empty() ? LineBreak : old.FirstLineEnd;
+    SpliceReplacements(program, blocks, old, *matching, update);
+    AppendAdded(blocks, old, *matching, update);
     return update;
 }
 
 bool WriteUpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks,
-                         const ByteSink& sink)
+                         const ProgramSink& sink)
 {
     for (const SplicePiece& piece : update.Pieces) {
         bool going = true;
@@ -210,16 +224,16 @@ bool WriteUpdatedProgram(const BlockUpdate& update, std::string_view program, st
             // In pieces of the usual size, so that a large program is not
             // copied whole on its way to the file.
             for (std::size_t at = piece.Start; going && at < piece.Start + piece.Length; at += TextPieceSize)
-                going = sink(program.substr(at, std::min(TextPieceSize, piece.Start + piece.Length - at)));
+                going = sink(program.substr(at, std::min(TextPieceSize, piece.Start + piece.Length - at)), true);
             break;
         case SplicePiece::Kind::Block:
             going = WriteBlockBytes(blocks[piece.Start].Text, update.LineEnd, sink);
             break;
         case SplicePiece::Kind::Separator:
-            going = sink("'");
+            going = sink("'", true);
             break;
         case SplicePiece::Kind::LineEnd:
-            going = sink(update.LineEnd);
+            going = sink(update.LineEnd, true);
             break;
         }
         if (!going)
@@ -231,7 +245,7 @@ bool WriteUpdatedProgram(const BlockUpdate& update, std::string_view program, st
 std::string UpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks)
 {
     std::string bytes;
-    WriteUpdatedProgram(update, program, blocks, [&bytes](std::string_view piece) {
+    WriteUpdatedProgram(update, program, blocks, [&bytes](std::string_view piece, bool) {
         bytes.append(piece);
         return true;
     });

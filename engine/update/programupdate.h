@@ -1,9 +1,10 @@
 #pragma once
 
 #include "engine/common/result.h"
-#include "engine/delivery/codepage.h"
+#include "engine/update/basicblocks.h"
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,10 +46,18 @@ struct BlockUpdate {
 // there is one.
 Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBlock> blocks);
 
+// The same for a program whose blocks were found already.
+Result<BlockUpdate> UpdateBlocks(std::string_view program, const BasicBlocks& old, std::span<const NewBlock> blocks);
+
+// Takes the updated program piece by piece; `lasting` bytes lie in the
+// program, the new blocks' text or the update, and stay valid as long as
+// they do. False stops the writing.
+using ProgramSink = std::function<bool(std::string_view bytes, bool lasting)>;
+
 // Hands the updated program to `sink` in pieces, the new text turned into
 // the code page and the program's line end. False when the sink stopped it.
 bool WriteUpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks,
-                         const ByteSink& sink);
+                         const ProgramSink& sink);
 
 // The updated program whole, for a caller that wants it in memory.
 std::string UpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks);

@@ -1,6 +1,7 @@
 #include "engine/delivery/codepage.h"
 #include "engine/run.h"
 #include "engine/delivery/destinationname.h"
+#include "engine/delivery/filecalls.h"
 #include "tests/support/elfwriter.h"
 #include "tests/support/fakes.h"
 #include "tests/support/tempfolder.h"
@@ -14,6 +15,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace divevavavozo {
 namespace {
@@ -217,6 +219,27 @@ TEST(CodePage, Utf8LocaleKeepsTheText)
         GTEST_SKIP() << "no C.UTF-8 locale on this machine";
     }
     EXPECT_EQ(Encoded("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
+// Only what nothing can be renamed over is written in place: a regular file
+// under /dev (a tmpfs at /dev/shm, say) is replaced like any other.
+TEST(InPlace, OnlyDevicesPipesAndStandardStreams)
+{
+    TempFolder folder;
+    WriteFileBytes(folder / "file.bas", "x");
+    EXPECT_FALSE(filecalls::IsWrittenInPlace(folder / "file.bas"));
+    EXPECT_FALSE(filecalls::IsWrittenInPlace(folder.Path()));
+    EXPECT_FALSE(filecalls::IsWrittenInPlace(folder / "missing.bas"));
+    EXPECT_TRUE(filecalls::IsWrittenInPlace("/dev/null"));
+    EXPECT_TRUE(filecalls::IsWrittenInPlace("/dev/stdout"));
+    EXPECT_TRUE(filecalls::IsWrittenInPlace("/proc/self/fd/1"));
+    const std::filesystem::path shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm) && ::access(shm.c_str(), W_OK) == 0) {
+        const auto file = shm / ("divevavavozo-inplace-" + std::to_string(::getpid()) + ".bas");
+        WriteFileBytes(file, "x");
+        EXPECT_FALSE(filecalls::IsWrittenInPlace(file));
+        std::filesystem::remove(file);
+    }
 }
 
 // A byte that is not UTF-8 (a Latin-1 file name under an 8-bit locale) is
