@@ -1,8 +1,9 @@
 #include "engine/delivery/destinationname.h"
 #include "engine/delivery/interruptcleanup.h"
+#include "engine/delivery/widetext.h"
 #include "cli/messages.h"
 #include "engine/run.h"
-#include "cli/terminalseams.h"
+#include "cli/terminalplatform.h"
 #include "cli/update.h"
 
 #include <CLI/CLI.hpp>
@@ -146,12 +147,8 @@ int Main(int argc, const char* const* argv)
 int wmain(int argc, wchar_t** wideArgv)
 {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) {
-        const int length = WideCharToMultiByte(CP_UTF8, 0, wideArgv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, wideArgv[i], -1, argument.data(), length, nullptr, nullptr);
-        arguments.push_back(std::move(argument));
-    }
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(Utf8(wideArgv[i]));
     std::vector<const char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(argument.c_str());

@@ -1,7 +1,7 @@
 #include "cli/update.h"
 
 #include "cli/messages.h"
-#include "cli/terminalseams.h"
+#include "cli/terminalplatform.h"
 #include "engine/delivery/destinationname.h"
 #include "engine/delivery/largebuffer.h"
 #include "engine/elf/sourcefile.h"

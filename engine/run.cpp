@@ -47,17 +47,25 @@ void AppendAll(Diagnostics& to, Diagnostics more)
         to.push_back(std::move(diagnostic));
 }
 
+void ListOpening(const ChosenFiles& files, std::string_view destinationLine, std::string_view step,
+                 ListingPane& listing)
+{
+    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
+    listing.AppendLine(destinationLine);
+    listing.AppendLine(" ");
+    listing.AppendLine(step);
+    listing.AppendLine(" ");
+}
+
 void ListPreparation(ConversionMode mode, const ChosenFiles& files, const RunRules& rules, ListingPane& listing)
 {
     listing.Clear();
-    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
+    const std::string_view step = mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode";
+    // An update saves to no file of the run's own; the program is named instead.
     if (rules.UpdatedProgram.empty())
-        listing.AppendLine("'  saving to  " + files.DestinationPath);
+        ListOpening(files, "'  saving to  " + files.DestinationPath, step, listing);
     else
-        listing.AppendLine("'  updating   " + rules.UpdatedProgram);
-    listing.AppendLine(" ");
-    listing.AppendLine(mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode");
-    listing.AppendLine(" ");
+        ListOpening(files, "'  updating   " + rules.UpdatedProgram, step, listing);
 }
 
 void ListFunctions(const FunctionTable& functions, ListingPane& listing)
@@ -88,7 +96,7 @@ std::vector<TextBlock> WriteText(std::span<const std::uint8_t> bytes, const ElfS
     if (rules.UpdatedProgram.empty())
         listing.AppendLine(stamp);
     listing.AppendLine("'");
-    const auto extents = WriteBlocks(plan, RewriteBlocks(bytes, scan, plan), scan.Functions, listing, output);
+    const auto extents = WriteBlocks(bytes, scan, plan, RewriteBlocks(bytes, scan, plan), listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
@@ -109,7 +117,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     SinkFanOut sinks;
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
-    sinks.Add(platform.Clip);
+    sinks.Add(platform.TextReceiver);
     report.Blocks = WriteText(bytes, scan, plan, files, platform, rules, sinks);
     if (checks.valid())
         AppendAll(warnings, checks.get());
@@ -123,26 +131,31 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
             report.Outcome = RunOutcome::DestinationFailed;
         }
     }
-    if (platform.Clip)
-        platform.Clip->Finish();
+    if (platform.TextReceiver)
+        platform.TextReceiver->Finish();
 }
 
 } // namespace
+
+void ListChosenFiles(const ChosenFiles& files, std::string_view step, ListingPane& listing)
+{
+    ListOpening(files, "'  saving to  " + files.DestinationPath, step, listing);
+}
 
 RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform, RunRules rules)
 {
     if (files.SourcePath.empty())
         return {};
-    SourceBytes bytes;
-    if (const auto failure = LoadSource(files.SourcePath, bytes)) {
+    const auto bytes = LoadSource(files.SourcePath);
+    if (!bytes) {
         RunReport report;
         report.Outcome = RunOutcome::SourceFailed;
         ListPreparation(mode, files, rules, platform.Listing);
         Report(platform.Listing, report.Problems,
-               {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + *failure});
+               {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + bytes.Why()});
         return report;
     }
-    return ConvertSourceBytes(bytes.View(), mode, files, platform, rules);
+    return ConvertSourceBytes(bytes->View(), mode, files, platform, rules);
 }
 
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
@@ -183,7 +196,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         // Nothing waits for their verdict, so for a large text the checks of
         // the words run beside the writing, which takes longer; a small one
         // is not worth a thread.
-        const auto launch = scan.Result->Text.Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
+        const auto launch = scan.Result->Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
                                                                            : std::launch::deferred;
         checks = std::async(launch, CheckPlacement, bytes, std::cref(*scan.Result), std::cref(plan), mode);
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace divevavavozo {
@@ -20,6 +21,10 @@ struct ChosenFiles {
     std::string DestinationPath; // empty: no file is written
     std::string BaseName = "test";
 };
+
+// The listing's opening lines: the chosen files, then `step`, the line that
+// says what happens next.
+void ListChosenFiles(const ChosenFiles& files, std::string_view step, ListingPane& listing);
 
 enum class RunOutcome {
     NoSource,          // nothing was chosen, nothing was done

@@ -4,6 +4,11 @@
 # Wine (the command line on the fixtures, the window driven on a virtual
 # display), then the suite itself, and last what the installation and the
 # Debian package give a user.
+#
+# Usage: scripts/test.sh [quick]
+# "quick" builds the suite once and runs only the tests labelled quick (no
+# signals, emulator, sanitizers, fuzzing, Wine or package): the loop of a
+# developer at work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,12 +18,26 @@ export JOBS="${JOBS:-$(nproc)}"
 # finds one missing fails rather than skips.
 export DIVEVAVAVOZO_REQUIRE_LOCALES=1
 
-scripts/sanitize.sh
-scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
-scripts/windows-check.sh
-scripts/windows-window-check.sh
+suite() {
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j"$JOBS"
+    (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS" "$@")
+}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$JOBS"
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$JOBS")
-scripts/install-check.sh build
+case "${1:-all}" in
+quick)
+    suite -L quick
+    ;;
+all)
+    scripts/sanitize.sh
+    scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+    scripts/windows-check.sh
+    scripts/windows-window-check.sh
+    suite
+    scripts/install-check.sh build
+    ;;
+*)
+    echo "usage: $0 [quick]" >&2
+    exit 2
+    ;;
+esac

@@ -46,7 +46,9 @@ public:
 
 struct Platform {
     ListingPane& Listing;
-    TextSink* Clip; // the clipboard or standard output; none from a terminal writing a file
+    // Takes the text besides the destination file: the clipboard, or standard
+    // output; none from a terminal writing a file.
+    TextSink* TextReceiver;
     Clock& Time;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/delivery/codepage.h"
 
 #include "engine/common/platform.h"
+#include "engine/delivery/widetext.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -49,9 +50,8 @@ std::size_t PieceEnd(std::string_view text, std::size_t start)
 
 std::string EncodePiece(std::string_view piece)
 {
-    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, piece.data(), static_cast<int>(piece.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, piece.data(), static_cast<int>(piece.size()), wide.data(), wideLength);
+    const std::wstring wide = Wide(piece);
+    const int wideLength = static_cast<int>(wide.size());
     const int length =
         WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, "?", nullptr);
     std::string bytes(static_cast<std::size_t>(length), '\0');

@@ -1,5 +1,6 @@
 #include "engine/elf/elfscan.h"
 
+#include "engine/common/result.h"
 #include "engine/elf/elfformat.h"
 #include "engine/elf/fileregion.h"
 #include "engine/elf/sourcereader.h"
@@ -19,17 +20,8 @@ constexpr std::size_t UnlistedNameLimit = 255;
 // from filling the memory with text.
 constexpr std::size_t MaxListedNameBytes = std::size_t{64} << 20;
 
-// Offsets taken from the object are signed 32-bit values; sums built from
-// them are worked in 64 bits.
-std::int64_t Signed32(std::uint32_t value)
-{
-    return static_cast<std::int32_t>(value);
-}
-
-// Thrown inside the scan only, to give up on a refused object.
-struct Refused {
-    std::string What;
-};
+// The smallest section header that holds every field read.
+constexpr std::int64_t SectionHeaderSize = 40;
 
 class Scanner {
 public:
@@ -38,7 +30,7 @@ public:
     {
     }
 
-    ElfScanResult Scan();
+    Result<ElfScanResult> Scan();
     Diagnostics& Problems() { return problems_; }
 
 private:
@@ -52,15 +44,15 @@ private:
         std::int64_t Size = 0;
     };
 
-    void CheckIdentity();
-    void ReadSectionTable();
+    Result<> CheckIdentity();
+    Result<> ReadSectionTable();
     std::int64_t Header(std::int64_t index, std::int64_t field) const { return tableOffset_ + entrySize_ * index + field; }
     std::uint32_t U32At(std::int64_t at);
-    Region SectionRegion(std::int64_t index, std::string_view what);
+    Result<Region> SectionRegion(std::int64_t index, std::string_view what);
     SectionIndices FindSections(std::int64_t nameTableOffset, ElfScanResult& result);
     void KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResult& result);
-    TextSectionInfo ReadText(std::int64_t index);
-    void ListSymbols(const SectionIndices& indices, ElfScanResult& result);
+    Result<TextSectionInfo> ReadText(std::int64_t index);
+    Result<> ListSymbols(const SectionIndices& indices, ElfScanResult& result);
     void KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
     void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
 
@@ -81,50 +73,56 @@ std::uint32_t Scanner::U32At(std::int64_t at)
 
 // Only ELF32 little-endian objects are read; the fields of anything else lie
 // elsewhere and would be read as nonsense.
-void Scanner::CheckIdentity()
+Result<> Scanner::CheckIdentity()
 {
     reader_.Seek(elf::EI_MAG0);
     for (const auto expected : elf::ElfMagic) {
         if (reader_.ReadByte() != expected)
-            throw Refused{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46"};
+            return Failure{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46"};
     }
     reader_.Seek(elf::EI_CLASS);
     if (const int elfClass = reader_.ReadByte(); elfClass != elf::ELFCLASS32)
-        throw Refused{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")"};
+        return Failure{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")"};
     reader_.Seek(elf::EI_DATA);
     if (const int data = reader_.ReadByte(); data != elf::ELFDATA2LSB)
-        throw Refused{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")"};
+        return Failure{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")"};
     // The fields missing from a file cut short inside its header would read
     // as 0, which looks like a sound object without sections.
     if (reader_.Length() < elf::FileHeaderSize)
-        throw Refused{"is damaged: it ends inside its ELF header"};
+        return Failure{"is damaged: it ends inside its ELF header"};
     reader_.Seek(elf::e_machine);
     if (const int machine = reader_.ReadU16(); machine != elf::EM_MIPS)
         Warn("is not a MIPS object (its machine is " + std::to_string(machine) + "); converting it anyway");
+    return {};
 }
 
-void Scanner::ReadSectionTable()
+Result<> Scanner::ReadSectionTable()
 {
-    tableOffset_ = Signed32(U32At(elf::e_shoff));
+    tableOffset_ = U32At(elf::e_shoff);
     reader_.Seek(elf::e_shentsize);
     entrySize_ = reader_.ReadU16();
     sectionCount_ = reader_.ReadU16();
     nameTableIndex_ = reader_.ReadU16();
     if (!RegionInFile(tableOffset_, sectionCount_ * entrySize_, reader_.Length()))
-        throw Refused{"is damaged: its section header table lies outside the file"};
+        return Failure{"is damaged: its section header table lies outside the file"};
+    // Shorter headers would overlap, and their fields be read from the next one.
+    if (sectionCount_ != 0 && entrySize_ < SectionHeaderSize)
+        return Failure{"is damaged: its e_shentsize (" + std::to_string(entrySize_) + ") is below the " +
+                       std::to_string(SectionHeaderSize) + " bytes of a section header"};
     // Names would be read from wherever the missing header's bytes point.
     if (nameTableIndex_ != 0 && nameTableIndex_ >= sectionCount_)
-        throw Refused{"is damaged: its e_shstrndx (" + std::to_string(nameTableIndex_) + ") is not below its e_shnum (" +
-                      std::to_string(sectionCount_) + ")"};
+        return Failure{"is damaged: its e_shstrndx (" + std::to_string(nameTableIndex_) +
+                       ") is not below its e_shnum (" + std::to_string(sectionCount_) + ")"};
+    return {};
 }
 
 // The section's bytes, which must lie in the file.
-Scanner::Region Scanner::SectionRegion(std::int64_t index, std::string_view what)
+Result<Scanner::Region> Scanner::SectionRegion(std::int64_t index, std::string_view what)
 {
-    const Region region{Signed32(U32At(Header(index, elf::sh_offset))), U32At(Header(index, elf::sh_size))};
+    const Region region{U32At(Header(index, elf::sh_offset)), U32At(Header(index, elf::sh_size))};
     if (!RegionInFile(region.Offset, region.Size, reader_.Length()))
-        throw Refused{"is damaged: the sh_offset and sh_size of its " + std::string(what) +
-                      " section put it outside the file"};
+        return Failure{"is damaged: the sh_offset and sh_size of its " + std::string(what) +
+                       " section put it outside the file"};
     return region;
 }
 
@@ -162,34 +160,46 @@ void Scanner::KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResu
         result.Sections.push_back(std::move(section));
 }
 
-TextSectionInfo Scanner::ReadText(std::int64_t index)
+Result<TextSectionInfo> Scanner::ReadText(std::int64_t index)
 {
     TextSectionInfo text;
     text.TextAddress = Word(U32At(Header(index, elf::sh_addr)));
-    text.TextOffset = Signed32(U32At(Header(index, elf::sh_offset)));
+    text.TextOffset = U32At(Header(index, elf::sh_offset));
     text.TextSize = U32At(Header(index, elf::sh_size));
     // A last word may run up to 3 bytes past the end; those read as zeros.
     const std::int64_t length = reader_.Length();
     if (text.TextSize != 0 &&
         (text.TextOffset >= length || !RegionInFile(text.TextOffset, text.TextSize, length + 3)))
-        throw Refused{"is damaged: its .text section lies outside the file"};
+        return Failure{"is damaged: its .text section lies outside the file"};
     return text;
 }
 
-void Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
+Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
 {
     if (indices.Symtab == 0)
-        return;
-    const Region symbols = SectionRegion(indices.Symtab, ".symtab");
-    const std::int64_t strOffset = indices.Strtab == 0 ? 0 : SectionRegion(indices.Strtab, ".strtab").Offset;
+        return {};
+    const auto symbols = SectionRegion(indices.Symtab, ".symtab");
+    if (!symbols)
+        return Failure{symbols.Why()};
+    std::int64_t strOffset = 0;
+    if (indices.Strtab != 0) {
+        const auto strings = SectionRegion(indices.Strtab, ".strtab");
+        if (!strings)
+            return Failure{strings.Why()};
+        strOffset = strings->Offset;
+    }
     std::size_t nameBytes = 0;
-    for (std::int64_t at = symbols.Offset; at + elf::SymbolSize <= symbols.Offset + symbols.Size;
-         at += elf::SymbolSize) {
+    const std::int64_t end = symbols->Offset + symbols->Size;
+    for (std::int64_t at = symbols->Offset; at + elf::SymbolSize <= end; at += elf::SymbolSize) {
         const std::int64_t nameAt = strOffset + U32At(at + elf::st_name);
         reader_.Seek(at + elf::st_info);
         const std::uint8_t info = reader_.ReadByte();
-        if (nameAt > reader_.Length())
+        if (nameAt > reader_.Length()) {
+            const auto left = (end - at) / elf::SymbolSize;
+            Warn("has a symbol whose name lies beyond the end of the file; the " + std::to_string(left) +
+                 " symbols from there on were not read");
             break;
+        }
         if ((info & 0xF) != elf::STT_FUNC)
             continue;
         // Names beginning with "_" are never listed, so they need not be read whole.
@@ -202,11 +212,12 @@ void Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
         reader_.Seek(nameAt);
         function.Name = reader_.ReadName();
         if ((nameBytes += function.Name.size()) > MaxListedNameBytes)
-            throw Refused{"is damaged: the names of its functions add up to more than 64 MiB"};
+            return Failure{"is damaged: the names of its functions add up to more than 64 MiB"};
         if (function.Name == "main")
             result.MainAddress = function.Address;
         result.Functions.push_back(std::move(function));
     }
+    return {};
 }
 
 void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result)
@@ -217,18 +228,25 @@ void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& 
     result.UnlistedFunctions.push_back(std::move(function));
 }
 
-ElfScanResult Scanner::Scan()
+Result<ElfScanResult> Scanner::Scan()
 {
-    CheckIdentity();
-    ReadSectionTable();
-    const std::int64_t nameTableOffset = Signed32(U32At(Header(nameTableIndex_, elf::sh_offset)));
+    if (auto identity = CheckIdentity(); !identity)
+        return Failure{identity.Why()};
+    if (auto table = ReadSectionTable(); !table)
+        return Failure{table.Why()};
+    const std::int64_t nameTableOffset = U32At(Header(nameTableIndex_, elf::sh_offset));
     ElfScanResult result;
     const SectionIndices indices = FindSections(nameTableOffset, result);
-    if (indices.Text == 0)
+    if (indices.Text == 0) {
         Warn("has no .text section; there are no words to convert");
-    else
-        result.Text = ReadText(indices.Text);
-    ListSymbols(indices, result);
+    } else {
+        const auto text = ReadText(indices.Text);
+        if (!text)
+            return Failure{text.Why()};
+        static_cast<TextSectionInfo&>(result) = *text;
+    }
+    if (auto symbols = ListSymbols(indices, result); !symbols)
+        return Failure{symbols.Why()};
     std::stable_sort(result.UnlistedFunctions.begin(), result.UnlistedFunctions.end(),
                      [](const FunctionEntry& a, const FunctionEntry& b) { return a.Address.Value() < b.Address.Value(); });
     return result;
@@ -240,11 +258,10 @@ ElfScan ScanElf(std::span<const std::uint8_t> bytes, std::string_view sourceName
 {
     Scanner scanner(bytes, sourceName);
     ElfScan scan;
-    try {
-        scan.Result = scanner.Scan();
-    } catch (const Refused& refused) {
-        scanner.Problems().push_back({Severity::Error, std::string(sourceName) + " " + refused.What});
-    }
+    if (auto result = scanner.Scan())
+        scan.Result = std::move(*result);
+    else
+        scanner.Problems().push_back({Severity::Error, std::string(sourceName) + " " + result.Why()});
     scan.Problems = std::move(scanner.Problems());
     return scan;
 }

@@ -14,7 +14,7 @@ namespace divevavavozo {
 
 struct TextSectionInfo {
     Word TextAddress;
-    std::int64_t TextOffset = 0; // sh_offset read as signed 32-bit
+    std::int64_t TextOffset = 0; // sh_offset, an unsigned 32-bit field
     std::uint32_t TextSize = 0;  // in bytes
 
     // The number of words; a remainder of the size makes one more.
@@ -49,8 +49,8 @@ struct AllocatedSection {
     std::uint32_t Size = 0;
 };
 
-struct ElfScanResult {
-    TextSectionInfo Text;
+// The .text section's place, then what the object defines.
+struct ElfScanResult : TextSectionInfo {
     FunctionTable Functions;
     std::optional<Word> MainAddress; // the last listed "main"
     // Function symbols that are not listed (local, weak, or named "_..."),

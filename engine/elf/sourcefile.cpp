@@ -59,36 +59,38 @@ void SourceBytes::Release::operator()(std::uint8_t* data) const
     std::free(data);
 }
 
-std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& bytes)
+Result<SourceBytes> LoadSourceFile(const std::string& path)
 {
+    SourceBytes bytes;
     const auto fsPath = PathFromUtf8(path);
     std::error_code error;
     if (std::filesystem::is_directory(fsPath, error))
-        return "it is a folder, not a file";
+        return Failure{"it is a folder, not a file"};
 
     errno = 0;
     const std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(fsPath));
     if (!file)
-        return filecalls::ErrnoText(errno);
+        return Failure{filecalls::ErrnoText(errno)};
 
     const auto size = std::filesystem::file_size(fsPath, error);
     if (error)
-        return error.message();
+        return Failure{error.message()};
     if (size > static_cast<std::uintmax_t>(MaxSourceSize))
-        return std::string(TooLarge);
+        return Failure{std::string(TooLarge)};
 
     bytes.data_.reset(AllocateSource(static_cast<std::size_t>(size)));
     if (!bytes.data_)
-        return std::string("there is not enough memory to hold it");
+        return Failure{std::string("there is not enough memory to hold it")};
     // The file may have shrunk since its size was taken.
     bytes.size_ = std::fread(bytes.data_.get(), 1, static_cast<std::size_t>(size), file.get());
     if (std::ferror(file.get()))
-        return filecalls::ErrnoText(errno);
-    return std::nullopt;
+        return Failure{filecalls::ErrnoText(errno)};
+    return bytes;
 }
 
-std::optional<std::string> LoadSourceStream(std::FILE* stream, SourceBytes& bytes)
+Result<SourceBytes> LoadSourceStream(std::FILE* stream)
 {
+    SourceBytes bytes;
     constexpr std::size_t Limit = static_cast<std::size_t>(MaxSourceSize);
     std::size_t capacity = 0;
     std::size_t size = 0;
@@ -96,11 +98,11 @@ std::optional<std::string> LoadSourceStream(std::FILE* stream, SourceBytes& byte
         if (size == capacity) {
             // One byte beyond the limit tells a source that is too large.
             if (capacity > Limit)
-                return std::string(TooLarge);
+                return Failure{std::string(TooLarge)};
             capacity = std::min(std::max<std::size_t>(capacity * 2, std::size_t{1} << 16), Limit + 1);
             void* grown = std::realloc(bytes.data_.get(), capacity);
             if (!grown)
-                return std::string("there is not enough memory to hold it");
+                return Failure{std::string("there is not enough memory to hold it")};
             (void)bytes.data_.release();
             bytes.data_.reset(static_cast<std::uint8_t*>(grown));
         }
@@ -108,20 +110,20 @@ std::optional<std::string> LoadSourceStream(std::FILE* stream, SourceBytes& byte
         size += std::fread(bytes.data_.get() + size, 1, capacity - size, stream);
         bytes.size_ = size;
         if (std::ferror(stream))
-            return filecalls::ErrnoText(errno);
+            return Failure{filecalls::ErrnoText(errno)};
         if (std::feof(stream))
             break;
     }
     if (size > Limit)
-        return std::string(TooLarge);
+        return Failure{std::string(TooLarge)};
     if (size == 0)
-        return std::string("it is empty");
-    return std::nullopt;
+        return Failure{std::string("it is empty")};
+    return bytes;
 }
 
-std::optional<std::string> LoadSource(const std::string& path, SourceBytes& bytes)
+Result<SourceBytes> LoadSource(const std::string& path)
 {
-    return path == StandardInputPath ? LoadSourceStream(stdin, bytes) : LoadSourceFile(path, bytes);
+    return path == StandardInputPath ? LoadSourceStream(stdin) : LoadSourceFile(path);
 }
 
 std::string SourceName(const std::string& path)

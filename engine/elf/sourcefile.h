@@ -1,18 +1,20 @@
 #pragma once
 
+#include "engine/common/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace divevavavozo {
 
-// The largest object the signed 32-bit offsets of the format can address.
+// The largest object this tool reads: 2 GiB less a byte, far beyond any
+// program memory.
 inline constexpr std::int64_t MaxSourceSize = 0x7FFFFFFF;
 
 // The source path that stands for standard input, as with GNU tools.
@@ -28,22 +30,21 @@ private:
         void operator()(std::uint8_t* data) const;
     };
 
-    friend std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& bytes);
-    friend std::optional<std::string> LoadSourceStream(std::FILE* stream, SourceBytes& bytes);
+    friend Result<SourceBytes> LoadSourceFile(const std::string& path);
+    friend Result<SourceBytes> LoadSourceStream(std::FILE* stream);
     std::unique_ptr<std::uint8_t[], Release> data_;
     std::size_t size_ = 0;
 };
 
-// Reads the whole file (path in UTF-8) into `bytes`. Gives the cause when it
-// cannot.
-std::optional<std::string> LoadSourceFile(const std::string& path, SourceBytes& bytes);
+// Reads the whole file (path in UTF-8), or says why it cannot.
+Result<SourceBytes> LoadSourceFile(const std::string& path);
 
-// Reads the stream (a pipe, say) to its end into `bytes`. Gives the cause
-// when it cannot, or when it is empty: a tool before it in a pipe failed.
-std::optional<std::string> LoadSourceStream(std::FILE* stream, SourceBytes& bytes);
+// Reads the stream (a pipe, say) to its end, or says why it cannot; an empty
+// stream fails too: a tool before it in a pipe failed.
+Result<SourceBytes> LoadSourceStream(std::FILE* stream);
 
 // The file at `path`, or standard input for StandardInputPath.
-std::optional<std::string> LoadSource(const std::string& path, SourceBytes& bytes);
+Result<SourceBytes> LoadSource(const std::string& path);
 
 // How the listing and the messages name the source at `path`.
 std::string SourceName(const std::string& path);

@@ -25,7 +25,7 @@ std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics
     const auto& functions = scan.Functions;
     for (std::size_t row = 0; row < functions.size(); ++row) {
         const auto& function = functions[row];
-        if (const auto word = scan.Text.WordStartingAt(function.Address)) {
+        if (const auto word = scan.WordStartingAt(function.Address)) {
             starts.push_back({*word, row});
             continue;
         }
@@ -52,7 +52,7 @@ void PlanMerge(const ElfScanResult& scan, std::string_view baseName, const std::
 {
     if (words == 0)
         return;
-    Block block{std::string(baseName), MainOffset(scan.MainAddress, scan.Text.TextAddress), {0, words}, {}};
+    Block block{std::string(baseName), MainOffset(scan.MainAddress, scan.TextAddress), {0, words}, {}};
     for (const auto& start : starts)
         block.Marks.push_back({start.Word, start.Row, true});
     plan.Blocks.push_back(std::move(block));
@@ -63,7 +63,7 @@ void PlanMerge(const ElfScanResult& scan, std::string_view baseName, const std::
 std::optional<FunctionEntry> HelperInside(const ElfScanResult& scan, WordRange range)
 {
     for (const auto& helper : scan.UnlistedFunctions) {
-        const auto word = scan.Text.WordStartingAt(helper.Address);
+        const auto word = scan.WordStartingAt(helper.Address);
         if (word && *word > range.First && *word < range.End)
             return helper;
     }
@@ -87,7 +87,7 @@ public:
             Warn(plan_, "the " + std::to_string(range.First - pending_) +
                             " words of .text before main were left out with it");
         const auto helper = HelperInside(scan_, range);
-        const std::uint64_t mainEnd = helper ? *scan_.Text.WordStartingAt(helper->Address) : range.End;
+        const std::uint64_t mainEnd = helper ? *scan_.WordStartingAt(helper->Address) : range.End;
         plan_.LeftOut.push_back({pending_, mainEnd});
         const std::uint64_t sized = range.First + (std::uint64_t{main.Size} + 3) / 4;
         if (!helper && main.Size > 0 && sized < range.End)
@@ -163,7 +163,7 @@ const Block* BlockPlan::BlockHolding(std::uint64_t word) const
 BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::string_view baseName)
 {
     BlockPlan plan;
-    const std::uint64_t words = scan.Text.Words();
+    const std::uint64_t words = scan.Words();
     const std::vector<FunctionStart> starts = FunctionStarts(scan, plan.Warnings);
     if (mode == ConversionMode::Merge)
         PlanMerge(scan, baseName, starts, words, plan);

@@ -10,32 +10,33 @@ namespace divevavavozo {
 
 namespace {
 
-// Absolute calls and jumps into .text become relative, so the code runs
-// wherever it is loaded. A jump out of .text or out of reach stays as it is;
-// the checks of the words say so.
-Word Rewrite(Word word, Word at, const TextSectionInfo& text)
+// A JAL into the code's region becomes a BAL, a J into .text within reach a
+// B. A jump out of .text or out of reach stays as it is; the checks of the
+// words say so.
+std::optional<Word> Rewrite(Word word, Word at, const TextSectionInfo& text)
 {
     if (IsCallWord(word))
         return RelativeCallWord(at, CallTarget(word, text.TextAddress));
     if (!IsJumpWord(word))
-        return word;
-    return RewrittenJump(word, at, text).value_or(word);
+        return std::nullopt;
+    return RewrittenJump(word, at, text);
 }
 
-// The word loop: every word of the text passes here.
-std::vector<Word> CodeWords(SourceReader& reader, const TextSectionInfo& text, WordRange range)
+// A pass over every word of the text: few are calls or jumps.
+std::vector<WordPatch> CallsAndJumps(SourceReader& reader, const TextSectionInfo& text, WordRange range)
 {
-    std::vector<Word> words(range.End - range.First);
+    std::vector<WordPatch> patches;
     reader.Seek(text.FileOffsetOf(range.First));
-    Word address = text.AddressOf(range.First);
-    for (auto& word : words) {
+    for (std::uint64_t word = range.First; word < range.End; ++word) {
         const Word value = reader.ReadHexWord();
         // J and JAL differ only in the opcode's last bit: one test for both
         // keeps the loop to a single rarely taken branch.
-        word = (mips::Opcode(value.Value()) | 1) == mips::JAL ? Rewrite(value, address, text) : value;
-        address = NextAddress(address);
+        if ((mips::Opcode(value.Value()) | 1) != mips::JAL)
+            continue;
+        if (const auto rewritten = Rewrite(value, text.AddressOf(word), text))
+            patches.push_back({word, *rewritten});
     }
-    return words;
+    return patches;
 }
 
 } // namespace
@@ -47,7 +48,7 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     std::vector<BlockWords> blocks;
     blocks.reserve(plan.Blocks.size());
     for (const auto& block : plan.Blocks)
-        blocks.push_back({CodeWords(reader, scan.Text, block.Words)});
+        blocks.push_back({block.Words, CallsAndJumps(reader, scan, block.Words), {}});
     return blocks;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // The rewrite stage: the final words of every block of the plan, decided
-// before anything is printed.
+// before anything is printed. A block's code is the object's words with a
+// few of them changed, so it is kept as the range of .text and the changed
+// words alone; the printer reads the rest from the object as it goes.
 
 #include "engine/common/word.h"
 #include "engine/elf/elfscan.h"
@@ -13,13 +15,22 @@
 
 namespace divevavavozo {
 
-struct BlockWords {
-    // The block's code, the words of its plan range with calls and jumps
-    // into .text made relative; whatever travels with the block follows it.
-    std::vector<Word> Words;
+// Word `Word` of .text is written as `Value`.
+struct WordPatch {
+    std::uint64_t Word = 0;
+    divevavavozo::Word Value;
+
+    friend bool operator==(const WordPatch&, const WordPatch&) = default;
 };
 
-// One entry a block of the plan, in the plan's order.
+struct BlockWords {
+    WordRange Code;                 // the block's words of .text
+    std::vector<WordPatch> Patches; // in word order, inside Code
+    std::vector<Word> Appended;     // what travels with the block, after its code
+};
+
+// One entry a block of the plan, in the plan's order: calls and jumps into
+// .text made relative, so the code runs wherever it is loaded.
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                                       const BlockPlan& plan);
 

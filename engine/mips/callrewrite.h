@@ -34,8 +34,7 @@ constexpr Word RelativeCallWord(Word currentAddress, Word target)
 // so the rewritten word lands somewhere else.
 constexpr bool RelativeCallFits(Word currentAddress, Word target)
 {
-    const auto offset = CallBranchOffset(currentAddress, target);
-    return offset >= -32768 && offset <= 32767;
+    return BranchReaches(CallBranchOffset(currentAddress, target));
 }
 
 } // namespace divevavavozo

@@ -1,5 +1,7 @@
 #include "engine/mips/jumprewrite.h"
 
+#include "engine/mips/address.h"
+
 #include <cstdint>
 
 namespace divevavavozo {
@@ -13,7 +15,7 @@ std::optional<Word> RelativeJumpWord(Word at, Word target)
 {
     const std::int64_t offset =
         (static_cast<std::int64_t>(target.Value()) - (static_cast<std::int64_t>(at.Value()) + 4)) / 4;
-    if (offset < -32768 || offset > 32767)
+    if (!BranchReaches(offset))
         return std::nullopt;
     return Word(0x10000000u | (static_cast<std::uint32_t>(offset) & 0xFFFFu));
 }

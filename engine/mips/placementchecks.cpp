@@ -54,7 +54,7 @@ class PlacementChecker {
 public:
     PlacementChecker(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
                      ConversionMode mode, Diagnostics& warnings)
-        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode == ConversionMode::Join), owners_(scan),
+        : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge), owners_(scan),
           pages_(scan.Sections), farCalls_(warnings, "calls too far for a relative branch"),
           absoluteJumps_(warnings, "jumps and calls that stay absolute"),
           outOfText_(warnings, "calls out of .text"),
@@ -76,7 +76,7 @@ private:
     void CheckJump(Word word, Word at, const Block& block);
     void CheckTargetBlock(std::string_view verb, Word word, Word at, Word target, const Block& block);
     void CheckLui(Word word, Word at);
-    std::uint64_t WordIndex(Word address) const { return (address.Value() - scan_.Text.TextAddress.Value()) / 4; }
+    std::uint64_t WordIndex(Word address) const { return (address.Value() - scan_.TextAddress.Value()) / 4; }
 
     std::span<const std::uint8_t> source_;
     SourceReader reader_;
@@ -96,7 +96,7 @@ private:
 
 void PlacementChecker::CheckBlocks()
 {
-    const auto& text = scan_.Text;
+    const TextSectionInfo& text = scan_;
     // Words wholly inside the file; a last word that runs past its end reads
     // the missing bytes as zeros.
     const std::int64_t bytesFrom = static_cast<std::int64_t>(source_.size()) - text.TextOffset;
@@ -146,14 +146,14 @@ void PlacementChecker::CheckWord(Word word, Word at, const Block& block)
 
 void PlacementChecker::CheckCall(Word word, Word at, const Block& block)
 {
-    const Word target = CallTarget(word, scan_.Text.TextAddress);
+    const Word target = CallTarget(word, scan_.TextAddress);
     if (!RelativeCallFits(at, target)) {
         farCalls_.Add([&] {
             return "the call at " + HexText(at) + " to " + HexText(target) +
                    " is too far for a relative branch; the rewritten word branches elsewhere";
         });
     }
-    if (!scan_.Text.Holds(target)) {
+    if (!scan_.Holds(target)) {
         outOfText_.Add([&] {
             return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
                    "), which lies outside .text: the relative branch that replaces the call lands outside the block";
@@ -171,7 +171,7 @@ void PlacementChecker::CheckAbsoluteCall(Word word, Word at)
     absoluteJumps_.Add([&] {
         return owners_.Owner(at) + " calls " + owners_.Target(target) + " (" + WordAt(word, at) +
                "), which stays an absolute call: " +
-               (scan_.Text.Holds(target)
+               (scan_.Holds(target)
                     ? std::string("only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative")
                     : std::string("its target lies outside .text, and the call reaches it only while the block runs "
                                   "in the same 256 MiB region"));
@@ -181,9 +181,9 @@ void PlacementChecker::CheckAbsoluteCall(Word word, Word at)
 void PlacementChecker::CheckJump(Word word, Word at, const Block& block)
 {
     const Word target = JumpTarget(word, at);
-    if (!RewrittenJump(word, at, scan_.Text)) {
+    if (!RewrittenJump(word, at, scan_)) {
         absoluteJumps_.Add([&] {
-            const char* why = scan_.Text.Holds(target)
+            const char* why = scan_.Holds(target)
                                   ? "its target is too far for a relative branch, so loaded elsewhere the jump still "
                                     "lands at the link address"
                                   : "its target lies outside .text, and the jump reaches it only while the block runs "
@@ -203,7 +203,7 @@ void PlacementChecker::CheckTargetBlock(std::string_view verb, Word word, Word a
 {
     if (!join_)
         return;
-    const bool inText = scan_.Text.Holds(target);
+    const bool inText = scan_.Holds(target);
     if (inText && WordIndex(target) >= block.Words.First && WordIndex(target) < block.Words.End)
         return;
     betweenBlocks_.Add([&] {
@@ -231,7 +231,7 @@ void PlacementChecker::CheckLui(Word word, Word at)
 
 void PlacementChecker::CheckMainTails()
 {
-    const auto& text = scan_.Text;
+    const TextSectionInfo& text = scan_;
     for (const auto& tail : plan_.MainTails) {
         reader_.Seek(text.FileOffsetOf(tail.First));
         std::uint64_t nonZero = 0;

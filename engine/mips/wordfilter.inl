@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/elf/sourcereader.h"
 #include "engine/mips/opcodes.h"
 
 #include <cstring>
@@ -20,12 +21,6 @@ constexpr bool MayNeedALook(std::uint32_t word, LuiRange lui)
     return opcode == mips::J || opcode == mips::JAL ||
            (opcode == mips::LUI && upper >= lui.Lowest && upper <= lui.Highest) ||
            mips::BaseRegister(word) == mips::GlobalPointer;
-}
-
-inline std::uint32_t LoadLittleEndian(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
 }
 
 } // namespace wordfilter
@@ -57,12 +52,12 @@ void ForWordsToLookAt(const std::uint8_t* bytes, std::size_t count, LuiRange lui
         for (int mask = _mm_movemask_ps(_mm_castsi128_ps(wanted)); mask != 0; mask &= mask - 1)
         {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            look(at, wordfilter::LoadLittleEndian(bytes + 4 * at));
+            look(at, LoadLittleEndian(bytes + 4 * at));
         }
     }
 #endif
     for (; i < count; ++i) {
-        const std::uint32_t word = wordfilter::LoadLittleEndian(bytes + 4 * i);
+        const std::uint32_t word = LoadLittleEndian(bytes + 4 * i);
         if (wordfilter::MayNeedALook(word, lui))
             look(i, word);
     }

@@ -1,5 +1,6 @@
 #include "engine/text/wordwriter.h"
 
+#include "engine/elf/sourcereader.h"
 #include "engine/text/blocklines.h"
 
 #include <algorithm>
@@ -8,49 +9,95 @@ namespace divevavavozo {
 
 namespace {
 
-// Fills data lines with `words`, as many as each line has room for.
-void WriteWords(BlockLines& lines, std::span<const Word> words)
+class WordWriter {
+public:
+    WordWriter(std::span<const std::uint8_t> source, const ElfScanResult& scan, ListingPane& listing,
+               OutputText& output)
+        : reader_(source), scan_(scan), output_(output), lines_(listing, output)
+    {
+    }
+
+    TextExtent Write(const Block& block, const BlockWords& words);
+    // The "'" line between two blocks.
+    void Separate();
+
+private:
+    void WriteCode(WordRange range);
+    void WriteWords(std::span<const Word> words);
+
+    SourceReader reader_;
+    const ElfScanResult& scan_;
+    OutputText& output_;
+    BlockLines lines_;
+    const WordPatch* patch_ = nullptr; // the next changed word
+    const WordPatch* patchesEnd_ = nullptr;
+};
+
+TextExtent WordWriter::Write(const Block& block, const BlockWords& words)
+{
+    patch_ = words.Patches.data();
+    patchesEnd_ = patch_ + words.Patches.size();
+    TextExtent extent;
+    extent.Start = output_.Length() + LineBreak.size();
+    lines_.OpenBlock(block.Name, block.Offset);
+    std::uint64_t word = words.Code.First;
+    for (const auto& mark : block.Marks) {
+        WriteCode({word, mark.Word});
+        lines_.FlushLine();
+        if (mark.Commented)
+            lines_.Comment(scan_.Functions[mark.Row].Name);
+        word = mark.Word;
+    }
+    WriteCode({word, words.Code.End});
+    WriteWords(words.Appended);
+    lines_.CloseBlock();
+    extent.End = output_.Length();
+    return extent;
+}
+
+void WordWriter::Separate()
+{
+    lines_.Separate();
+}
+
+// The word loop: every word of the text passes here.
+void WordWriter::WriteCode(WordRange range)
+{
+    reader_.Seek(scan_.FileOffsetOf(range.First));
+    for (std::uint64_t word = range.First; word < range.End;) {
+        Word line[WordsPerLine];
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(lines_.LineRoom(), range.End - word));
+        for (std::size_t i = 0; i < count; ++i, ++word) {
+            line[i] = reader_.ReadHexWord();
+            if (patch_ != patchesEnd_ && patch_->Word == word)
+                line[i] = (patch_++)->Value;
+        }
+        lines_.AppendWords({line, count});
+    }
+}
+
+void WordWriter::WriteWords(std::span<const Word> words)
 {
     while (!words.empty()) {
-        const auto count = std::min(lines.LineRoom(), words.size());
-        lines.AppendWords(words.first(count));
+        const auto count = std::min(lines_.LineRoom(), words.size());
+        lines_.AppendWords(words.first(count));
         words = words.subspan(count);
     }
 }
 
-TextExtent WriteBlock(BlockLines& lines, OutputText& output, const Block& block, std::span<const Word> words,
-                      const FunctionTable& functions)
-{
-    TextExtent extent;
-    extent.Start = output.Length() + LineBreak.size();
-    lines.OpenBlock(block.Name, block.Offset);
-    std::size_t written = 0;
-    for (const auto& mark : block.Marks) {
-        const auto at = static_cast<std::size_t>(mark.Word - block.Words.First);
-        WriteWords(lines, words.subspan(written, at - written));
-        lines.FlushLine();
-        if (mark.Commented)
-            lines.Comment(functions[mark.Row].Name);
-        written = at;
-    }
-    WriteWords(lines, words.subspan(written));
-    lines.CloseBlock();
-    extent.End = output.Length();
-    return extent;
-}
-
 } // namespace
 
-std::vector<TextExtent> WriteBlocks(const BlockPlan& plan, std::span<const BlockWords> words,
-                                    const FunctionTable& functions, ListingPane& listing, OutputText& output)
+std::vector<TextExtent> WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                    const BlockPlan& plan, std::span<const BlockWords> words, ListingPane& listing,
+                                    OutputText& output)
 {
-    BlockLines lines(listing, output);
+    WordWriter writer(source, scan, listing, output);
     std::vector<TextExtent> extents;
     extents.reserve(plan.Blocks.size());
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
         if (i > 0)
-            lines.Separate();
-        extents.push_back(WriteBlock(lines, output, plan.Blocks[i], words[i].Words, functions));
+            writer.Separate();
+        extents.push_back(writer.Write(plan.Blocks[i], words[i]));
     }
     output.Append(LineBreak);
     return extents;

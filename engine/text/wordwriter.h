@@ -20,10 +20,11 @@ struct TextExtent {
 };
 
 // Prints the blocks of the plan with the words the rewrite stage gave them,
-// one entry of `words` a block. `output` must hold the stamp line and the
-// "'" line already; every line goes to the listing too. Gives where each
-// block lies.
-std::vector<TextExtent> WriteBlocks(const BlockPlan& plan, std::span<const BlockWords> words,
-                                    const FunctionTable& functions, ListingPane& listing, OutputText& output);
+// one entry of `words` a block, reading the unchanged words from the source's
+// .text. `output` must hold the stamp line and the "'" line already; every
+// line goes to the listing too. Gives where each block lies.
+std::vector<TextExtent> WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                    const BlockPlan& plan, std::span<const BlockWords> words, ListingPane& listing,
+                                    OutputText& output);
 
 } // namespace divevavavozo

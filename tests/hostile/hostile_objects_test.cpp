@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                             PutU16(b, elf::e_shnum, 0xFFFF);
                         });
                     },
-                    {}, "", EndsWithoutBlock},
+                    "is damaged: its e_shentsize (0) is below the 40 bytes of a section header"},
         HostileCase{"Headers65535OfSize40",
                     [] { return Patched([](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_shnum, 0xFFFF); }); },
                     TableOutside},

@@ -1,4 +1,4 @@
-#include "ui/qt/qtseams.h"
+#include "ui/qt/qtplatform.h"
 
 #include <QClipboard>
 #include <QDateTime>

@@ -17,11 +17,7 @@ void SelectFiles(FileDialogs& dialogs, ChosenFiles& files, ListingPane& listing)
     files.DestinationPath = std::move(destination.DestinationPath);
     files.BaseName = std::move(destination.BaseName);
 
-    listing.AppendLine("'  processing " + files.SourcePath);
-    listing.AppendLine("'  saving to  " + files.DestinationPath);
-    listing.AppendLine(" ");
-    listing.AppendLine("'  Select Merge or Join to start processing");
-    listing.AppendLine(" ");
+    ListChosenFiles(files, "'  Select Merge or Join to start processing", listing);
 }
 
 std::vector<FilterPair> FilterPairs(std::string_view filters)

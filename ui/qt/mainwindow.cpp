@@ -17,10 +17,6 @@ namespace divevavavozo::ui {
 
 namespace {
 
-constexpr int ButtonY = 5;
-constexpr int ButtonWidth = 140;
-constexpr int ButtonHeight = 25;
-
 // Measured rather than asked: fontconfig calls some monospaced fonts "dual"
 // spaced, and Qt then reports them as not fixed pitch.
 bool AllGlyphsAsWide(const QFont& font)
@@ -47,7 +43,7 @@ QFont ListingFont()
 void SetUpPane(QPlainTextEdit& pane)
 {
     pane.setObjectName(QStringLiteral("listingPane"));
-    pane.setGeometry(5, 35, 760, 600);
+    pane.setGeometry(PanePlace.X, PanePlace.Y, PanePlace.Width, PanePlace.Height);
     pane.setLineWrapMode(QPlainTextEdit::NoWrap);
     pane.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pane.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -73,21 +69,30 @@ MainWindow::MainWindow(FileDialogs* dialogs)
       session_(dialogs_, listing_, clipboard_, clock_)
 {
     setWindowTitle(QStringLiteral("DivevaVavozo"));
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(780, 640), screen()->availableGeometry()));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(ClientWidth, ClientHeight), screen()->availableGeometry()));
     SetUpPane(*pane_);
     // Created in tab order: pane, Merge, Join, New, Help.
-    AddButton("mergeButton", QStringLiteral("Merge"), 5, &MainWindow::Merge);
-    AddButton("joinButton", QStringLiteral("Join"), 150, &MainWindow::Join);
-    AddButton("newButton", QStringLiteral("New"), 300, &MainWindow::ChooseFiles);
-    AddButton("helpButton", QStringLiteral("Help"), 450, &MainWindow::Help);
+    for (const auto& layout : Buttons)
+        AddButton(layout);
 }
 
-void MainWindow::AddButton(const char* name, const QString& caption, int x, void (MainWindow::*action)())
+void MainWindow::AddButton(const ButtonLayout& layout)
 {
+    const QString caption = QString::fromLatin1(layout.Caption.data(), static_cast<qsizetype>(layout.Caption.size()));
     auto* button = new QPushButton(caption, this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, ButtonY, ButtonWidth, ButtonHeight);
-    connect(button, &QPushButton::clicked, this, action);
+    button->setObjectName(caption.toLower() + QStringLiteral("Button"));
+    button->setGeometry(layout.At.X, layout.At.Y, layout.At.Width, layout.At.Height);
+    connect(button, &QPushButton::clicked, this, [this, which = layout.Which] { Press(which); });
+}
+
+void MainWindow::Press(Button button)
+{
+    switch (button) {
+    case Button::Merge: return Convert(ConversionMode::Merge);
+    case Button::Join: return Convert(ConversionMode::Join);
+    case Button::New: return ChooseFiles();
+    case Button::Help: return Help();
+    }
 }
 
 void MainWindow::ChooseFiles()

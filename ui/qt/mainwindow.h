@@ -2,8 +2,9 @@
 
 #include "engine/run.h"
 #include "ui/core/fileselection.h"
-#include "ui/qt/qtseams.h"
+#include "ui/qt/qtplatform.h"
 #include "ui/core/session.h"
+#include "ui/core/windowlayout.h"
 
 #include <QWidget>
 
@@ -28,9 +29,8 @@ public:
     const ChosenFiles& Files() const { return session_.Files(); }
 
 private:
-    void AddButton(const char* name, const QString& caption, int x, void (MainWindow::*action)());
-    void Merge() { Convert(ConversionMode::Merge); }
-    void Join() { Convert(ConversionMode::Join); }
+    void AddButton(const ButtonLayout& layout);
+    void Press(Button button);
     void Help();
 
     std::unique_ptr<FileDialogs> ownDialogs_;

@@ -1,8 +1,9 @@
 #include "ui/win32/mainwindow.h"
 
 #include "ui/core/helptext.h"
+#include "ui/core/windowlayout.h"
 #include "engine/text/textformat.h"
-#include "ui/win32/widetext.h"
+#include "engine/delivery/widetext.h"
 
 #include <richedit.h>
 
@@ -11,13 +12,9 @@ namespace divevavavozo::win32 {
 namespace {
 
 constexpr wchar_t WindowClass[] = L"DivevaVavozoWindow";
-constexpr int ClientWidth = 780;
-constexpr int ClientHeight = 640;
-constexpr int ButtonY = 5;
-constexpr int ButtonWidth = 140;
-constexpr int ButtonHeight = 25;
-// Above IDOK and IDCANCEL, which the dialog keys Enter and Esc send.
-enum ButtonId { MergeId = 101, JoinId, NewId, HelpId };
+// The buttons' ids follow the layout's order; above IDOK and IDCANCEL, which
+// the dialog keys Enter and Esc send.
+constexpr int FirstButtonId = 101;
 
 // A sizing border, a title bar with the system menu and close box, and no
 // minimise or maximise box.
@@ -36,10 +33,10 @@ ATOM RegisterWindowClass(HINSTANCE instance, WNDPROC procedure)
     return RegisterClassExW(&windowClass);
 }
 
-// The outer rectangle whose client area is 780 x 640, centred on the work area.
+// The outer rectangle around the client area, centred on the work area.
 RECT CentredFrame()
 {
-    RECT frame{0, 0, ClientWidth, ClientHeight};
+    RECT frame{0, 0, ui::ClientWidth, ui::ClientHeight};
     AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
     RECT workArea{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
@@ -67,7 +64,8 @@ HWND CreatePane(HWND window, HINSTANCE instance)
     // loses the focus, Enter typed as a line break.
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
                         ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN | ES_DISABLENOSCROLL;
-    HWND pane = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"", style, 5, 35, 760, 600, window, nullptr,
+    HWND pane = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"", style, ui::PanePlace.X, ui::PanePlace.Y,
+                                ui::PanePlace.Width, ui::PanePlace.Height, window, nullptr,
                                 instance, nullptr);
     if (!pane)
         return nullptr;
@@ -133,10 +131,8 @@ MainWindow::MainWindow(HINSTANCE instance)
         SendMessageW(pane_, WM_SETFONT, reinterpret_cast<WPARAM>(paneFont_), FALSE);
     buttonFont_ = CreateButtonFont();
     // Created in tab order after the pane: Merge, Join, New, Help.
-    AddButton(L"Merge", MergeId, 5);
-    AddButton(L"Join", JoinId, 150);
-    AddButton(L"New", NewId, 300);
-    AddButton(L"Help", HelpId, 450);
+    for (std::size_t i = 0; i < ui::Buttons.size(); ++i)
+        AddButton(ui::Buttons[i], FirstButtonId + static_cast<int>(i));
     focused_ = pane_;
 }
 
@@ -150,10 +146,11 @@ MainWindow::~MainWindow()
         DeleteObject(buttonFont_);
 }
 
-void MainWindow::AddButton(const wchar_t* caption, int id, int x)
+void MainWindow::AddButton(const ui::ButtonLayout& layout, int id)
 {
-    HWND button = CreateWindowExW(0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x,
-                                  ButtonY, ButtonWidth, ButtonHeight, window_,
+    const std::wstring caption = Wide(layout.Caption);
+    HWND button = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                  layout.At.X, layout.At.Y, layout.At.Width, layout.At.Height, window_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE)), nullptr);
     if (button && buttonFont_)
@@ -169,27 +166,25 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam,
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+void MainWindow::Press(ui::Button button)
+{
+    switch (button) {
+    case ui::Button::Merge: return Convert(ConversionMode::Merge);
+    case ui::Button::Join: return Convert(ConversionMode::Join);
+    case ui::Button::New: return ChooseFiles();
+    case ui::Button::Help: return Help();
+    }
+}
+
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) != BN_CLICKED)
             break;
-        switch (LOWORD(wParam)) {
-        case MergeId:
-            Convert(ConversionMode::Merge);
+        if (const int index = LOWORD(wParam) - FirstButtonId; index >= 0 && index < static_cast<int>(ui::Buttons.size())) {
+            Press(ui::Buttons[static_cast<std::size_t>(index)].Which);
             return 0;
-        case JoinId:
-            Convert(ConversionMode::Join);
-            return 0;
-        case NewId:
-            ChooseFiles();
-            return 0;
-        case HelpId:
-            Help();
-            return 0;
-        default:
-            break;
         }
         break;
     case WM_ACTIVATE:

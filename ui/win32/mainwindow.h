@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ui/core/session.h"
+#include "ui/core/windowlayout.h"
 #include "ui/win32/win32filedialogs.h"
-#include "ui/win32/win32seams.h"
+#include "ui/win32/win32platform.h"
 
 #include <windows.h>
 
@@ -26,7 +27,8 @@ public:
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void AddButton(const wchar_t* caption, int id, int x);
+    void AddButton(const ui::ButtonLayout& layout, int id);
+    void Press(ui::Button button);
     void Convert(ConversionMode mode);
     void Help();
 

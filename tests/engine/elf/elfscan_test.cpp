@@ -50,8 +50,8 @@ TEST(ScanElf, ListsGlobalFunctionsInSymbolTableOrder)
     EXPECT_EQ(scanned.Listing, expected);
     EXPECT_TRUE(scanned.Problems.empty());
     const auto& result = *scanned.Result;
-    EXPECT_EQ(HexText(result.Text.TextAddress), "9D000000");
-    EXPECT_EQ(result.Text.TextSize, 64u);
+    EXPECT_EQ(HexText(result.TextAddress), "9D000000");
+    EXPECT_EQ(result.TextSize, 64u);
     ASSERT_EQ(result.Functions.size(), 2u);
     EXPECT_EQ(result.Functions[1].Name, "main");
     ASSERT_TRUE(result.MainAddress);
@@ -81,8 +81,8 @@ TEST(ScanElf, FirstSectionOfANameWins)
                            .Section(".text", 0x9D100000, {5, 6, 7, 8, 9, 10, 11, 12})
                            .Build();
     const auto result = *Scan(bytes).Result;
-    EXPECT_EQ(HexText(result.Text.TextAddress), "9D000000");
-    EXPECT_EQ(result.Text.TextSize, 4u);
+    EXPECT_EQ(HexText(result.TextAddress), "9D000000");
+    EXPECT_EQ(result.TextSize, 4u);
 }
 
 TEST(ScanElf, ListsEveryFunctionOfALargeTable)
@@ -108,8 +108,10 @@ TEST(ScanElf, NameAtTheVeryEndIsReadAndTheFirstBeyondEndsTheScan)
     PutU32(bytes, nameOffsetOfSymbol(2), static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset));
     PutU32(bytes, nameOffsetOfSymbol(3), static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset + 1));
     const auto scanned = Scan(bytes);
-    const std::vector<std::string> expected{"'  Functions found:", "'  Address    Function", "'  9D000000  first",
-                                            "'  9D000004  ", ""};
+    const std::vector<std::string> expected{
+        "'  warning: obj.elf has a symbol whose name lies beyond the end of the file; the 2 symbols from there on "
+        "were not read",
+        "'  Functions found:", "'  Address    Function", "'  9D000000  first", "'  9D000004  ", ""};
     EXPECT_EQ(scanned.Listing, expected);
     EXPECT_EQ(scanned.Result->Functions.size(), 2u);
 }
@@ -118,8 +120,8 @@ TEST(ScanElf, MissingSectionsGiveAnEmptyResult)
 {
     const auto noText = Scan(ElfWriter().Function("foo", 0x9D000000).Build());
     ASSERT_TRUE(noText.Result);
-    EXPECT_EQ(noText.Result->Text.TextSize, 0u);
-    EXPECT_EQ(noText.Result->Text.TextAddress, Word(0));
+    EXPECT_EQ(noText.Result->TextSize, 0u);
+    EXPECT_EQ(noText.Result->TextAddress, Word(0));
     ASSERT_EQ(noText.Problems.size(), 1u);
     EXPECT_EQ(noText.Problems[0].Level, Severity::Warning);
     EXPECT_NE(noText.Problems[0].Text.find("no .text section"), std::string::npos);
@@ -217,7 +219,7 @@ TEST(ScanElf, LastWordMayRunThreeBytesPastTheEnd)
     PutU32(bytes, layout.SectionHeader(TextHeader) + elf::sh_size, 4);
     const auto scanned = Scan(bytes);
     ASSERT_TRUE(scanned.Result);
-    EXPECT_EQ(scanned.Result->Text.TextSize, 4u);
+    EXPECT_EQ(scanned.Result->TextSize, 4u);
 }
 
 TEST(ScanElf, ManySymbolsSharingAHugeUnterminatedNameAreRefused)

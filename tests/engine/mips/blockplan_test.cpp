@@ -19,8 +19,8 @@ struct Listed {
 ElfScanResult ScanOf(std::uint32_t words, const std::vector<Listed>& functions)
 {
     ElfScanResult scan;
-    scan.Text.TextAddress = Word(Text);
-    scan.Text.TextSize = 4 * words;
+    scan.TextAddress = Word(Text);
+    scan.TextSize = 4 * words;
     for (const auto& function : functions) {
         scan.Functions.push_back({Word(function.Address), function.Name});
         if (function.Name == "main")

@@ -1,6 +1,6 @@
-#include "ui/win32/win32seams.h"
+#include "ui/win32/win32platform.h"
 
-#include "ui/win32/widetext.h"
+#include "engine/delivery/widetext.h"
 
 #include <richedit.h>
 

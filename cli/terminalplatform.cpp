@@ -1,4 +1,4 @@
-#include "cli/terminalseams.h"
+#include "cli/terminalplatform.h"
 
 #include "engine/delivery/codepage.h"
 

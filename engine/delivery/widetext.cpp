@@ -1,8 +1,10 @@
-#include "ui/win32/widetext.h"
+#include "engine/delivery/widetext.h"
+
+#ifdef _WIN32
 
 #include <windows.h>
 
-namespace divevavavozo::win32 {
+namespace divevavavozo {
 
 std::wstring Wide(std::string_view utf8)
 {
@@ -22,4 +24,6 @@ std::string Utf8(std::wstring_view wide)
     return utf8;
 }
 
-} // namespace divevavavozo::win32
+} // namespace divevavavozo
+
+#endif

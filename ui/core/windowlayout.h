@@ -1,0 +1,38 @@
+#pragma once
+
+// Where the window's controls sit, in pixels of its client area; both
+// toolkits build the window from this one table.
+
+#include <array>
+#include <string_view>
+
+namespace divevavavozo::ui {
+
+struct Place {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+inline constexpr int ClientWidth = 780;
+inline constexpr int ClientHeight = 640;
+inline constexpr Place PanePlace{5, 35, 760, 600};
+
+enum class Button { Merge, Join, New, Help };
+
+struct ButtonLayout {
+    Button Which;
+    std::string_view Caption;
+    Place At;
+};
+
+// In tab order, after the pane.
+inline constexpr std::array<ButtonLayout, 4> Buttons{{
+    {Button::Merge, "Merge", {5, 5, 140, 25}},
+    {Button::Join, "Join", {150, 5, 140, 25}},
+    {Button::New, "New", {300, 5, 140, 25}},
+    {Button::Help, "Help", {450, 5, 140, 25}},
+}};
+
+} // namespace divevavavozo::ui
