@@ -8,6 +8,9 @@
 #include "engine/update/programfile.h"
 
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <span>
 #include <memory>
 #include <new>
 
@@ -48,6 +51,10 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
     for (const auto& source : options.Sources)
         sourceFiles.push_back(SourceFile(source));
 
+    // Read and taken apart while the sources are converted.
+    auto program = std::async(std::launch::async, ProgramFile::Open, std::cref(options.Program),
+                              std::span<const std::filesystem::path>(sourceFiles));
+
     std::vector<std::unique_ptr<Conversion>> conversions;
     std::vector<NewBlock> blocks;
     bool converted = true;
@@ -68,7 +75,7 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
         problems.insert(problems.end(), conversion->Report.Problems.begin(), conversion->Report.Problems.end());
     std::vector<std::string> done;
     // A program is told about only once the sources converted.
-    auto opened = ProgramFile::Open(options.Program, sourceFiles);
+    auto opened = program.get();
     if (converted) {
         auto updated = opened ? opened->Update(blocks) : Result<std::vector<std::string>>(opened.Error());
         if (updated)

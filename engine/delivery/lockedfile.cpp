@@ -2,7 +2,9 @@
 
 #include "engine/delivery/filecalls.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #ifdef _WIN32
@@ -129,10 +131,26 @@ LockedFile::~LockedFile()
         filecalls::Close(fd_);
 }
 
-Result<LargeBuffer> LockedFile::ReadAll(std::uint64_t limit, const std::string& tooLarge,
-                                        const PieceCheck& check) const
+namespace {
+
+constexpr std::size_t PieceSize = std::size_t{1} << 20;
+
+// At most `size` bytes from `at`, or from where the file stands.
+long long ReadSome(int fd, char* into, std::size_t size, std::optional<std::uint64_t> at)
 {
-    constexpr std::size_t PieceSize = std::size_t{1} << 20;
+#ifdef _WIN32
+    if (at && _lseeki64(fd, static_cast<long long>(*at), SEEK_SET) < 0)
+        return -1;
+    return _read(fd, into, static_cast<unsigned>(size));
+#else
+    return at ? ::pread(fd, into, size, static_cast<off_t>(*at)) : ::read(fd, into, size);
+#endif
+}
+
+} // namespace
+
+Result<void> LockedFile::ReadPieces(std::uint64_t limit, const std::string& tooLarge, const PieceSink& piece) const
+{
 #ifdef _WIN32
     struct _stat64 status {};
     const bool sized = _fstat64(fd_, &status) == 0;
@@ -142,33 +160,45 @@ Result<LargeBuffer> LockedFile::ReadAll(std::uint64_t limit, const std::string& 
 #endif
     if (sized && static_cast<std::uint64_t>(status.st_size) > limit)
         return Failure{tooLarge};
-    LargeBuffer bytes;
-    const Failure noMemory{"there is not enough memory to hold it"};
-    // Room for all of it and one more piece, to see the end.
-    if (!bytes.Reserve((sized ? static_cast<std::size_t>(status.st_size) : 0) + PieceSize))
-        return noMemory;
-    for (;;) {
-        if (bytes.Room() < PieceSize && !bytes.Reserve(bytes.Size() * 2 + PieceSize))
-            return noMemory;
-        const std::size_t at = bytes.Size();
-#ifdef _WIN32
-        const int count = _read(fd_, bytes.End(), static_cast<unsigned>(PieceSize));
-#else
-        const ssize_t count = ::read(fd_, bytes.End(), PieceSize);
-#endif
+    std::string buffer(PieceSize, '\0');
+    for (std::uint64_t total = 0;;) {
+        const long long count = ReadSome(fd_, buffer.data(), buffer.size(), std::nullopt);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             return ErrnoFailure(errno);
         }
         if (count == 0)
-            return bytes;
-        bytes.Grow(static_cast<std::size_t>(count));
-        if (bytes.Size() > limit)
+            return {};
+        total += static_cast<std::uint64_t>(count);
+        if (total > limit)
             return Failure{tooLarge};
-        if (auto fine = check(bytes.View(), at); !fine)
-            return fine.Error();
+        if (auto fine = piece(std::string_view(buffer).substr(0, static_cast<std::size_t>(count))); !fine)
+            return fine;
     }
+}
+
+bool LockedFile::ReadAt(std::uint64_t at, std::uint64_t length, std::string& buffer,
+                        const std::function<bool(std::string_view)>& sink) const
+{
+    if (buffer.size() < PieceSize)
+        buffer.resize(PieceSize);
+    while (length > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+        const long long count = ReadSome(fd_, buffer.data(), want, at);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = EIO; // the file shrank under the lock's back
+            return false;
+        }
+        if (!sink(std::string_view(buffer).substr(0, static_cast<std::size_t>(count))))
+            return false;
+        at += static_cast<std::uint64_t>(count);
+        length -= static_cast<std::uint64_t>(count);
+    }
+    return true;
 }
 
 } // namespace divevavavozo

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/common/result.h"
-#include "engine/delivery/largebuffer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,12 +24,17 @@ public:
     LockedFile& operator=(LockedFile&&) = delete;
     ~LockedFile();
 
-    // What is read so far is shown to `check` after each piece, so that a
-    // file of the wrong kind is refused at once; `at` is where the new piece
-    // starts. Fails when a read fails, when `check` fails, or once the file
-    // holds more than `limit` bytes (`tooLarge` says so).
-    using PieceCheck = std::function<Result<void>(std::string_view soFar, std::uint64_t at)>;
-    Result<LargeBuffer> ReadAll(std::uint64_t limit, const std::string& tooLarge, const PieceCheck& check) const;
+    // Reads the file from its start in pieces, each handed to `piece` before
+    // the next is read, so that a file of the wrong kind is refused at once.
+    // Fails when a read fails, when `piece` fails, or when the file holds
+    // more than `limit` bytes (`tooLarge` says so), before reading it then.
+    using PieceSink = std::function<Result<void>(std::string_view piece)>;
+    Result<void> ReadPieces(std::uint64_t limit, const std::string& tooLarge, const PieceSink& piece) const;
+
+    // The bytes [at, at + length) into `buffer`, piece by piece to `sink`;
+    // false when the sink stopped or a read failed (errno then says why).
+    bool ReadAt(std::uint64_t at, std::uint64_t length, std::string& buffer,
+                const std::function<bool(std::string_view)>& sink) const;
 
 private:
     explicit LockedFile(int fd) : fd_(fd) {}

@@ -19,9 +19,9 @@ struct LineBounds {
 // The lines of a text in order. Where the next CR and the next LF lie is
 // kept between lines, so that each byte is searched (by memchr) only once,
 // whichever of the two a text's lines end in.
-class Lines {
+class LineEnds {
 public:
-    explicit Lines(std::string_view text) : text_(text) {}
+    explicit LineEnds(std::string_view text) : text_(text) {}
 
     // `start` grows from call to call.
     LineBounds From(std::size_t start)
@@ -115,8 +115,7 @@ bool IsEndLine(std::string_view line)
 
 Failure Unterminated(const BlockSpan& open, std::string_view before)
 {
-    return Failure{"CFunction " + std::string(open.Name) + " has no End CFunction before " + std::string(before),
-                   open.HeaderLine};
+    return Failure{"CFunction " + open.Name + " has no End CFunction before " + std::string(before), open.HeaderLine};
 }
 
 } // namespace
@@ -129,50 +128,96 @@ std::string FoldedName(std::string_view name)
     return folded;
 }
 
-std::size_t LineOf(std::string_view text, std::size_t offset)
+Result<void> BlockFinder::Feed(std::string_view piece)
 {
-    std::size_t number = 1;
-    Lines lines(text);
-    for (std::size_t start = 0; start < offset && start < text.size();) {
-        const LineBounds bounds = lines.From(start);
-        if (bounds.Next > offset || bounds.Next == bounds.End)
+    if (piece.empty())
+        return {};
+    last_ = piece.back();
+    if (pending_.empty()) {
+        const auto rest = Lines(piece, pendingStart_);
+        if (!rest)
+            return rest.Error();
+        pending_.assign(piece.substr(*rest));
+        pendingStart_ += *rest;
+        return {};
+    }
+    pending_.append(piece);
+    const auto rest = Lines(pending_, pendingStart_);
+    if (!rest)
+        return rest.Error();
+    pending_.erase(0, *rest);
+    pendingStart_ += *rest;
+    return {};
+}
+
+Result<std::size_t> BlockFinder::Lines(std::string_view view, std::size_t base)
+{
+    LineEnds ends(view);
+    std::size_t start = 0;
+    while (start < view.size()) {
+        const LineBounds bounds = ends.From(start);
+        // A line is complete only with its line end, and a CR at the end of
+        // what came so far may be the start of a CR LF.
+        if (bounds.End == view.size() || (bounds.End + 1 == view.size() && view[bounds.End] == '\r'))
             break;
-        ++number;
+        if (auto fine = Line(view.substr(start, bounds.End - start), base + start, base + bounds.End,
+                             view.substr(bounds.End, bounds.Next - bounds.End));
+            !fine)
+            return fine.Error();
         start = bounds.Next;
     }
-    return number;
+    return start;
+}
+
+Result<void> BlockFinder::Line(std::string_view line, std::size_t start, std::size_t end, std::string_view lineEnd)
+{
+    ++number_;
+    if (number_ == 1 && line.starts_with(ByteOrderMark)) {
+        line.remove_prefix(ByteOrderMark.size());
+        start += ByteOrderMark.size();
+    }
+    if (found_.FirstLineEnd.empty())
+        found_.FirstLineEnd = lineEnd;
+    if (std::memchr(line.data(), '\0', line.size()))
+        return Failure{"a NUL byte, which no BASIC text holds", number_};
+    if (!MayBeKeywordLine(line))
+        return {};
+    if (const auto name = HeaderName(line)) {
+        if (open_)
+            return Unterminated(*open_, "the next CFunction on line " + std::to_string(number_));
+        open_ = BlockSpan{std::string(*name), start, 0, number_};
+    } else if (open_ && IsEndLine(line)) {
+        open_->End = end;
+        found_.Blocks.push_back(std::move(*open_));
+        open_.reset();
+    }
+    return {};
+}
+
+Result<BasicBlocks> BlockFinder::Finish()
+{
+    const std::size_t size = pendingStart_ + pending_.size();
+    // The last line, without a line end or with a lone CR.
+    if (!pending_.empty()) {
+        const bool cr = pending_.back() == '\r';
+        const std::string_view line = std::string_view(pending_).substr(0, pending_.size() - (cr ? 1 : 0));
+        if (auto fine = Line(line, pendingStart_, pendingStart_ + line.size(), cr ? "\r" : ""); !fine)
+            return fine.Error();
+    }
+    if (open_)
+        return Unterminated(*open_, "the end of the text");
+    found_.Size = size;
+    const bool onlyMark = size == ByteOrderMark.size() && number_ == 1 && pending_ == ByteOrderMark;
+    found_.EndsWithLineEnd = size == 0 || onlyMark || last_ == '\n' || last_ == '\r';
+    return std::move(found_);
 }
 
 Result<BasicBlocks> FindBlocks(std::string_view text)
 {
-    BasicBlocks found;
-    std::optional<BlockSpan> open;
-    std::size_t number = 0;
-    const std::size_t first = text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
-    Lines lines(text);
-    for (std::size_t start = first; start < text.size();) {
-        const LineBounds bounds = lines.From(start);
-        const std::string_view line = text.substr(start, bounds.End - start);
-        ++number;
-        if (found.FirstLineEnd.empty())
-            found.FirstLineEnd = text.substr(bounds.End, bounds.Next - bounds.End);
-        if (MayBeKeywordLine(line)) {
-            if (const auto name = HeaderName(line)) {
-                if (open)
-                    return Unterminated(*open, "the next CFunction on line " + std::to_string(number));
-                open = BlockSpan{*name, start, 0, number};
-            } else if (open && IsEndLine(line)) {
-                open->End = bounds.End;
-                found.Blocks.push_back(*open);
-                open.reset();
-            }
-        }
-        start = bounds.Next;
-    }
-    if (open)
-        return Unterminated(*open, "the end of the text");
-    found.EndsWithLineEnd = text.size() == first || text.back() == '\n' || text.back() == '\r';
-    return found;
+    BlockFinder finder;
+    if (auto fed = finder.Feed(text); !fed)
+        return fed.Error();
+    return finder.Finish();
 }
 
 } // namespace divevavavozo

@@ -3,10 +3,9 @@
 #include "engine/common/platform.h"
 #include "engine/delivery/destinationfile.h"
 #include "engine/delivery/filecalls.h"
-#include "engine/delivery/lockedfile.h"
 #include "engine/delivery/utf8path.h"
-#include "engine/update/basicblocks.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
@@ -16,15 +15,6 @@ namespace {
 
 // As large as an object may be; a BASIC program is far smaller.
 constexpr std::uint64_t MaxProgramSize = 0x7FFFFFFF;
-
-// Refused as soon as the piece that holds one is read.
-Result<void> HoldsNoNul(std::string_view read, std::size_t pieceStart)
-{
-    const std::size_t nul = read.find('\0', pieceStart);
-    if (nul == std::string_view::npos)
-        return {};
-    return Failure{"a NUL byte, which no BASIC text holds", LineOf(read, nul)};
-}
 
 // The line stays a field of its own too, for a message that shows it apart.
 Failure NothingWritten(const std::string& program, const Failure& why)
@@ -49,25 +39,41 @@ Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<cons
     auto locked = LockedFile::Open(path);
     if (!locked)
         return Failure{"cannot read the program " + program + ": " + locked.Why()};
-    auto read = locked->ReadAll(
-        MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
-        [](std::string_view soFar, std::uint64_t at) { return HoldsNoNul(soFar, static_cast<std::size_t>(at)); });
-    if (!read)
+    // Taken apart as it is read, so that a NUL byte is refused at once.
+    BlockFinder finder;
+    if (auto read = locked->ReadPieces(MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
+                                       [&finder](std::string_view piece) { return finder.Feed(piece); });
+        !read)
         return NothingWritten(program, read.Error());
-
-    ProgramFile file(program, std::move(*locked), std::move(*read));
-    auto found = FindBlocks(file.bytes_.View());
+    auto found = finder.Finish();
     if (!found)
         return NothingWritten(program, found.Error());
-    file.blocks_ = std::move(*found);
-    return file;
+    return ProgramFile(program, std::move(*locked), std::move(*found));
+}
+
+bool ProgramFile::Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const
+{
+    const bool read = locked_.ReadAt(at, length, buffer_, [&](std::string_view piece) {
+        errno = 0;
+        return sink(piece);
+    });
+    // A sink that stopped leaves errno 0.
+    if (!read && errno != 0)
+        readError_ = errno;
+    return read;
+}
+
+Failure ProgramFile::Unreadable() const
+{
+    return Failure{"cannot read the program " + program_ + ": " + filecalls::ErrnoText(readError_) +
+                   "; nothing was written"};
 }
 
 Result<std::vector<std::string>> ProgramFile::Update(std::span<const NewBlock> blocks)
 {
-    auto update = UpdateBlocks(bytes_.View(), blocks_, blocks);
+    auto update = UpdateBlocks(*this, blocks_, blocks);
     if (!update)
-        return NothingWritten(program_, update.Error());
+        return readError_ != 0 ? Unreadable() : NothingWritten(program_, update.Error());
     std::vector<std::string> done = std::move(update->Done);
     if (!update->Changed) {
         done.push_back("nothing in " + program_ + " changes; it was left untouched");
@@ -77,7 +83,7 @@ Result<std::vector<std::string>> ProgramFile::Update(std::span<const NewBlock> b
     // Gathered into pieces of the usual size: a handoff to the writer thread
     // for each of thousands of small stretches would cost more than the copy.
     std::string gathered;
-    WriteUpdatedProgram(*update, bytes_.View(), blocks, [&](std::string_view piece, bool) {
+    const bool written = WriteUpdatedProgram(*update, *this, blocks, [&](std::string_view piece) {
         gathered.append(piece);
         if (gathered.size() >= TextPieceSize) {
             destination.WriteEncoded(gathered);
@@ -85,6 +91,8 @@ Result<std::vector<std::string>> ProgramFile::Update(std::span<const NewBlock> b
         }
         return true;
     });
+    if (!written)
+        return Unreadable();
     destination.WriteEncoded(gathered);
     if (auto committed = destination.Commit(); !committed)
         return Failure{committed.Why()};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/common/result.h"
-#include "engine/delivery/largebuffer.h"
 #include "engine/delivery/lockedfile.h"
 #include "engine/update/basicblocks.h"
 #include "engine/update/programupdate.h"
@@ -13,10 +12,11 @@
 
 namespace divevavavozo {
 
-// A BASIC program (UTF-8 path) read and taken apart, held under a lock from
-// its reading to its replacement, so that updates of it by several processes
-// each keep the blocks of the one before.
-class ProgramFile {
+// A BASIC program (UTF-8 path) taken apart, held under a lock from its
+// reading to its replacement, so that updates of it by several processes
+// each keep the blocks of the one before. Its bytes stay in the file: they
+// are read where they are needed, so the program is never held in memory.
+class ProgramFile final : public ProgramBytes {
 public:
     // Waits for the lock, reads the program and finds its blocks. One of the
     // `sources` given as the program, a program that is missing, not a
@@ -31,16 +31,21 @@ public:
     // kept as it was.
     Result<std::vector<std::string>> Update(std::span<const NewBlock> blocks);
 
+    bool Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const override;
+
 private:
-    ProgramFile(std::string program, LockedFile locked, LargeBuffer bytes)
-        : program_(std::move(program)), locked_(std::move(locked)), bytes_(std::move(bytes))
+    ProgramFile(std::string program, LockedFile locked, BasicBlocks blocks)
+        : program_(std::move(program)), locked_(std::move(locked)), blocks_(std::move(blocks))
     {
     }
+    // Why the program could not be read again.
+    Failure Unreadable() const;
 
     std::string program_;
     LockedFile locked_;
-    LargeBuffer bytes_; // a move keeps them in place, and so the views of blocks_ valid
     BasicBlocks blocks_;
+    mutable std::string buffer_; // for the pieces read
+    mutable int readError_ = 0;
 };
 
 } // namespace divevavavozo

@@ -5,6 +5,7 @@
 #include "engine/text/textformat.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -36,20 +37,12 @@ std::string InCodePage(std::string_view utf8)
     return bytes;
 }
 
-bool Within(std::string_view part, std::string_view whole)
-{
-    return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
-}
-
 // The new block's bytes as the program holds them: its CR LF made the
 // program's line end, in the code page.
-bool WriteBlockBytes(std::string_view text, std::string_view lineEnd, const ProgramSink& sink)
+bool WriteBlockBytes(std::string_view text, std::string_view lineEnd, const ByteSink& sink)
 {
-    const auto pieces = [&sink](std::string_view whole) {
-        return [&sink, whole](std::string_view bytes) { return sink(bytes, Within(bytes, whole)); };
-    };
     if (lineEnd == LineBreak)
-        return EncodeToCodePage(text, pieces(text));
+        return EncodeToCodePage(text, sink);
     std::string piece;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find(LineBreak, start);
@@ -61,25 +54,38 @@ bool WriteBlockBytes(std::string_view text, std::string_view lineEnd, const Prog
             start += LineBreak.size();
         }
         if (piece.size() >= TextPieceSize) {
-            if (!EncodeToCodePage(piece, pieces({})))
+            if (!EncodeToCodePage(piece, sink))
                 return false;
             piece.clear();
         }
     }
-    return piece.empty() || EncodeToCodePage(piece, pieces({}));
+    return piece.empty() || EncodeToCodePage(piece, sink);
 }
 
-// Compared piece by piece, so that not even a large block is held twice.
-bool SameBytes(std::string_view text, std::string_view lineEnd, std::string_view old)
+// Compared piece by piece, so that not even a large block is held twice;
+// nothing when the program could not be read.
+std::optional<bool> SameBytes(std::string_view text, std::string_view lineEnd, const ProgramBytes& program,
+                              const BlockSpan& old)
 {
-    std::size_t at = 0;
-    const bool same = WriteBlockBytes(text, lineEnd, [&](std::string_view piece, bool) {
-        if (old.substr(at, piece.size()) != piece)
+    std::size_t at = old.Start;
+    bool unreadable = false;
+    const bool same = WriteBlockBytes(text, lineEnd, [&](std::string_view piece) {
+        const std::size_t size = piece.size();
+        if (size > old.End - at)
             return false;
-        at += piece.size();
-        return true;
+        bool equal = true;
+        const bool read = program.Read(at, size, [&](std::string_view bytes) {
+            equal = piece.starts_with(bytes);
+            piece.remove_prefix(bytes.size());
+            return equal;
+        });
+        unreadable = equal && !read;
+        at += size;
+        return equal && read;
     });
-    return same && at == old.size();
+    if (unreadable)
+        return std::nullopt;
+    return same && at == old.End;
 }
 
 // Where each folded name lies among the blocks.
@@ -143,8 +149,8 @@ void AddProgram(std::vector<SplicePiece>& pieces, std::size_t start, std::size_t
 }
 
 // The program with its matched blocks replaced and every other byte kept.
-void SpliceReplacements(std::string_view program, std::span<const NewBlock> blocks, const BasicBlocks& old,
-                        const Matching& matching, BlockUpdate& update)
+Result<void> SpliceReplacements(const ProgramBytes& program, std::span<const NewBlock> blocks, const BasicBlocks& old,
+                                const Matching& matching, BlockUpdate& update)
 {
     std::size_t copied = 0;
     for (std::size_t i = 0; i < old.Blocks.size(); ++i) {
@@ -159,14 +165,18 @@ void SpliceReplacements(std::string_view program, std::span<const NewBlock> bloc
         copied = block.End;
         update.Pieces.push_back({SplicePiece::Kind::Block, replacement, 0});
         const NewBlock& fresh = blocks[replacement];
-        if (SameBytes(fresh.Text, update.LineEnd, program.substr(block.Start, block.End - block.Start))) {
+        const auto same = SameBytes(fresh.Text, update.LineEnd, program, block);
+        if (!same)
+            return Failure{"it could not be read again"};
+        if (*same) {
             update.Done.push_back(Named(fresh.Name) + " is already up to date");
         } else {
             update.Done.push_back(ReplacedText(block.Name, fresh.Name));
             update.Changed = true;
         }
     }
-    AddProgram(update.Pieces, copied, program.size());
+    AddProgram(update.Pieces, copied, old.Size);
+    return {};
 }
 
 // The new blocks at the end, each after a "'" line; a program without a
@@ -198,42 +208,41 @@ Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBl
     const auto old = FindBlocks(program);
     if (!old)
         return old.Error();
-    return UpdateBlocks(program, *old, blocks);
+    return UpdateBlocks(ProgramText(program), *old, blocks);
 }
 
-Result<BlockUpdate> UpdateBlocks(std::string_view program, const BasicBlocks& old, std::span<const NewBlock> blocks)
+Result<BlockUpdate> UpdateBlocks(const ProgramBytes& program, const BasicBlocks& old,
+                                 std::span<const NewBlock> blocks)
 {
     auto matching = MatchBlocks(old, blocks);
     if (!matching)
         return matching.Error();
 
     BlockUpdate update;
-    update.LineEnd = old.FirstLineEnd.empty() ? LineBreak : old.FirstLineEnd;
-    SpliceReplacements(program, blocks, old, *matching, update);
+    update.LineEnd = old.FirstLineEnd.empty() ? std::string(LineBreak) : old.FirstLineEnd;
+    if (auto spliced = SpliceReplacements(program, blocks, old, *matching, update); !spliced)
+        return spliced.Error();
     AppendAdded(blocks, old, *matching, update);
     return update;
 }
 
-bool WriteUpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks,
+bool WriteUpdatedProgram(const BlockUpdate& update, const ProgramBytes& program, std::span<const NewBlock> blocks,
                          const ProgramSink& sink)
 {
     for (const SplicePiece& piece : update.Pieces) {
         bool going = true;
         switch (piece.What) {
         case SplicePiece::Kind::Program:
-            // In pieces of the usual size, so that a large program is not
-            // copied whole on its way to the file.
-            for (std::size_t at = piece.Start; going && at < piece.Start + piece.Length; at += TextPieceSize)
-                going = sink(program.substr(at, std::min(TextPieceSize, piece.Start + piece.Length - at)), true);
+            going = program.Read(piece.Start, piece.Length, sink);
             break;
         case SplicePiece::Kind::Block:
             going = WriteBlockBytes(blocks[piece.Start].Text, update.LineEnd, sink);
             break;
         case SplicePiece::Kind::Separator:
-            going = sink("'", true);
+            going = sink("'");
             break;
         case SplicePiece::Kind::LineEnd:
-            going = sink(update.LineEnd, true);
+            going = sink(update.LineEnd);
             break;
         }
         if (!going)
@@ -245,7 +254,7 @@ bool WriteUpdatedProgram(const BlockUpdate& update, std::string_view program, st
 std::string UpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks)
 {
     std::string bytes;
-    WriteUpdatedProgram(update, program, blocks, [&bytes](std::string_view piece, bool) {
+    WriteUpdatedProgram(update, ProgramText(program), blocks, [&bytes](std::string_view piece) {
         bytes.append(piece);
         return true;
     });

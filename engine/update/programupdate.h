@@ -12,6 +12,28 @@
 
 namespace divevavavozo {
 
+// The old program's bytes, read in pieces: from memory, or from its file.
+class ProgramBytes {
+public:
+    virtual ~ProgramBytes() = default;
+    // Hands the bytes [at, at + length) to `sink` in pieces; false when the
+    // sink stopped or they could not be read.
+    virtual bool Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const = 0;
+};
+
+// A program held in memory.
+class ProgramText final : public ProgramBytes {
+public:
+    explicit ProgramText(std::string_view text) : text_(text) {}
+    bool Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const override
+    {
+        return sink(text_.substr(at, length));
+    }
+
+private:
+    std::string_view text_;
+};
+
 // A block the conversion made: its name and its text, both UTF-8, the text
 // from the header line to the "End CFunction" line, lines parted by CR LF,
 // without a final line end.
@@ -46,17 +68,18 @@ struct BlockUpdate {
 // there is one.
 Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBlock> blocks);
 
-// The same for a program whose blocks were found already.
-Result<BlockUpdate> UpdateBlocks(std::string_view program, const BasicBlocks& old, std::span<const NewBlock> blocks);
+// The same for a program whose blocks were found already; its bytes are
+// read only where a new block may equal an old one.
+Result<BlockUpdate> UpdateBlocks(const ProgramBytes& program, const BasicBlocks& old,
+                                 std::span<const NewBlock> blocks);
 
-// Takes the updated program piece by piece; `lasting` bytes lie in the
-// program, the new blocks' text or the update, and stay valid as long as
-// they do. False stops the writing.
-using ProgramSink = std::function<bool(std::string_view bytes, bool lasting)>;
+// Takes the updated program piece by piece; false stops the writing.
+using ProgramSink = std::function<bool(std::string_view bytes)>;
 
 // Hands the updated program to `sink` in pieces, the new text turned into
-// the code page and the program's line end. False when the sink stopped it.
-bool WriteUpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks,
+// the code page and the program's line end. False when the sink stopped it
+// or the program could not be read.
+bool WriteUpdatedProgram(const BlockUpdate& update, const ProgramBytes& program, std::span<const NewBlock> blocks,
                          const ProgramSink& sink);
 
 // The updated program whole, for a caller that wants it in memory.
