@@ -4,6 +4,7 @@
 // alone are kept byte for byte, every block gets one message, and a second
 // update with the same blocks changes nothing.
 
+#include "fuzz/require.h"
 #include "engine/update/basicblocks.h"
 #include "engine/update/programupdate.h"
 
@@ -18,14 +19,6 @@
 namespace {
 
 using namespace divevavavozo;
-
-void Require(bool holds, const char* what)
-{
-    if (holds)
-        return;
-    std::fprintf(stderr, "the update broke a rule: %s\n", what);
-    std::abort();
-}
 
 // A name as the conversion could make it: letters, digits and _ (control
 // characters it refuses, and the code page would fold other ones together).
@@ -69,6 +62,33 @@ std::string_view GapBefore(std::string_view text, const std::vector<BlockSpan>& 
 {
     const std::size_t start = i == 0 ? 0 : blocks[i - 1].End;
     return text.substr(start, blocks[i].Start - start);
+}
+
+// A file is taken apart as it is read; the pieces must not matter.
+void CheckPieces(std::string_view program, std::size_t pieceSize)
+{
+    const auto whole = FindBlocks(program);
+    BlockFinder finder;
+    Result<void> fed;
+    for (std::size_t at = 0; fed && at < program.size(); at += pieceSize)
+        fed = finder.Feed(program.substr(at, pieceSize));
+    const auto pieces = fed ? finder.Finish() : Result<BasicBlocks>(fed.Error());
+    Require(static_cast<bool>(whole) == static_cast<bool>(pieces), "pieces change whether the program is taken apart");
+    if (!whole) {
+        Require(whole.Why() == pieces.Why() && whole.Error().Line == pieces.Error().Line,
+                "pieces change why the program is refused");
+        return;
+    }
+    Require(whole->Blocks.size() == pieces->Blocks.size(), "pieces change the blocks found");
+    for (std::size_t i = 0; i < whole->Blocks.size(); ++i) {
+        const auto& a = whole->Blocks[i];
+        const auto& b = pieces->Blocks[i];
+        Require(a.Name == b.Name && a.Start == b.Start && a.End == b.End && a.HeaderLine == b.HeaderLine,
+                "pieces change a block found");
+    }
+    Require(whole->FirstLineEnd == pieces->FirstLineEnd && whole->EndsWithLineEnd == pieces->EndsWithLineEnd &&
+                whole->Size == pieces->Size,
+            "pieces change the program's line ends");
 }
 
 void CheckUpdate(std::string_view program, const std::vector<std::string>& names,
@@ -137,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         names.push_back(BlockName(provider));
         texts.push_back(BlockText(names.back(), provider));
     }
+    const auto pieceSize = provider.ConsumeIntegralInRange<std::size_t>(1, 64);
     const std::string program = provider.ConsumeRemainingBytesAsString();
+    CheckPieces(program, pieceSize);
     CheckUpdate(program, names, texts);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Putting converted blocks into BASIC programs of every shape.
 
+#include "engine/update/basicblocks.h"
 #include "engine/update/programupdate.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,49 @@ INSTANTIATE_TEST_SUITE_P(
                     {NewClear(), Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n")},
                     "the conversion makes two blocks named lcd_clear, which the program cannot tell apart"}),
     [](const auto& info) { return info.param.Name; });
+
+// A file is taken apart as it is read: a line, a CR LF or the byte-order
+// mark cut between two pieces must not change what is found.
+TEST(BlockFinder, PiecesOfAnySizeFindWhatTheWholeTextFinds)
+{
+    const std::string texts[] = {
+        "\xEF\xBB\xBF" + OldInit() + "\r\n10 A=1\r\n" + NewClear() + "\r\n",
+        "10 A=1\n" + OldInit("\n") + "\n20 B=2\r" + NewClear("\r") + "\r",
+        "10 A=1\r\n" + OldInit("\r\n"),
+        "\xEF\xBB\xBF",
+    };
+    for (const auto& text : texts) {
+        const auto whole = FindBlocks(text);
+        ASSERT_TRUE(whole) << whole.Why();
+        for (std::size_t size = 1; size <= 7; ++size) {
+            BlockFinder finder;
+            for (std::size_t at = 0; at < text.size(); at += size)
+                ASSERT_TRUE(finder.Feed(std::string_view(text).substr(at, size)));
+            const auto pieces = finder.Finish();
+            ASSERT_TRUE(pieces) << pieces.Why();
+            ASSERT_EQ(pieces->Blocks.size(), whole->Blocks.size()) << size;
+            for (std::size_t i = 0; i < whole->Blocks.size(); ++i) {
+                EXPECT_EQ(pieces->Blocks[i].Name, whole->Blocks[i].Name);
+                EXPECT_EQ(pieces->Blocks[i].Start, whole->Blocks[i].Start);
+                EXPECT_EQ(pieces->Blocks[i].End, whole->Blocks[i].End);
+                EXPECT_EQ(pieces->Blocks[i].HeaderLine, whole->Blocks[i].HeaderLine);
+            }
+            EXPECT_EQ(pieces->FirstLineEnd, whole->FirstLineEnd) << size;
+            EXPECT_EQ(pieces->EndsWithLineEnd, whole->EndsWithLineEnd) << size;
+            EXPECT_EQ(pieces->Size, text.size());
+        }
+    }
+}
+
+TEST(BlockFinder, ANulByteIsRefusedWithItsLine)
+{
+    BlockFinder finder;
+    EXPECT_TRUE(finder.Feed("10 A=1\r\n20 B"));
+    const auto fed = finder.Feed("=2\0\r\n30 C=3\r\n"s);
+    ASSERT_FALSE(fed);
+    EXPECT_EQ(fed.Why(), "a NUL byte, which no BASIC text holds");
+    EXPECT_EQ(fed.Error().Line, 2u);
+}
 
 } // namespace
 } // namespace divevavavozo
