@@ -1,20 +1,60 @@
 #include "engine/delivery/interruptcleanup.h"
 #include "ui/qt/mainwindow.h"
+#include "app/commandline.h"
 #include "app/windowicon.h"
 
 #include <QApplication>
 #include <QMetaObject>
 
-// The program takes no arguments of its own; Qt's are left to Qt.
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// While the window system starts, Qt ends the program with abort() when it
+// cannot reach the display it was given; this says so and gives status 1.
+void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg)
+        return qtHandler(type, context, message);
+    std::fprintf(stderr, "divevavavozo: error: cannot open the window: the display (DISPLAY=%s) cannot be reached\n",
+                 std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    std::_Exit(1);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    using divevavavozo::app::WindowCommandLine;
     divevavavozo::InstallInterruptCleanup();
+    const WindowCommandLine line = divevavavozo::app::ReadCommandLine(argc, argv);
+    switch (line.What) {
+    case WindowCommandLine::Request::Help:
+    case WindowCommandLine::Request::Version:
+        std::fputs(line.Text.c_str(), stdout);
+        return 0;
+    case WindowCommandLine::Request::UsageError:
+        std::fputs(line.Text.c_str(), stderr);
+        return 2;
+    case WindowCommandLine::Request::OpenWindow:
+        break;
+    }
+    if (const auto missing = divevavavozo::app::MissingDisplay(argc, argv); !missing.empty()) {
+        std::fprintf(stderr, "divevavavozo: error: %s\n", missing.c_str());
+        return 1;
+    }
+
+    qtHandler = qInstallMessageHandler(StartUpMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
     app.setWindowIcon(divevavavozo::app::WindowIcon());
     app.setDesktopFileName(QStringLiteral("divevavavozo")); // Wayland finds the icon through the entry
     divevavavozo::ui::MainWindow window;
     window.show();
     // Queued, so the open dialog comes up over the window already shown.
-    QMetaObject::invokeMethod(&window, [&window] { window.ChooseFiles(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&window, [&window, &line] { window.ChooseFiles(line.Source); }, Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,13 +1,19 @@
+#include "engine/common/about.h"
 #include "engine/delivery/destinationname.h"
 #include "engine/delivery/interruptcleanup.h"
+#include "cli/functionreport.h"
+#include "cli/helpformatter.h"
 #include "engine/delivery/widetext.h"
 #include "cli/messages.h"
+#include "cli/outputfile.h"
 #include "engine/run.h"
 #include "cli/terminalplatform.h"
 #include "cli/update.h"
+#include "cli/usagemessages.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <optional>
@@ -33,12 +39,48 @@ struct Options {
     std::optional<std::string> Update; // the program given to --update
     bool Listing = false;
     bool FatalWarnings = false;
+    bool Quiet = false;         // errors only
+    bool Check = false;         // convert and report, write nothing
+    bool ListFunctions = false; // the verdicts instead of the text
 };
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", Program, message.c_str(), Program);
+    std::fprintf(stderr, "%s: error: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
+                 Program);
     return 2;
+}
+
+// Only the text the user asked for goes to standard output: the BASIC text,
+// or with --list-functions the verdicts; --check writes nothing.
+int Convert(const Options& options, ConversionMode mode, const ChosenFiles& files, Clock& clock)
+{
+    const bool writesText = !options.Check && !options.ListFunctions;
+    cli::StderrListing listing(options.Listing);
+    cli::StdoutText stdoutText;
+    const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
+
+    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}});
+    listing.Flush();
+    if (!options.Listing)
+        cli::PrintProblems(report, options.Quiet);
+    if (options.ListFunctions) {
+        for (const auto& verdict : report.Functions)
+            stdoutText.Take(cli::FunctionLine(verdict) + "\n");
+    }
+    if (!stdoutText.Flush()) {
+        std::fprintf(stderr, "%s: error: cannot write the text to standard output\n", Program);
+        return 1;
+    }
+    if (report.Outcome != RunOutcome::Converted)
+        return 1;
+    if (options.Check) {
+        if (const auto verdicts = cli::CheckVerdicts(report.Functions); !verdicts) {
+            cli::PrintMessage("error: " + verdicts.Why());
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int Run(const Options& options)
@@ -48,67 +90,87 @@ int Run(const Options& options)
     if (!epochValid)
         return UsageError("SOURCE_DATE_EPOCH must be a whole number of seconds since 1970");
     const ConversionMode mode = options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join;
+    cli::TerminalClock clock(epoch);
     if (options.Update) {
-        cli::TerminalClock clock(epoch);
-        return cli::RunUpdate(
-            {mode, options.Inputs, *options.Update, options.Name, options.Listing, {options.FatalWarnings, {}}}, clock);
+        return cli::RunUpdate({mode, options.Inputs, *options.Update, options.Name, options.Listing, options.Quiet,
+                               {options.FatalWarnings, {}}},
+                              clock);
     }
     if (options.Inputs.size() > 1)
-        return UsageError("several INPUTs go only into one program, with --update");
+        return UsageError("one INPUT only: '" + options.Inputs[1] + "' is one too many");
 
-    // "-o -" is standard output, as without -o.
-    const DestinationName destination = NameDestination(options.Output == "-" ? "" : options.Output);
     ChosenFiles files;
     files.SourcePath = options.Inputs.front();
-    files.DestinationPath = destination.DestinationPath;
-    files.BaseName = options.Name.empty() ? destination.BaseName : options.Name;
-
-    cli::StderrListing listing(options.Listing);
-    cli::StdoutText stdoutText;
-    cli::TerminalClock clock(epoch);
-    const Platform platform{listing, files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
-
-    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}});
-    listing.Flush();
-    if (!options.Listing)
-        cli::PrintProblems(report);
-    if (!stdoutText.Flush()) {
-        std::fprintf(stderr, "%s: error: cannot write the text to standard output\n", Program);
-        return 1;
+    // "-o -" is standard output, as without -o.
+    if (!options.Output.empty() && options.Output != "-") {
+        const auto output = cli::OutputFile(options.Output);
+        if (!output) {
+            cli::PrintMessage("error: " + output.Why());
+            return 1;
+        }
+        files.DestinationPath = *output;
+        files.BaseName = BaseNameOf(options.Output); // a link's name, not its target's
     }
-    return report.Outcome == RunOutcome::Converted ? 0 : 1;
+    if (!options.Name.empty())
+        files.BaseName = options.Name;
+    return Convert(options, mode, files, clock);
 }
 
 // The options into `options`; gives --update's option, whose value lands in
 // `program`.
 CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& program)
 {
+    app.formatter(std::make_shared<cli::HelpFormatter>());
+    app.set_help_flag("-h,--help", "print this help and exit");
+    app.allow_extras(); // told apart in the program's own words
     app.add_option("INPUT", options.Inputs,
-                   "the linked ELF32 object to convert; - reads it from standard input; with --update, several")
+                   "the linked MIPS32 ELF object; - reads it from standard input; with --update, several")
         ->required()
-        ->type_name("FILE");
-    app.add_option("-m,--mode", options.Mode, "join: one block per function, main left out; merge: one block")
-        ->check(CLI::IsMember({"join", "merge"}))
-        ->type_name("MODE")
-        ->default_str("join");
+        ->type_name("");
+    app.add_option("-m,--mode", options.Mode,
+                   "join (the default): one block per function, main left out; merge: all of .text as one block")
+        ->type_name("MODE");
     auto* output = app.add_option("-o,--output", options.Output,
-                                  "write the BASIC text to FILE (\".bas\" is added to a name without a dot) instead "
-                                  "of standard output; - is standard output")
+                                  "write the text to FILE, named exactly so, instead of standard output (- is "
+                                  "standard output)")
                        ->type_name("FILE");
     app.add_option("-n,--name", options.Name,
-                   "the name of the merged block and the stamp line (default: from --output or --update, else "
-                   "\"test\")")
+                   "the name of the merged block and the stamp line (default: the file name of --output or "
+                   "--update up to its first dot, else test)")
         ->type_name("NAME");
     auto* update = app.add_option("--update", program,
-                                  "put the blocks into the BASIC program FILE instead: each replaces the program's "
-                                  "block of its name, or is added at its end")
+                                  "put the blocks into the BASIC program FILE instead: each replaces the block of "
+                                  "its name, or is added at its end")
                        ->type_name("FILE")
                        ->excludes(output);
-    app.add_flag("-l,--listing", options.Listing, "also print the listing to standard error");
+    auto* listing = app.add_flag("-l,--listing", options.Listing, "also print the listing to standard error");
+    app.add_flag("-q,--quiet", options.Quiet, "print errors only")->excludes(listing);
+    app.add_flag("--check", options.Check,
+                 "convert and report, write nothing; the status is 1 when a function cannot run where its block is "
+                 "loaded")
+        ->excludes(output)
+        ->excludes(update);
+    app.add_flag("--list-functions", options.ListFunctions,
+                 "instead of the text, print the address, size, name and verdict of each function, one a line")
+        ->excludes(output)
+        ->excludes(update);
     app.add_flag("--fatal-warnings", options.FatalWarnings,
                  "treat warnings as errors: with any warning nothing is written and the status is 1");
-    app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION);
+    app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION + "\n" + LicenceNotice,
+                         "print the version and licence and exit");
     return update;
+}
+
+// The mode's name in any case; empty when all is well.
+std::string CheckMode(Options& options)
+{
+    std::string mode;
+    for (const char c : options.Mode)
+        mode += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (mode != "join" && mode != "merge")
+        return "--mode is join or merge, not '" + options.Mode + "'";
+    options.Mode = mode;
+    return {};
 }
 
 int Main(int argc, const char* const* argv)
@@ -132,8 +194,12 @@ int Main(int argc, const char* const* argv)
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        return UsageError(error.what());
+        return UsageError(cli::ParseErrorText(error));
     }
+    if (const auto extra = cli::ExtraArgumentText(app.remaining()); !extra.empty())
+        return UsageError(extra);
+    if (const auto mode = CheckMode(options); !mode.empty())
+        return UsageError(mode);
     if (*update)
         options.Update = program;
     return Run(options);

@@ -9,10 +9,17 @@ void PrintMessage(std::string_view message)
     std::fprintf(stderr, "%s: %.*s\n", Program, static_cast<int>(message.size()), message.data());
 }
 
-void PrintProblems(const RunReport& report)
+void PrintProblems(const RunReport& report, bool errorsOnly)
 {
-    for (const auto& problem : report.Problems)
-        PrintMessage(DiagnosticText(problem));
+    PrintProblems(report.Problems, errorsOnly);
+}
+
+void PrintProblems(const Diagnostics& problems, bool errorsOnly)
+{
+    for (const auto& problem : problems) {
+        if (!errorsOnly || problem.Level == Severity::Error)
+            PrintMessage(DiagnosticText(problem));
+    }
 }
 
 } // namespace divevavavozo::cli

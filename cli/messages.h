@@ -11,7 +11,9 @@ inline constexpr const char* Program = "divevavavozo-cli";
 // "divevavavozo-cli: MESSAGE" on standard error.
 void PrintMessage(std::string_view message);
 
-// Each warning and error of the run, as such a message.
-void PrintProblems(const RunReport& report);
+// Each warning and error of the run, as such a message; the errors alone
+// when `errorsOnly` (--quiet).
+void PrintProblems(const RunReport& report, bool errorsOnly = false);
+void PrintProblems(const Diagnostics& problems, bool errorsOnly = false);
 
 } // namespace divevavavozo::cli

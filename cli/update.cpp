@@ -87,9 +87,8 @@ int RunUpdate(const UpdateOptions& options, Clock& clock)
         listing.AppendLine("'  " + step);
     listing.Flush();
     if (!options.Listing) {
-        for (const auto& problem : problems)
-            PrintMessage(DiagnosticText(problem));
-        for (const auto& step : done)
+        PrintProblems(problems, options.Quiet);
+        for (const auto& step : options.Quiet ? std::vector<std::string>{} : done)
             PrintMessage(step);
     }
     return converted && !done.empty() ? 0 : 1;

@@ -14,6 +14,7 @@ struct UpdateOptions {
     std::string Program;
     std::string Name; // empty: the program's file name up to its first dot
     bool Listing = false;
+    bool Quiet = false; // errors only
     RunRules Rules;
 };
 

@@ -2,7 +2,7 @@
 # dependencies come from dpkg-shlibdeps (Debian's dpkg-dev) over the programs.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME divevavavozo)
-set(CPACK_PACKAGE_CONTACT "DivevaVavozo developers")
+set(CPACK_PACKAGE_CONTACT "${DIVEVAVAVOZO_MAINTAINER}") # from data/CMakeLists.txt
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns linked MIPS32 ELF objects into BASIC CFunction blocks")
 set(CPACK_PACKAGE_DESCRIPTION
     "DivevaVavozo lists the global functions of a linked MIPS32 object (ELF32,\n"

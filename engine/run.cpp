@@ -4,6 +4,7 @@
 #include "engine/elf/elfscan.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/mips/blockwords.h"
+#include "engine/mips/carriednotes.h"
 #include "engine/mips/placementchecks.h"
 #include "engine/mips/blockplan.h"
 #include "engine/text/linenames.h"
@@ -83,9 +84,9 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
 }
 
 // Writes the text into the sinks and the listing; gives where its blocks lie.
-std::vector<TextBlock> WriteText(std::span<const std::uint8_t> bytes, const ElfScanResult& scan,
-                                 const BlockPlan& plan, const ChosenFiles& files, const Platform& platform,
-                                 const RunRules& rules, TextSink& sinks)
+std::vector<TextBlock> WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> words,
+                                 const ElfScanResult& scan, const BlockPlan& plan, const ChosenFiles& files,
+                                 const Platform& platform, const RunRules& rules, TextSink& sinks)
 {
     ListingPane& listing = platform.Listing;
     OutputText output(sinks);
@@ -96,7 +97,7 @@ std::vector<TextBlock> WriteText(std::span<const std::uint8_t> bytes, const ElfS
     if (rules.UpdatedProgram.empty())
         listing.AppendLine(stamp);
     listing.AppendLine("'");
-    const auto extents = WriteBlocks(bytes, scan, plan, RewriteBlocks(bytes, scan, plan), listing, output);
+    const auto extents = WriteBlocks(bytes, scan, plan, words, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
@@ -118,9 +119,13 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.TextReceiver);
-    report.Blocks = WriteText(bytes, scan, plan, files, platform, rules, sinks);
+    const std::vector<BlockWords> words = RewriteBlocks(bytes, scan, plan);
+    report.Blocks = WriteText(bytes, words, scan, plan, files, platform, rules, sinks);
+    for (const auto& line : GrowthLines(plan, words))
+        platform.Listing.AppendLine("'  " + line);
     if (checks.valid())
         AppendAll(warnings, checks.get());
+    AppendAll(warnings, LeftLuiWarnings(words, scan));
     for (auto& warning : warnings)
         Report(platform.Listing, report.Problems, std::move(warning));
 

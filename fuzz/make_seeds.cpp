@@ -58,6 +58,17 @@ std::vector<std::pair<const char*, Bytes>> Seeds()
         {"outside_text", ElfWriter().Text(Base, {1, 2}).Function("foo", Base + 0x100000).Build()},
         {"far_call", ElfWriter().Text(Base, {Call(Base + 0xFFFF0)}).Function("foo", Base).Build()},
         {"two_text", ElfWriter().Section(".text", Base, {1, 2, 3, 4}).Section(".text", Base + 64, {5, 6, 7, 8}).Build()},
+        {"relocated_data",
+         ElfWriter()
+             .Text(Base, {0x3C029D01, 0x24428100, 0x03E00008, 0x90420000, 0x10000001, 0x3C049D01, 0x24848104, 0})
+             .Section(".rodata", 0x9D008100, {1, 2, 3, 4, 5, 6, 7, 8})
+             .Function("foo", Base)
+             .Function("bar", Base + 16)
+             .Relocations(".text", {{Base, elf::R_MIPS_HI16, ".rodata"},
+                                    {Base + 4, elf::R_MIPS_LO16, ".rodata"},
+                                    {Base + 20, elf::R_MIPS_HI16, ".rodata"},
+                                    {Base + 24, elf::R_MIPS_LO16, ".rodata"}})
+             .Build()},
         {"text_10_bytes", WithBytes(Base, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
         {"text_3_bytes", WithBytes(Base, {1, 2, 3})},
         {"text_empty", WithBytes(Base, {})},

@@ -18,7 +18,7 @@ cmake --build "$build" --target convert_fuzzer splice_fuzzer fuzz_seeds -j"${JOB
 
 rm -rf "$build/seeds" "$build/seeds-splice"
 "$build/fuzz/fuzz_seeds" "$build/seeds"
-cp tests/fixtures/*.elf tests/fixtures/warnings/*.elf "$build/seeds/"
+cp tests/fixtures/*.elf tests/fixtures/*.o tests/fixtures/warnings/*.elf "$build/seeds/"
 # The golden texts are BASIC programs with blocks, as the update meets them.
 mkdir -p "$build/seeds-splice"
 cp tests/fixtures/golden/*.bas "$build/seeds-splice/"

@@ -7,7 +7,7 @@ case "${1:-test}" in
   sample) packages=(cmake g++ make libcli11-dev) ;;
   test) packages=(cmake g++ make libcli11-dev googletest libgtest-dev qt6-base-dev librsvg2-bin clang
       libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 locales dpkg-dev desktop-file-utils groff-base
-      xvfb xauth x11-utils gcc-mipsel-linux-gnu libc6-dev-mipsel-cross qemu-user fonts-wine openbox xdotool
+      xvfb xauth x11-utils lintian gcc-mipsel-linux-gnu libc6-dev-mipsel-cross qemu-user fonts-wine openbox xdotool
       imagemagick) ;;
   bench) packages=(cmake g++ make libcli11-dev libbenchmark-dev qt6-base-dev librsvg2-bin xxd binutils time) ;;
   window) packages=(cmake g++ make libcli11-dev qt6-base-dev librsvg2-bin xvfb xdotool imagemagick icewm) ;;

@@ -22,21 +22,21 @@ export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all SOURCE_DATE_EPOCH=1425564429
 
 run() { "$wine" "$cli" "$@" 2>/dev/null; }
 
-for object in sample calls mainlast; do
+for object in sample crossblock calls mainlast; do
     for mode in join merge; do
         check "$object $mode to standard output" cmp -s <(run -m "$mode" -n sample "$object.elf") \
             "$golden/$object-$mode.bas"
         echo "an earlier file" >"Grüße $mode.bas"
-        check "$object $mode over an earlier file" run -m "$mode" -n sample -o "Grüße $mode" "$object.elf"
+        check "$object $mode over an earlier file" run -m "$mode" -n sample -o "Grüße $mode.bas" "$object.elf"
         check "$object $mode file bytes" cmp -s "Grüße $mode.bas" "$golden/$object-$mode.bas"
     done
 done
 check "the object from a pipe, the text to -o -" cmp -s <(cat sample.elf | run -n sample -o - -) \
     "$golden/sample-join.bas"
-sed 's/0085102A/DEADBEEF/' "$golden/sample-join.bas" >"Grüße prog.bas"
-check "the program differs before the update" test "$(cmp -s "Grüße prog.bas" "$golden/sample-join.bas"; echo $?)" = 1
-check "update replaces a changed block" run --update "Grüße prog.bas" sample.elf
-check "updated program bytes" cmp -s "Grüße prog.bas" "$golden/sample-join.bas"
+sed 's/0085102A/DEADBEEF/' "$golden/crossblock-join.bas" >"Grüße prog.bas"
+check "the program differs before the update" test "$(cmp -s "Grüße prog.bas" "$golden/crossblock-join.bas"; echo $?)" = 1
+check "update replaces a changed block" run --update "Grüße prog.bas" crossblock.elf
+check "updated program bytes" cmp -s "Grüße prog.bas" "$golden/crossblock-join.bas"
 cp sample.elf kept.elf
 check "the source as destination is refused" test "$(run -o kept.elf kept.elf; echo $?)" = 1
 check "the source is kept" cmp -s kept.elf sample.elf

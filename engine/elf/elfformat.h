@@ -27,6 +27,7 @@ inline constexpr std::uint8_t ElfMagic[4] = {0x7F, 'E', 'L', 'F'};
 inline constexpr std::uint8_t ELFCLASS32 = 1;
 inline constexpr std::uint8_t ELFDATA2LSB = 1;
 inline constexpr std::uint8_t EV_CURRENT = 1;
+inline constexpr std::uint16_t ET_REL = 1;
 inline constexpr std::uint16_t ET_EXEC = 2;
 inline constexpr std::uint16_t EM_MIPS = 8;
 
@@ -47,6 +48,7 @@ inline constexpr std::uint32_t SHT_PROGBITS = 1;
 inline constexpr std::uint32_t SHT_SYMTAB = 2;
 inline constexpr std::uint32_t SHT_STRTAB = 3;
 inline constexpr std::uint32_t SHT_NOBITS = 8;
+inline constexpr std::uint32_t SHT_REL = 9;
 inline constexpr std::uint32_t SHF_WRITE = 1;
 inline constexpr std::uint32_t SHF_ALLOC = 2;
 inline constexpr std::uint32_t SHF_EXECINSTR = 4;
@@ -64,6 +66,15 @@ inline constexpr std::uint8_t STB_GLOBAL = 1;
 inline constexpr std::uint8_t STB_WEAK = 2;
 inline constexpr std::uint8_t STT_OBJECT = 1;
 inline constexpr std::uint8_t STT_FUNC = 2;
+
+// Relocation without addend (Elf32_Rel) and the MIPS types this tool tells apart.
+inline constexpr std::int64_t r_offset = 0;
+inline constexpr std::int64_t r_info = 4;
+inline constexpr std::int64_t RelSize = 8;
+inline constexpr std::uint16_t SHN_LORESERVE = 0xFF00;
+
+inline constexpr std::uint8_t R_MIPS_HI16 = 5;
+inline constexpr std::uint8_t R_MIPS_LO16 = 6;
 
 // ELF32_ST_INFO
 constexpr std::uint8_t SymbolInfo(std::uint8_t binding, std::uint8_t type)

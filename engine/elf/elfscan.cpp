@@ -3,6 +3,7 @@
 #include "engine/common/result.h"
 #include "engine/elf/elfformat.h"
 #include "engine/elf/fileregion.h"
+#include "engine/elf/objectkind.h"
 #include "engine/elf/sourcereader.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ constexpr std::int64_t SectionHeaderSize = 40;
 class Scanner {
 public:
     Scanner(std::span<const std::uint8_t> bytes, std::string_view sourceName)
-        : reader_(bytes), sourceName_(sourceName)
+        : bytes_(bytes), reader_(bytes), sourceName_(sourceName)
     {
     }
 
@@ -52,10 +53,12 @@ private:
     SectionIndices FindSections(std::int64_t nameTableOffset, ElfScanResult& result);
     void KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResult& result);
     Result<TextSectionInfo> ReadText(std::int64_t index);
+    Result<> ReadRelocations(std::int64_t nameTableOffset, std::int64_t textIndex, ElfScanResult& result);
     Result<> ListSymbols(const SectionIndices& indices, ElfScanResult& result);
     void KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
     void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
 
+    std::span<const std::uint8_t> bytes_;
     SourceReader reader_;
     std::string_view sourceName_;
     Diagnostics problems_;
@@ -90,10 +93,9 @@ Result<> Scanner::CheckIdentity()
     // as 0, which looks like a sound object without sections.
     if (reader_.Length() < elf::FileHeaderSize)
         return Failure{"is damaged: it ends inside its ELF header"};
-    reader_.Seek(elf::e_machine);
-    if (const int machine = reader_.ReadU16(); machine != elf::EM_MIPS)
-        Warn("is not a MIPS object (its machine is " + std::to_string(machine) + "); converting it anyway");
-    return {};
+    reader_.Seek(elf::e_type);
+    const std::uint16_t type = reader_.ReadU16();
+    return CheckObjectKind(type, reader_.ReadU16());
 }
 
 Result<> Scanner::ReadSectionTable()
@@ -174,6 +176,16 @@ Result<TextSectionInfo> Scanner::ReadText(std::int64_t index)
     return text;
 }
 
+Result<> Scanner::ReadRelocations(std::int64_t nameTableOffset, std::int64_t textIndex, ElfScanResult& result)
+{
+    auto relocations = ReadTextRelocations(bytes_, {tableOffset_, entrySize_, sectionCount_, nameTableOffset},
+                                           static_cast<std::uint32_t>(textIndex), result.TextAddress, result.TextSize);
+    if (!relocations)
+        return Failure{relocations.Why()};
+    result.Relocations = std::move(*relocations);
+    return {};
+}
+
 Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
 {
     if (indices.Symtab == 0)
@@ -244,6 +256,8 @@ Result<ElfScanResult> Scanner::Scan()
         if (!text)
             return Failure{text.Why()};
         static_cast<TextSectionInfo&>(result) = *text;
+        if (auto relocations = ReadRelocations(nameTableOffset, indices.Text, result); !relocations)
+            return Failure{relocations.Why()};
     }
     if (auto symbols = ListSymbols(indices, result); !symbols)
         return Failure{symbols.Why()};

@@ -2,6 +2,7 @@
 
 #include "engine/common/diagnostic.h"
 #include "engine/common/word.h"
+#include "engine/elf/relocations.h"
 
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,7 @@ struct ElfScanResult : TextSectionInfo {
     // in address order; their names are cut to a sensible length.
     FunctionTable UnlistedFunctions;
     std::vector<AllocatedSection> Sections;
+    TextRelocations Relocations; // kept by the linker with -Wl,-q
 };
 
 struct ElfScan {

@@ -6,6 +6,8 @@
 #include "engine/mips/jumprewrite.h"
 #include "engine/mips/opcodes.h"
 
+#include <algorithm>
+
 namespace divevavavozo {
 
 namespace {
@@ -39,6 +41,76 @@ std::vector<WordPatch> CallsAndJumps(SourceReader& reader, const TextSectionInfo
     return patches;
 }
 
+// Every function symbol's first word, in order: where code is entered.
+std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan)
+{
+    std::vector<std::uint64_t> starts;
+    for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
+        for (const auto& function : *table) {
+            if (const auto word = scan.WordStartingAt(function.Address))
+                starts.push_back(*word);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The block's code as calls and jumps made it.
+std::vector<Word> PatchedCode(const BlockWords& block, SourceReader& reader, const TextSectionInfo& text)
+{
+    std::vector<Word> words(block.Code.End - block.Code.First);
+    reader.Seek(text.FileOffsetOf(block.Code.First));
+    for (auto& word : words)
+        word = reader.ReadHexWord();
+    for (const auto& patch : block.Patches)
+        words[patch.Word - block.Code.First] = patch.Value;
+    return words;
+}
+
+// Far more than a device's flash holds, yet it keeps an object whose many
+// blocks each reach one large section from filling the memory with copies.
+constexpr std::size_t CarriedWordsLimit = std::size_t{4} << 20;
+
+// The copies of the data its code reaches, and the stubs that reach them;
+// `wordsLeft` is what the run's copies may still take.
+void AddStubs(BlockWords& block, SourceReader& reader, const ElfScanResult& scan,
+              std::span<const std::uint64_t> functionStarts, std::size_t& wordsLeft)
+{
+    const auto& entries = scan.Relocations.Entries;
+    const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
+    const auto first = std::lower_bound(entries.begin(), entries.end(), block.Code.First, byWord);
+    const auto end = std::lower_bound(first, entries.end(), block.Code.End, byWord);
+    if (first == end)
+        return;
+    const std::vector<Word> code = PatchedCode(block, reader, scan);
+    StubPlan plan = PlanStubs({code, block.Code.First, scan.AddressOf(block.Code.First)}, {first, end},
+                              scan.Relocations, functionStarts, wordsLeft);
+    wordsLeft -= std::min(wordsLeft, plan.Appended.size());
+    // A stub's change replaces the patch of the word it moved away; both
+    // lists merged in one pass, in word order.
+    std::vector<WordPatch> changes;
+    for (const auto& [word, value] : plan.Changes)
+        changes.push_back({block.Code.First + word, value});
+    std::sort(changes.begin(), changes.end(), [](const WordPatch& a, const WordPatch& b) { return a.Word < b.Word; });
+    std::vector<WordPatch> patches;
+    patches.reserve(block.Patches.size() + changes.size());
+    auto change = changes.begin();
+    for (const auto& patch : block.Patches) {
+        for (; change != changes.end() && change->Word < patch.Word; ++change)
+            patches.push_back(*change);
+        if (change != changes.end() && change->Word == patch.Word)
+            patches.push_back(*change++);
+        else
+            patches.push_back(patch);
+    }
+    patches.insert(patches.end(), change, changes.end());
+    block.Patches = std::move(patches);
+    block.Appended = std::move(plan.Appended);
+    block.Carried = std::move(plan.Carried);
+    block.Stubs = plan.Stubs;
+    block.Luis = std::move(plan.Luis);
+}
+
 } // namespace
 
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
@@ -47,8 +119,18 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     SourceReader reader(source);
     std::vector<BlockWords> blocks;
     blocks.reserve(plan.Blocks.size());
-    for (const auto& block : plan.Blocks)
-        blocks.push_back({block.Words, CallsAndJumps(reader, scan, block.Words), {}});
+    for (const auto& block : plan.Blocks) {
+        auto& words = blocks.emplace_back();
+        words.Code = block.Words;
+        words.Patches = CallsAndJumps(reader, scan, block.Words);
+    }
+    // Only an object linked with -Wl,-q says which words build addresses.
+    if (scan.Relocations.Present) {
+        const auto starts = FunctionStarts(scan);
+        std::size_t wordsLeft = CarriedWordsLimit;
+        for (auto& block : blocks)
+            AddStubs(block, reader, scan, starts, wordsLeft);
+    }
     return blocks;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/common/word.h"
 #include "engine/elf/elfscan.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/stubplan.h"
 
 #include <cstdint>
 #include <span>
@@ -27,6 +28,12 @@ struct BlockWords {
     WordRange Code;                 // the block's words of .text
     std::vector<WordPatch> Patches; // in word order, inside Code
     std::vector<Word> Appended;     // what travels with the block, after its code
+    // With the object's relocations: the sections copied after the code,
+    // the stubs after them, and what became of each LUI that builds an
+    // address of a section.
+    std::vector<CarriedSection> Carried;
+    std::size_t Stubs = 0;
+    std::vector<LuiNote> Luis;
 };
 
 // One entry a block of the plan, in the plan's order: calls and jumps into

@@ -217,6 +217,12 @@ void PlacementChecker::CheckTargetBlock(std::string_view verb, Word word, Word a
 
 void PlacementChecker::CheckLui(Word word, Word at)
 {
+    // A LUI that a relocation names is the rewrite stage's to carry, and
+    // its notes speak of those it could not. One that none names (a stub
+    // the linker made, say) is judged by its page.
+    const auto& relocations = scan_.Relocations;
+    if (relocations.Present && relocations.BuildsSectionAddress(WordIndex(at)))
+        return;
     const std::uint32_t page = word.Value() & 0xFFFF;
     if (!pages_.Occupied(page))
         return;
@@ -225,7 +231,9 @@ void PlacementChecker::CheckLui(Word word, Word at)
         return owners_.Owner(at) + " builds an address in " + HexText(Word(page << 16)) + " to " +
                HexText(Word((page << 16) | 0xFFFF)) + ", where " + names +
                (names.find(',') == std::string::npos ? " lies" : " lie") + " (" + WordAt(word, at) +
-               "): what lies there does not travel with the block, and the address does not move with it";
+               "): what lies there does not travel with the block, and the address does not move with it" +
+               (relocations.Present ? "; no relocation says what it builds"
+                                    : "; link with -Wl,-q so that read-only data can travel");
     });
 }
 

@@ -1,6 +1,7 @@
 // The command line as a user meets it: a real process, its output, its
 // messages and its exit status.
 
+#include "tests/support/elfwriter.h"
 #include "tests/support/shellcommand.h"
 #include "tests/support/tempfolder.h"
 
@@ -8,9 +9,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +49,15 @@ protected:
 
     static std::string Fixture(const std::string& name) { return Quoted(Fixtures + "/" + name); }
 
+    // The files in the folder, standard output and error among them.
+    std::size_t FileCount() const
+    {
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            ++files;
+        return files;
+    }
+
     TempFolder folder;
 };
 
@@ -55,39 +71,61 @@ class CliGolden : public Cli, public ::testing::WithParamInterface<GoldenCase> {
 
 TEST_P(CliGolden, StandardOutputIsTheFileText)
 {
-    const auto result = Run(std::string(GetParam().Arguments) + " -n sample " + Fixture("sample.elf"));
+    const auto result = Run(std::string(GetParam().Arguments) + " -n sample " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/" + GetParam().Golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CliGolden,
-                         ::testing::Values(GoldenCase{"Default", "", "sample-join.bas"},
-                                           GoldenCase{"Join", "-m join", "sample-join.bas"},
-                                           GoldenCase{"MergeLong", "--mode=merge", "sample-merge.bas"},
-                                           GoldenCase{"Merge", "-m merge", "sample-merge.bas"}),
+                         ::testing::Values(GoldenCase{"Default", "", "crossblock-join.bas"},
+                                           GoldenCase{"Join", "-m join", "crossblock-join.bas"},
+                                           GoldenCase{"MergeLong", "--mode=merge", "crossblock-merge.bas"},
+                                           GoldenCase{"Merge", "-m merge", "crossblock-merge.bas"},
+                                           GoldenCase{"ModeInCapitals", "-m MERGE", "crossblock-merge.bas"},
+                                           GoldenCase{"ModeInMixedCase", "--mode=Join", "crossblock-join.bas"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(Cli, OutputFileIsNamedLikeTheFileChoice)
+// -o names the file as gcc -o does: nothing is added to the name.
+class CliOutputName : public Cli, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CliOutputName, IsThePathGiven)
 {
-    const auto result = Run("-m merge -o " + Quoted(folder / "lcd") + " " + Fixture("sample.elf"));
+    const std::string name = GetParam();
+    const auto result = Run("-m merge -o " + Quoted(folder / name) + " " + Fixture("sample.elf"));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, "");
-    const auto written = ReadFileBytes(folder / "lcd.bas");
-    EXPECT_TRUE(written.starts_with("'  File lcd.bas  written 05-Mar-2015  14:07:09\r\n'\r\nCFunction lcd\r\n"))
-        << written;
+    const std::string base = name.substr(0, name.find('.'));
+    EXPECT_TRUE(ReadFileBytes(folder / name)
+                    .starts_with("'  File " + base + ".bas  written 05-Mar-2015  14:07:09\r\n'\r\nCFunction " + base +
+                                 "\r\n"));
+    EXPECT_EQ(FileCount(), 3u) << "only the file named, beside standard output and error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CliOutputName, ::testing::Values("lcd", "Makefile", "lcd.bas", "lcd.drv.txt"));
+
+// The file a link points to is replaced; the link stays, and names the
+// stamp line.
+TEST_F(Cli, OutputThroughALinkReplacesItsTarget)
+{
+    WriteFileBytes(folder / "real.txt", "earlier\n");
+    std::filesystem::create_symlink("real.txt", folder / "lcd.bas");
+    const auto result = Run("-o " + Quoted(folder / "lcd.bas") + " " + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "lcd.bas"));
+    EXPECT_TRUE(ReadFileBytes(folder / "real.txt").starts_with("'  File lcd.bas  written"));
 }
 
 TEST_F(Cli, NameOptionOverridesTheOutputName)
 {
-    Run("-m merge -n drv -o " + Quoted(folder / "lcd.drv.bas") + " " + Fixture("sample.elf"));
+    Run("-m merge -n drv -o " + Quoted(folder / "lcd.drv.bas") + " " + Fixture("crossblock.elf"));
     EXPECT_NE(ReadFileBytes(folder / "lcd.drv.bas").find("\r\nCFunction drv\r\n"), std::string::npos);
 }
 
 TEST_F(Cli, ListingGoesToStandardError)
 {
-    const auto result = Run("-l " + Fixture("sample.elf"));
+    const auto result = Run("-l " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0);
-    EXPECT_TRUE(result.Err.starts_with("'  processing " + Fixtures + "/sample.elf\n'  saving to  \n \n'  Using join "
+    EXPECT_TRUE(result.Err.starts_with("'  processing " + Fixtures + "/crossblock.elf\n'  saving to  \n \n'  Using join "
                                        "Mode\n \n'  Functions found:\n"))
         << result.Err;
     EXPECT_NE(result.Err.find("'  warning: the 8 words of .text before lcd_pos"), std::string::npos);
@@ -104,7 +142,7 @@ const std::string Warning =
 
 TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
 {
-    const auto result = Run(Fixture("sample.elf"));
+    const auto result = Run(Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, Warning);
 }
@@ -113,7 +151,7 @@ TEST_F(Cli, FatalWarningsWriteNothing)
 {
     const std::string output = folder / "out.bas";
     for (const std::string& destination : {"-o " + Quoted(output) + " ", std::string()}) {
-        const auto result = Run("--fatal-warnings " + destination + Fixture("sample.elf"));
+        const auto result = Run("--fatal-warnings " + destination + Fixture("crossblock.elf"));
         EXPECT_EQ(result.Status, 1);
         EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: error: warnings are errors in this run, so nothing was "
                                         "written\n");
@@ -124,27 +162,32 @@ TEST_F(Cli, FatalWarningsWriteNothing)
 
 TEST_F(Cli, FatalWarningsLetARunWithoutWarningsThrough)
 {
-    const auto result = Run("--fatal-warnings -m merge -n sample " + Fixture("sample.elf"));
+    const auto result = Run("--fatal-warnings -m merge -n sample " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/sample-merge.bas"));
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-merge.bas"));
 }
 
 TEST_F(Cli, NonAsciiPathsWork)
 {
     const auto source = folder / "Grüße.elf";
-    std::filesystem::copy_file(Fixtures + "/sample.elf", source);
+    std::filesystem::copy_file(Fixtures + "/crossblock.elf", source);
     const auto result = Run("-o " + Quoted(folder / "выход") + " " + Quoted(source));
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_NE(ReadFileBytes(folder / "выход.bas").find("'  File выход.bas  written"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(folder / "выход").find("'  File выход.bas  written"), std::string::npos);
 }
 
 struct FailureCase {
     const char* Name;
     const char* Arguments; // {F} is the folder, {X} the fixtures
     int Status;
-    const char* Message;
+    std::string Message;
 };
+
+const std::string TryHelp = "Try 'divevavavozo-cli --help' for more information.\n";
+const std::string NotLinked = "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as "
+                              "gcc -c makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static "
+                              "-Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc\n";
 
 class CliFailure : public Cli, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -181,14 +224,29 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"StandardInputNotElf", "-o {F}/out.bas - <{X}/sample.c", 1,
                     "divevavavozo-cli: error: standard input is not an ELF object: it does not begin with the bytes "
                     "7F 45 4C 46\n"},
+        FailureCase{"Unlinked", "-o {F}/out.bas {X}/unlinked.o", 1,
+                    NotLinked},
+        FailureCase{"ErrorsEvenWhenQuiet", "-q -o {F}/out.bas {X}/unlinked.o", 1,
+                    NotLinked},
+        FailureCase{"CheckOfAnUnlinkedObject", "--check {X}/unlinked.o", 1,
+                    NotLinked},
         FailureCase{"NoInput", "", 2,
-                    "divevavavozo-cli: INPUT is required\nRun 'divevavavozo-cli --help' for more information.\n"},
-        FailureCase{"BadMode", "-m both {X}/sample.elf", 2,
-                    "divevavavozo-cli: --mode: both not in {join,merge}\nRun 'divevavavozo-cli --help' for more "
-                    "information.\n"},
-        FailureCase{"UnknownOption", "--frobnicate {X}/sample.elf", 2,
-                    "divevavavozo-cli: The following argument was not expected: --frobnicate\nRun "
-                    "'divevavavozo-cli --help' for more information.\n"}),
+                    "divevavavozo-cli: error: no INPUT: name the linked ELF object to convert, or - for standard "
+                    "input\n" + TryHelp},
+        FailureCase{"BadMode", "-m both {X}/crossblock.elf", 2,
+                    "divevavavozo-cli: error: --mode is join or merge, not 'both'\n" + TryHelp},
+        FailureCase{"UnknownOption", "--frobnicate {X}/crossblock.elf", 2,
+                    "divevavavozo-cli: error: unrecognized option '--frobnicate'\n" + TryHelp},
+        FailureCase{"SecondInput", "{X}/crossblock.elf {X}/calls.elf", 2,
+                    "divevavavozo-cli: error: one INPUT only: '{X}/calls.elf' is one too many\n" + TryHelp},
+        FailureCase{"OptionWithoutItsValue", "{X}/crossblock.elf -o", 2,
+                    "divevavavozo-cli: error: --output needs a FILE\n" + TryHelp},
+        FailureCase{"QuietWithListing", "-q -l {X}/crossblock.elf", 2,
+                    "divevavavozo-cli: error: --listing and --quiet cannot be used together\n" + TryHelp},
+        FailureCase{"CheckWithOutput", "--check -o {F}/out.bas {X}/crossblock.elf", 2,
+                    "divevavavozo-cli: error: --output and --check cannot be used together\n" + TryHelp},
+        FailureCase{"ListWithOutput", "--list-functions -o {F}/out.bas {X}/crossblock.elf", 2,
+                    "divevavavozo-cli: error: --output and --list-functions cannot be used together\n" + TryHelp}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // "-" as the input reads the object from standard input, "-o -" writes the
@@ -207,27 +265,27 @@ TEST_P(CliStreams, GiveTheTextOfTheFile)
         Run(Expand(GetParam().Arguments, folder.Path().string()) + " -n sample", Epoch, {},
             Expand(GetParam().PipeFrom, folder.Path().string()));
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/sample-join.bas"));
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas"));
     EXPECT_EQ(result.Err, Warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliStreams,
-    ::testing::Values(StreamCase{"InputRedirectedFromAFile", "", "- <{X}/sample.elf"},
-                      StreamCase{"InputFromAPipe", "cat {X}/sample.elf", "-"},
+    ::testing::Values(StreamCase{"InputRedirectedFromAFile", "", "- <{X}/crossblock.elf"},
+                      StreamCase{"InputFromAPipe", "cat {X}/crossblock.elf", "-"},
                       // 23 pieces of 64 bytes, each after a pause, so that the reads come short.
                       StreamCase{"InputFromAPipeInSmallPieces",
-                                 "for piece in $(seq 0 22); do dd if={X}/sample.elf bs=64 skip=$piece count=1 "
+                                 "for piece in $(seq 0 22); do dd if={X}/crossblock.elf bs=64 skip=$piece count=1 "
                                  "status=none; sleep 0.01; done",
                                  "-"},
-                      StreamCase{"OutputToStandardOutput", "", "-o - {X}/sample.elf"},
-                      StreamCase{"BothStreams", "cat {X}/sample.elf", "-o - -"}),
+                      StreamCase{"OutputToStandardOutput", "", "-o - {X}/crossblock.elf"},
+                      StreamCase{"BothStreams", "cat {X}/crossblock.elf", "-o - -"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Cli, StandardInputRedirectedFromTheDestinationIsKept)
 {
     const std::string object = folder / "obj.elf";
-    std::filesystem::copy_file(Fixtures + "/sample.elf", object);
+    std::filesystem::copy_file(Fixtures + "/crossblock.elf", object);
     const std::string before = ReadFileBytes(object);
     const auto result = Run("-m merge -o " + Quoted(object) + " - <" + Quoted(object));
     EXPECT_EQ(result.Status, 1);
@@ -238,16 +296,16 @@ TEST_F(Cli, StandardInputRedirectedFromTheDestinationIsKept)
 
 TEST_F(Cli, ListingNamesStandardInput)
 {
-    const auto result = Run("-l -n sample -o " + Quoted(folder / "out.bas") + " - <" + Fixture("sample.elf"));
+    const auto result = Run("-l -n sample -o " + Quoted(folder / "out.bas") + " - <" + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_TRUE(result.Err.starts_with("'  processing standard input\n'  saving to  " + (folder / "out.bas") + "\n"))
         << result.Err;
-    EXPECT_EQ(ReadFileBytes(folder / "out.bas"), ReadFileBytes(Fixtures + "/golden/sample-join.bas"));
+    EXPECT_EQ(ReadFileBytes(folder / "out.bas"), ReadFileBytes(Fixtures + "/golden/crossblock-join.bas"));
 }
 
 TEST_F(Cli, UnwritableOutputFailsAndKeepsTheFolderClean)
 {
-    const auto result = Run("-o " + Quoted(folder / "missing/out.bas") + " " + Fixture("sample.elf"));
+    const auto result = Run("-o " + Quoted(folder / "missing/out.bas") + " " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 1);
     EXPECT_NE(result.Err.find("divevavavozo-cli: error: cannot write " + (folder / "missing/out.bas") +
                               ": No such file or directory\n"),
@@ -260,7 +318,7 @@ TEST_F(Cli, UnwritableStandardOutputFails)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full here";
-    const auto result = Run(Fixture("sample.elf"), Epoch, "/dev/full");
+    const auto result = Run(Fixture("crossblock.elf"), Epoch, "/dev/full");
     EXPECT_EQ(result.Status, 1);
     EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: error: cannot write the text to standard output\n"))
         << result.Err;
@@ -268,19 +326,130 @@ TEST_F(Cli, UnwritableStandardOutputFails)
 
 TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)
 {
-    const auto result = Run(Fixture("sample.elf"), "SOURCE_DATE_EPOCH=yesterday ");
+    const auto result = Run(Fixture("crossblock.elf"), "SOURCE_DATE_EPOCH=yesterday ");
     EXPECT_EQ(result.Status, 2);
-    EXPECT_TRUE(result.Err.starts_with("divevavavozo-cli: SOURCE_DATE_EPOCH must be a whole number"));
+    EXPECT_TRUE(result.Err.starts_with("divevavavozo-cli: error: SOURCE_DATE_EPOCH must be a whole number"));
 }
 
-TEST_F(Cli, HelpAndVersionSucceed)
+TEST_F(Cli, HelpFitsEightyColumns)
 {
     const auto help = Run("--help");
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("-o,--output"), std::string::npos);
+    for (const char* option : {"-m,--mode MODE", "-o,--output FILE", "-q,--quiet", "--check", "--list-functions"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    std::istringstream lines(help.Out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST_F(Cli, VersionGivesTheLicence)
+{
     const auto version = Run("--version");
     EXPECT_EQ(version.Status, 0);
     EXPECT_TRUE(version.Out.starts_with("divevavavozo-cli ")) << version.Out;
+    EXPECT_NE(version.Out.find("\nLicense MIT: <https://opensource.org/licenses/MIT>\n"), std::string::npos)
+        << version.Out;
+}
+
+// A destination that is not a regular file keeps its kind: no rename puts
+// a regular file in its place. A reader holds the FIFO open, so that a
+// program that writes into it does not wait.
+struct SpecialFileCase {
+    const char* Name;
+    bool (*Make)(const std::string& path); // false when this machine cannot make one
+    bool (*IsStill)(const std::filesystem::path& path);
+};
+
+class CliSpecialDestination : public Cli, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(CliSpecialDestination, KeepsItsKind)
+{
+    const std::string destination = folder / "dest";
+    if (!GetParam().Make(destination))
+        GTEST_SKIP() << "cannot make one here";
+    const int reader = ::open(destination.c_str(), O_RDONLY | O_NONBLOCK);
+    const auto result = Run("-o " + Quoted(destination) + " " + Fixture("sample.elf"));
+    if (reader >= 0)
+        ::close(reader);
+    EXPECT_NE(result.Status, -1) << "it ended on a signal";
+    EXPECT_TRUE(GetParam().IsStill(destination)) << result.Err;
+    EXPECT_EQ(FileCount(), 3u) << "no other file is left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CliSpecialDestination,
+    ::testing::Values(SpecialFileCase{"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+                                      [](const std::filesystem::path& path) { return std::filesystem::is_fifo(path); }},
+                      // The device of /dev/null, made in the test's folder (root only).
+                      SpecialFileCase{"CharacterDevice",
+                                      [](const std::string& path) {
+                                          return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+                                      },
+                                      [](const std::filesystem::path& path) {
+                                          return std::filesystem::is_character_file(path);
+                                      }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Cli, ObjectOfAnotherMachineIsRefused)
+{
+    const std::string object = folder / "x86.elf";
+    const auto bytes =
+        divevavavozo::testing::ElfWriter().Text(0x08048000, {0xC3}).Function("f", 0x08048000).Machine(3).Build();
+    WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
+    const auto result = Run("-o " + Quoted(folder / "out.bas") + " " + Quoted(object));
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "divevavavozo-cli: error: " + object +
+                              " is not a MIPS object (its e_machine is 3, Intel 80386): build it with a MIPS compiler, "
+                              "such as mipsel-linux-gnu-gcc\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.bas"));
+}
+
+TEST_F(Cli, QuietShowsNoWarnings)
+{
+    const auto result = Run("-q -n sample " + Fixture("crossblock.elf"));
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas"));
+}
+
+// --check and --list-functions convert, report and write no file; the
+// sample's functions all run where their blocks are loaded.
+struct ReportCase {
+    const char* Name;
+    const char* Arguments;
+};
+
+class CliReport : public Cli, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(CliReport, WritesNoFile)
+{
+    const auto result = Run(std::string(GetParam().Arguments) + " " + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    std::istringstream lines(result.Out);
+    const std::regex verdict("[0-9A-F]{8} [0-9]+ lcd_(pos|put|line) runs");
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_match(line, verdict)) << line;
+    if (std::string(GetParam().Arguments).find("--list-functions") == std::string::npos) {
+        EXPECT_EQ(result.Out, "");
+    }
+    EXPECT_EQ(FileCount(), 2u) << "only standard output and error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CliReport,
+                         ::testing::Values(ReportCase{"Check", "--check"}, ReportCase{"CheckMerge", "--check -m merge"},
+                                           ReportCase{"ListFunctions", "--list-functions"},
+                                           ReportCase{"ListAndCheck", "--list-functions --check"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Cli, CheckFailsOnFatalWarnings)
+{
+    const auto result = Run("--check --fatal-warnings " + Fixture("crossblock.elf"));
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: error: warnings are errors in this run, so nothing was "
+                                     "written\n"))
+        << result.Err;
 }
 
 // --update: the blocks go into a BASIC program that keeps everything else.
@@ -289,7 +458,7 @@ TEST_F(Cli, HelpAndVersionSucceed)
 // one left out.
 std::string SampleBlock(const std::string& name, const std::string& lineEnd)
 {
-    const auto golden = ReadFileBytes(Fixtures + "/golden/sample-join.bas");
+    const auto golden = ReadFileBytes(Fixtures + "/golden/crossblock-join.bas");
     const auto start = golden.find("CFunction " + name + "\r\n");
     const std::string last = "End CFunction";
     std::string block = golden.substr(start, golden.find(last, start) + last.size() - start);
@@ -302,7 +471,7 @@ class CliUpdate : public Cli {
 protected:
     Result Update(const std::string& options = "")
     {
-        return Run(options + " --update " + Quoted(program) + " " + Fixture("sample.elf"));
+        return Run(options + " --update " + Quoted(program) + " " + Fixture("crossblock.elf"));
     }
 
     std::string program = folder / "prog.bas";
@@ -358,12 +527,21 @@ TEST_F(CliUpdate, MergedBlockIsNamedAfterTheProgramOrTheNameOption)
     EXPECT_EQ(ReadFileBytes(program).find("'  File"), std::string::npos) << "no stamp line is added";
 }
 
+TEST_F(CliUpdate, QuietSaysNothingOnSuccess)
+{
+    WriteFileBytes(program, "10 PRINT 1\r\n");
+    const auto result = Update("-q");
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_NE(ReadFileBytes(program).find("CFunction lcd_put"), std::string::npos);
+}
+
 TEST_F(CliUpdate, ListingTellsWhatWasDone)
 {
     WriteFileBytes(program, "10 PRINT 1\r\n");
     const auto result = Update("-l");
     EXPECT_EQ(result.Status, 0);
-    EXPECT_NE(result.Err.find("'  processing " + Fixtures + "/sample.elf\n'  updating   " + program + "\n"),
+    EXPECT_NE(result.Err.find("'  processing " + Fixtures + "/crossblock.elf\n'  updating   " + program + "\n"),
               std::string::npos)
         << result.Err;
     EXPECT_NE(result.Err.find("'  added lcd_pos\n'  added lcd_put\n'  added lcd_line\n'  updated " + program + "\n"),
@@ -390,7 +568,7 @@ TEST_P(CliUpdateFailure, ExitsWithAMessageAndKeepsTheProgram)
     const auto program = folder / "prog.bas";
     if (failure.Program)
         WriteFileBytes(program, *failure.Program);
-    std::filesystem::copy_file(Fixtures + "/sample.elf", folder / "obj.elf");
+    std::filesystem::copy_file(Fixtures + "/crossblock.elf", folder / "obj.elf");
 
     const auto result = Run(Expand(failure.Arguments, folder.Path().string()));
     EXPECT_EQ(result.Status, failure.Status);
@@ -399,7 +577,7 @@ TEST_P(CliUpdateFailure, ExitsWithAMessageAndKeepsTheProgram)
     if (failure.Program) {
         EXPECT_EQ(ReadFileBytes(program), *failure.Program);
     }
-    EXPECT_EQ(ReadFileBytes(folder / "obj.elf"), ReadFileBytes(Fixtures + "/sample.elf"));
+    EXPECT_EQ(ReadFileBytes(folder / "obj.elf"), ReadFileBytes(Fixtures + "/crossblock.elf"));
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         ++files;
@@ -431,8 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the "
                           "bytes 7F 45 4C 46\n"},
         UpdateFailureCase{"WithOutputOption", "10 PRINT 1\n", "-o {F}/out.bas --update {F}/prog.bas {F}/obj.elf", 2,
-                          "divevavavozo-cli: --output excludes --update\nRun 'divevavavozo-cli --help' for more "
-                          "information.\n"}),
+                          "divevavavozo-cli: error: --output and --update cannot be used together\n" + TryHelp}),
     [](const auto& info) { return info.param.Name; });
 
 } // namespace

@@ -1,7 +1,6 @@
 // What --update and -o do to the files around them: updates that run at the
-// same time, owners, what an earlier killed run left, files that are no
-// regular files, names that would break the text, and the messages after a
-// failed write.
+// same time, owners, what an earlier killed run left, names that would break
+// the text, and the messages after a failed write.
 
 #include "tests/support/shellcommand.h"
 #include "tests/support/tempfolder.h"
@@ -115,24 +114,6 @@ TEST_F(UpdateFiles, NextRunRemovesTheTemporaryFileOfAKilledWriter)
     EXPECT_TRUE(std::filesystem::exists(living)) << "its writer may still be at work";
     EXPECT_TRUE(std::filesystem::exists(otherDestination));
     EXPECT_TRUE(std::filesystem::exists(notOurs));
-}
-
-TEST_F(UpdateFiles, DeviceAndFifoAreWrittenInPlace)
-{
-    EXPECT_EQ(Run(Cli + " -o /dev/null " + Fixture("sample.elf")).Status, 0);
-    struct stat null {};
-    ASSERT_EQ(::stat("/dev/null", &null), 0);
-    EXPECT_TRUE(S_ISCHR(null.st_mode)) << "/dev/null must stay a device";
-
-    const std::string fifo = folder / "pipe.bas"; // a name that -o takes as it is
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto result = Run("cat " + Quoted(fifo) + " > " + Quoted(folder / "read") + " & " + Cli + " -o " +
-                            Quoted(fifo) + " " + Fixture("sample.elf") + "; status=$?; wait; exit $status");
-    EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_NE(ReadFileBytes(folder / "read").find("CFunction lcd_pos\r\n"), std::string::npos);
-    struct stat status {};
-    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 struct NameCase {

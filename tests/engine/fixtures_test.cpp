@@ -41,6 +41,8 @@ TEST_P(Golden, OutputMatchesByteForByte)
 INSTANTIATE_TEST_SUITE_P(Fixtures, Golden,
                          ::testing::Values(GoldenCase{"sample.elf", ConversionMode::Join, "sample-join.bas"},
                                            GoldenCase{"sample.elf", ConversionMode::Merge, "sample-merge.bas"},
+                                           GoldenCase{"crossblock.elf", ConversionMode::Join, "crossblock-join.bas"},
+                                           GoldenCase{"crossblock.elf", ConversionMode::Merge, "crossblock-merge.bas"},
                                            GoldenCase{"calls.elf", ConversionMode::Join, "calls-join.bas"},
                                            GoldenCase{"calls.elf", ConversionMode::Merge, "calls-merge.bas"},
                                            GoldenCase{"mainlast.elf", ConversionMode::Join, "mainlast-join.bas"},
@@ -51,6 +53,18 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Golden,
                                                                           ? "Join"
                                                                           : "Merge");
                          });
+
+// The sample a new user converts first shows clean output in either mode.
+TEST(Sample, ConvertsWithoutAWarning)
+{
+    for (const auto mode : {ConversionMode::Join, ConversionMode::Merge}) {
+        FakePlatform platform;
+        const auto report =
+            ConversionRun(mode, {std::string(DIVEVAVAVOZO_FIXTURES) + "/sample.elf", "", "sample"}, platform.Seams());
+        EXPECT_EQ(report.Outcome, RunOutcome::Converted);
+        EXPECT_TRUE(report.Problems.empty()) << DiagnosticText(report.Problems.front());
+    }
+}
 
 } // namespace
 } // namespace divevavavozo

@@ -3,7 +3,8 @@
 // from their link address and from each other under qemu-mipsel and calls
 // each function, and the results must be those of the same C compiled for
 // this machine. The raw .text words, run the same way, must fail wherever a
-// function jumps.
+// function jumps; an object's constant data, converted without the
+// relocations that let it travel, fails in every function that reads it.
 
 #include "tests/support/shellcommand.h"
 #include "tests/support/tempfolder.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -141,6 +143,9 @@ struct Build {
     // A function that calls a static helper lying just before it, after main
     // or first in .text: its Join block holds the helper, so it runs there.
     const char* HelperCaller;
+    // Every function reads constant data or takes a function's address:
+    // built with -Wl,-q, so that they travel with the blocks.
+    bool CarriesData = false;
 };
 
 // Where the compiler put each helper: chain's mix comes first in .text at
@@ -151,7 +156,17 @@ const Build Builds[] = {
     {"chain", "O0", nullptr},       {"chain", "O1", "later"},      {"chain", "O2", "later"},
     {"chain", "Os", "later"},       {"recursion", "O0", "collatz"}, {"recursion", "O1", nullptr},
     {"recursion", "O2", "collatz"}, {"recursion", "Os", "collatz"},
+    {"consts", "O0", nullptr, true}, {"consts", "O1", nullptr, true},
+    {"consts", "O2", nullptr, true}, {"consts", "Os", nullptr, true},
 };
+
+std::vector<Build> BuildsWhere(bool carriesData)
+{
+    std::vector<Build> builds;
+    std::copy_if(std::begin(Builds), std::end(Builds), std::back_inserter(builds),
+                 [&](const Build& b) { return b.CarriesData == carriesData; });
+    return builds;
+}
 
 std::string BuildName(const Build& build) { return std::string(build.Fixture) + "_" + build.Level; }
 
@@ -170,7 +185,7 @@ class ConvertedText : public Execution, public ::testing::WithParamInterface<Con
 
 // Merge runs every function. Join runs a function only where its block
 // holds every call it makes: the blocks are loaded apart, so a call into
-// another block cannot arrive.
+// another block cannot arrive, and a warning names the function.
 TEST_P(ConvertedText, GivesTheHostResults)
 {
     const auto [build, mode] = GetParam();
@@ -193,7 +208,10 @@ TEST_P(ConvertedText, GivesTheHostResults)
             continue;
         EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const Call& c) { return c.Function == function; }))
             << function << " has no line in " << build.Fixture << ".cases";
-        EXPECT_FALSE(entry.AbsoluteJump) << function << " keeps a J or JAL word, which goes to the link address";
+        // Carried data follows the last function's code, and the loader
+        // cannot tell its words from a J's.
+        if (!build.CarriesData)
+            EXPECT_FALSE(entry.AbsoluteJump) << function << " keeps a J or JAL word, which goes to the link address";
     }
 
     int ran = 0;
@@ -204,8 +222,11 @@ TEST_P(ConvertedText, GivesTheHostResults)
             ADD_FAILURE() << call.Function << " has no " << (join ? "block" : "mark") << " in the text";
             continue;
         }
-        if (join && entry->second.BranchesOut)
+        if (join && entry->second.BranchesOut) {
+            EXPECT_NE(conversion.Err.find("warning: " + call.Function + " "), std::string::npos)
+                << call.Function << " does not run in its block, yet no warning names it";
             continue;
+        }
         EXPECT_EQ(Outcome(Load(bas, name, call)), Host(build.Fixture, call).Out) << Describe(call);
         ran++;
     }
@@ -259,7 +280,55 @@ TEST_P(RawWords, FailExactlyWhereAFunctionJumps)
     EXPECT_GT(jumping, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Objects, RawWords, ::testing::ValuesIn(Builds),
+INSTANTIATE_TEST_SUITE_P(Objects, RawWords, ::testing::ValuesIn(BuildsWhere(false)),
+                         [](const auto& info) { return BuildName(info.param); });
+
+// ---- constant data without its relocations -------------------------------
+
+class WithoutRelocations : public Execution, public ::testing::WithParamInterface<Build> {};
+
+// The same object stripped of what -Wl,-q kept converts as before data
+// travelled: a function that builds the link address of its data (or of a
+// function), which is not where the block is, fails on one of its calls,
+// and one that builds none runs as on the host.
+TEST_P(WithoutRelocations, FailExactlyWhereAFunctionBuildsAnAddress)
+{
+    const auto build = GetParam();
+    const std::string stripped = folder / "stripped.elf";
+    const std::string bas = folder / "prog.bas";
+    const auto strip = Run(Quoted(std::string(EXECUTION_CROSS) + "objcopy") + " --remove-section=.rel.text " +
+                           Quoted(Object(build.Fixture, build.Level)) + " " + Quoted(stripped));
+    ASSERT_EQ(strip.Status, 0) << strip.Err;
+    const auto conversion =
+        Run(Quoted(DIVEVAVAVOZO_CLI) + " -m merge -n " + BlockName + " -o " + Quoted(bas) + " " + Quoted(stripped));
+    ASSERT_EQ(conversion.Status, 0) << conversion.Err;
+    // Which functions build an address, the relocations say: in Join each
+    // such function's block grows, or a warning says why it cannot.
+    const auto withRelocations = Run(Quoted(DIVEVAVAVOZO_CLI) + " -l -m join -o " + Quoted(folder / "join.bas") + " " +
+                                     Quoted(Object(build.Fixture, build.Level)));
+    ASSERT_EQ(withRelocations.Status, 0) << withRelocations.Err;
+    const auto buildsAnAddress = [&](const std::string& function) {
+        const std::string& listing = withRelocations.Err;
+        return listing.find("'  " + function + " grew by ") != std::string::npos ||
+               listing.find("warning: " + function + " builds an address") != std::string::npos;
+    };
+
+    std::map<std::string, bool> allRight; // by function
+    for (const auto& call : ReadCalls(build.Fixture)) {
+        const bool right = Outcome(Load(bas, BlockName + ":" + call.Function, call)) == Host(build.Fixture, call).Out;
+        allRight.try_emplace(call.Function, true).first->second &= right;
+    }
+    int building = 0;
+    for (const auto& [function, right] : allRight) {
+        const bool builds = buildsAnAddress(function);
+        building += builds;
+        EXPECT_EQ(right, !builds) << function << (builds ? " builds an address, yet ran right" : " failed");
+    }
+    EXPECT_GT(building, 0);
+    EXPECT_NE(conversion.Err.find("link with -Wl,-q"), std::string::npos) << conversion.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, WithoutRelocations, ::testing::ValuesIn(BuildsWhere(true)),
                          [](const auto& info) { return BuildName(info.param); });
 
 } // namespace

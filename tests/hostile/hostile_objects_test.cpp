@@ -320,7 +320,8 @@ TEST_P(TruncatedFixture, EveryPrefixIsRefused)
     ExpectEveryPrefixRefused(object);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, TruncatedFixture, ::testing::Values("sample.elf", "calls.elf", "mainlast.elf"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, TruncatedFixture,
+                         ::testing::Values("sample.elf", "crossblock.elf", "calls.elf", "mainlast.elf"));
 
 struct UnreadableCase {
     const char* Name;

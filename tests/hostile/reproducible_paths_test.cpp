@@ -27,7 +27,7 @@ TEST(NonAsciiPaths, SourceAndDestinationNamesInUtf8Work)
     TempFolder folder;
     fs::create_directory(fs::path(folder / "Grüße"));
     const std::string source = folder / "Grüße/ταυ.elf";
-    fs::copy_file(Fixtures + "/sample.elf", source);
+    fs::copy_file(Fixtures + "/crossblock.elf", source);
     const auto chosen = NameDestination(folder / "выход");
 
     FakePlatform platform;

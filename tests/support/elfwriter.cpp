@@ -28,9 +28,18 @@ struct PlacedSection {
     std::uint32_t Size = 0;
     std::uint32_t Link = 0;
     std::uint32_t EntrySize = 0;
+    std::uint32_t Info = 0;
+    std::uint32_t Alignment = 0;
 };
 
-Bytes SymbolTable(const std::vector<ElfSymbol>& symbols, Bytes& strings)
+// A section symbol for each section a relocation names, after the added ones.
+struct SectionSymbol {
+    std::string Section;
+    std::uint16_t Index = 0;
+};
+
+Bytes SymbolTable(const std::vector<ElfSymbol>& symbols, const std::vector<SectionSymbol>& sectionSymbols,
+                  Bytes& strings)
 {
     Bytes table(elf::SymbolSize, 0); // the null symbol
     for (const auto& symbol : symbols) {
@@ -40,6 +49,12 @@ Bytes SymbolTable(const std::vector<ElfSymbol>& symbols, Bytes& strings)
         PutU32(entry, elf::st_size, symbol.Size);
         entry[elf::st_info] = symbol.Info;
         PutU16(entry, elf::st_shndx, 1); // the first added section
+        Append(table, entry);
+    }
+    for (const auto& symbol : sectionSymbols) {
+        Bytes entry(elf::SymbolSize, 0);
+        entry[elf::st_info] = elf::SymbolInfo(elf::STB_LOCAL, 3); // STT_SECTION
+        PutU16(entry, elf::st_shndx, symbol.Index);
         Append(table, entry);
     }
     return table;
@@ -55,6 +70,8 @@ Bytes SectionHeaderBytes(const PlacedSection& header)
     PutU32(entry, elf::sh_offset, header.Offset);
     PutU32(entry, elf::sh_size, header.Size);
     PutU32(entry, elf::sh_link, header.Link);
+    PutU32(entry, elf::sh_info, header.Info);
+    PutU32(entry, elf::sh_addralign, header.Alignment);
     PutU32(entry, elf::sh_entsize, header.EntrySize);
     return entry;
 }
@@ -124,6 +141,18 @@ ElfWriter& ElfWriter::Function(std::string name, std::uint32_t address, std::uin
     return *this;
 }
 
+ElfWriter& ElfWriter::Aligned(std::uint32_t alignment)
+{
+    sections_.back().Alignment = alignment;
+    return *this;
+}
+
+ElfWriter& ElfWriter::Relocations(std::string appliesTo, std::vector<ElfRelocation> relocations)
+{
+    relocations_.push_back({std::move(appliesTo), std::move(relocations)});
+    return *this;
+}
+
 ElfWriter& ElfWriter::Machine(std::uint16_t machine)
 {
     machine_ = machine;
@@ -159,16 +188,48 @@ Bytes ElfWriter::Build(ElfLayout* layout) const
     const auto place = [&](const ElfSection& section) {
         const std::size_t index = headers.size();
         headers.push_back({AddString(sectionNames, section.Name), section.Type, section.Flags, section.Address,
-                           static_cast<std::uint32_t>(file.size()), section.Size});
+                           static_cast<std::uint32_t>(file.size()), section.Size, 0, 0, 0, section.Alignment});
         Append(file, section.Data);
         return index;
     };
     for (const auto& section : sections_)
         placed.SectionIndexByOrder.push_back(place(section));
+    const auto indexOf = [&](const std::string& name) {
+        for (std::size_t i = 0; i < sections_.size(); ++i) {
+            if (sections_[i].Name == name)
+                return static_cast<std::uint16_t>(placed.SectionIndexByOrder[i]);
+        }
+        return std::uint16_t{0};
+    };
+
+    // The relocation sections come before the symbol table they link to.
+    std::vector<SectionSymbol> sectionSymbols;
+    const auto symbolOf = [&](const std::string& section) {
+        for (std::size_t i = 0; i < sectionSymbols.size(); ++i) {
+            if (sectionSymbols[i].Section == section)
+                return static_cast<std::uint32_t>(symbols_.size() + i + 1);
+        }
+        sectionSymbols.push_back({section, indexOf(section)});
+        return static_cast<std::uint32_t>(symbols_.size() + sectionSymbols.size());
+    };
+    const auto tableIndex = static_cast<std::uint32_t>(headers.size() + relocations_.size());
+    for (const auto& [appliesTo, entries] : relocations_) {
+        Bytes table;
+        for (const auto& relocation : entries) {
+            Bytes entry(elf::RelSize, 0);
+            PutU32(entry, elf::r_offset, relocation.Offset);
+            const std::uint32_t symbol = relocation.Symbol != 0 ? relocation.Symbol : symbolOf(relocation.Section);
+            PutU32(entry, elf::r_info, (symbol << 8) | relocation.Type);
+            Append(table, entry);
+        }
+        place({".rel" + appliesTo, 0, table, elf::SHT_REL, 0, static_cast<std::uint32_t>(table.size())});
+        headers.back().Link = tableIndex;
+        headers.back().Info = indexOf(appliesTo);
+        headers.back().EntrySize = elf::RelSize;
+    }
 
     Bytes strings{0};
-    const Bytes symbols = SymbolTable(symbols_, strings);
-    const auto tableIndex = static_cast<std::uint32_t>(headers.size());
+    const Bytes symbols = SymbolTable(symbols_, sectionSymbols, strings);
     if (symtab_) {
         placed.SymbolsOffset = file.size();
         placed.SymtabIndex = place({".symtab", 0, symbols, elf::SHT_SYMTAB, 0, static_cast<std::uint32_t>(symbols.size())});

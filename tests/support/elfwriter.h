@@ -27,6 +27,16 @@ struct ElfSection {
     std::uint32_t Type = elf::SHT_PROGBITS;
     std::uint32_t Flags = elf::SHF_ALLOC;
     std::uint32_t Size = 0; // for SHT_NOBITS, which has no data
+    std::uint32_t Alignment = 0;
+};
+
+// An Elf32_Rel entry against the section symbol of `Section`, or against
+// symbol `Symbol` when that is not 0.
+struct ElfRelocation {
+    std::uint32_t Offset = 0;
+    std::uint8_t Type = 0;
+    std::string Section;
+    std::uint32_t Symbol = 0;
 };
 
 struct ElfSymbol {
@@ -60,6 +70,12 @@ public:
     ElfWriter& Uninitialised(std::string name, std::uint32_t address, std::uint32_t size);
     ElfWriter& Function(std::string name, std::uint32_t address, std::uint8_t info = GlobalFunction,
                         std::uint32_t size = 0);
+    // The sh_addralign of the section added last.
+    ElfWriter& Aligned(std::uint32_t alignment);
+    // An SHT_REL section ".rel" + `appliesTo` for the section of that name,
+    // as -Wl,-q keeps them; each section a relocation names gets a section
+    // symbol.
+    ElfWriter& Relocations(std::string appliesTo, std::vector<ElfRelocation> relocations);
     ElfWriter& Machine(std::uint16_t machine);
     ElfWriter& Entry(std::uint32_t address);
     ElfWriter& WithoutSymtab();
@@ -71,6 +87,7 @@ public:
 private:
     std::vector<ElfSection> sections_;
     std::vector<ElfSymbol> symbols_;
+    std::vector<std::pair<std::string, std::vector<ElfRelocation>>> relocations_;
     std::uint16_t machine_ = elf::EM_MIPS;
     std::uint32_t entry_ = 0;
     bool symtab_ = true;

@@ -46,23 +46,23 @@ private slots:
         QFETCH(QString, destination);
         QFETCH(QString, baseName);
         AnsweringDialogs dialogs;
-        dialogs.Answers = {"/src/sample.elf", chosen.toStdString()};
+        dialogs.Answers = {"/src/crossblock.elf", chosen.toStdString()};
         ChosenFiles files = Earlier;
         RecordingListing listing;
         listing.Lines = {"left over"};
 
         SelectFiles(dialogs, files, listing);
 
-        QCOMPARE(Q(files.SourcePath), "/src/sample.elf");
+        QCOMPARE(Q(files.SourcePath), "/src/crossblock.elf");
         QCOMPARE(Q(files.DestinationPath), destination);
         QCOMPARE(Q(files.BaseName), baseName);
-        QCOMPARE(Q(listing.Lines), ChoiceListing("/src/sample.elf", destination));
+        QCOMPARE(Q(listing.Lines), ChoiceListing("/src/crossblock.elf", destination));
     }
 
     void AsksForTheSourceThenTheDestination()
     {
         AnsweringDialogs dialogs;
-        dialogs.Answers = {"/src/sample.elf", "/d/lcd"};
+        dialogs.Answers = {"/src/crossblock.elf", "/d/lcd"};
         ChosenFiles files;
         RecordingListing listing;
 
@@ -75,6 +75,24 @@ private slots:
         QVERIFY(dialogs.Questions[1].Save);
         QCOMPARE(Q(dialogs.Questions[1].Title), ".BAS file");
         QCOMPARE(Q(dialogs.Questions[1].Filters), "BAS File|*.bas|All files (*.*)|*.*");
+    }
+
+    // The window's command line names the source: only the destination is asked for.
+    void GivenSourceAsksOnlyForTheDestination()
+    {
+        AnsweringDialogs dialogs;
+        dialogs.Answers = {"/d/lcd"};
+        ChosenFiles files = Earlier;
+        RecordingListing listing;
+
+        SelectFiles(dialogs, files, listing, "/src/sample.elf");
+
+        QCOMPARE(dialogs.Questions.size(), std::size_t{1});
+        QVERIFY(dialogs.Questions[0].Save);
+        QCOMPARE(Q(dialogs.Questions[0].Title), ".BAS file");
+        QCOMPARE(Q(files.SourcePath), "/src/sample.elf");
+        QCOMPARE(Q(files.DestinationPath), "/d/lcd.bas");
+        QCOMPARE(Q(listing.Lines), ChoiceListing("/src/sample.elf", "/d/lcd.bas"));
     }
 
     void CancelledSourceStopsWithAnEmptyListing()

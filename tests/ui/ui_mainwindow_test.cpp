@@ -222,7 +222,7 @@ private slots:
     void HelpButtonLeavesTheListingAlone()
     {
         AnsweringDialogs dialogs;
-        dialogs.Answers = {"/src/sample.elf", "/d/lcd"};
+        dialogs.Answers = {"/src/crossblock.elf", "/d/lcd"};
         MainWindow window(&dialogs);
         window.show();
         window.ChooseFiles();
@@ -242,13 +242,13 @@ private slots:
     void NewButtonChoosesFiles()
     {
         AnsweringDialogs dialogs;
-        dialogs.Answers = {"/src/sample.elf", "/d/lcd", "/src/calls.elf", ""};
+        dialogs.Answers = {"/src/crossblock.elf", "/d/lcd", "/src/calls.elf", ""};
         MainWindow window(&dialogs);
         auto* pane = qobject_cast<QPlainTextEdit*>(Child(window, "listingPane"));
         auto* newButton = qobject_cast<QPushButton*>(Child(window, "newButton"));
 
         newButton->click();
-        QCOMPARE(pane->toPlainText().split(u'\n').first(), QStringLiteral("'  processing /src/sample.elf"));
+        QCOMPARE(pane->toPlainText().split(u'\n').first(), QStringLiteral("'  processing /src/crossblock.elf"));
         QCOMPARE(QString::fromStdString(window.Files().BaseName), QStringLiteral("lcd"));
 
         newButton->click();

@@ -96,7 +96,7 @@ private slots:
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("fileName"); // empty: cancel
         QTest::addColumn<bool>("exists");
-        QTest::newRow("open a file that exists") << false << "sample.elf" << true;
+        QTest::newRow("open a file that exists") << false << "crossblock.elf" << true;
         QTest::newRow("open a name that does not exist") << false << "missing.elf" << false;
         QTest::newRow("open cancelled") << false << "" << false;
         QTest::newRow("save over a file, no question") << true << "old.bas" << true;

@@ -20,7 +20,7 @@ using divevavavozo::ui::MainWindow;
 
 namespace {
 
-const QString Sample = QStringLiteral(DIVEVAVAVOZO_FIXTURES "/sample.elf");
+const QString Sample = QStringLiteral(DIVEVAVAVOZO_FIXTURES "/crossblock.elf");
 
 struct Window {
     AnsweringDialogs Dialogs;
@@ -153,7 +153,7 @@ private slots:
     void WithoutDestinationOnlyTheClipboardGetsTheText()
     {
         QTemporaryDir folder;
-        const QString copied = folder.filePath(QStringLiteral("sample.elf"));
+        const QString copied = folder.filePath(QStringLiteral("crossblock.elf"));
         QVERIFY(QFile::copy(Sample, copied));
         Window window(copied, QString());
         QGuiApplication::clipboard()->clear();
@@ -165,7 +165,7 @@ private slots:
         const QStringList delivered = DeliveredPart(listing, QStringLiteral("test"));
         QVERIFY(!delivered.isEmpty());
         QCOMPARE(CrLfLines(QGuiApplication::clipboard()->text()), delivered);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"sample.elf"});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"crossblock.elf"});
     }
 
     void WithoutSourceNothingHappens()

@@ -7,10 +7,11 @@
 
 namespace divevavavozo::ui {
 
-void SelectFiles(FileDialogs& dialogs, ChosenFiles& files, ListingPane& listing)
+void SelectFiles(FileDialogs& dialogs, ChosenFiles& files, ListingPane& listing, std::string_view givenSource)
 {
     listing.Clear();
-    files.SourcePath = dialogs.OpenFile(".ELF file", "ELF File|*.elf|All files (*.*)|*.*");
+    files.SourcePath = givenSource.empty() ? dialogs.OpenFile(".ELF file", "ELF File|*.elf|All files (*.*)|*.*")
+                                           : std::string(givenSource);
     if (files.SourcePath.empty())
         return;
     DestinationName destination = NameDestination(dialogs.SaveFile(".BAS file", "BAS File|*.bas|All files (*.*)|*.*"));

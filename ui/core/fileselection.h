@@ -20,7 +20,8 @@ public:
 
 // Asks for the source object and the destination file and lists the choice.
 // A cancelled source leaves the listing empty and the destination as it was.
-void SelectFiles(FileDialogs& dialogs, ChosenFiles& files, ListingPane& listing);
+// A source given already (the window's command line) is not asked for.
+void SelectFiles(FileDialogs& dialogs, ChosenFiles& files, ListingPane& listing, std::string_view givenSource = {});
 
 struct FilterPair {
     std::string_view Description;

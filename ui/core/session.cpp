@@ -4,9 +4,9 @@
 
 namespace divevavavozo::ui {
 
-void Session::ChooseFiles()
+void Session::ChooseFiles(std::string_view givenSource)
 {
-    SelectFiles(dialogs_, files_, listing_);
+    SelectFiles(dialogs_, files_, listing_, givenSource);
     listing_.Flush();
 }
 

@@ -5,6 +5,8 @@
 #include "engine/run.h"
 #include "ui/core/fileselection.h"
 
+#include <string_view>
+
 namespace divevavavozo::ui {
 
 // The chosen files and what the buttons do with them, whatever toolkit shows
@@ -16,8 +18,9 @@ public:
     {
     }
 
-    // What "New" does; the program also does it once at start-up.
-    void ChooseFiles();
+    // What "New" does; the program also does it once at start-up, with the
+    // source of its command line when one was given.
+    void ChooseFiles(std::string_view givenSource = {});
     // What "Merge" and "Join" do.
     void Convert(ConversionMode mode);
 

@@ -95,11 +95,6 @@ void MainWindow::Press(Button button)
     }
 }
 
-void MainWindow::ChooseFiles()
-{
-    session_.ChooseFiles();
-}
-
 void MainWindow::Convert(ConversionMode mode)
 {
     // Synchronous on purpose: no event is handled until the run is over.

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QPlainTextEdit;
 
@@ -21,8 +22,9 @@ public:
     // Without dialogs of the caller's, Qt's file dialogs are used.
     explicit MainWindow(FileDialogs* dialogs = nullptr);
 
-    // What "New" does; the program also does it once at start-up.
-    void ChooseFiles();
+    // What "New" does; the program also does it once at start-up, with the
+    // source of its command line when one was given.
+    void ChooseFiles(const std::string& givenSource = {}) { session_.ChooseFiles(givenSource); }
     // What "Merge" and "Join" do.
     void Convert(ConversionMode mode);
 

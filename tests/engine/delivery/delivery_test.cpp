@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +241,40 @@ TEST(InPlace, OnlyDevicesPipesAndStandardStreams)
         EXPECT_FALSE(filecalls::IsWrittenInPlace(file));
         std::filesystem::remove(file);
     }
+}
+
+// A destination that nothing can be renamed over gets the text in place and
+// stays what it was.
+TEST(InPlace, DeviceAndFifoGetTheTextAndStay)
+{
+    TempFolder folder;
+    const auto bytes = ElfWriter().Text(0x9D000000, {1, 2}).Function("f", 0x9D000000).Build();
+    const auto source = folder / "obj.elf";
+    WriteFileBytes(source, std::string(bytes.begin(), bytes.end()));
+
+    FakePlatform platform;
+    EXPECT_EQ(ConversionRun(ConversionMode::Join, ChosenFiles{source, "/dev/null", "obj"}, platform.Seams()).Outcome,
+              RunOutcome::Converted);
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+
+    // Open for reading and writing, so that neither end waits for the other.
+    const std::string fifo = folder / "pipe.bas";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(ConversionRun(ConversionMode::Join, ChosenFiles{source, fifo, "obj"}, platform.Seams()).Outcome,
+              RunOutcome::Converted);
+    char text[4096];
+    const auto count = ::read(reader, text, sizeof text);
+    ::close(reader);
+    ASSERT_GT(count, 0);
+    EXPECT_NE(std::string(text, static_cast<std::size_t>(count)).find("CFunction f\r\n    00000000\r\n"),
+              std::string::npos);
+    struct stat status {};
+    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 // A byte that is not UTF-8 (a Latin-1 file name under an 8-bit locale) is

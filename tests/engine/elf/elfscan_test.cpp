@@ -131,16 +131,6 @@ TEST(ScanElf, MissingSectionsGiveAnEmptyResult)
     EXPECT_TRUE(noSymbols.Result->Functions.empty());
 }
 
-TEST(ScanElf, ObjectOfAnotherMachineIsConvertedWithAWarning)
-{
-    const auto scanned = Scan(ElfWriter().Text(0x9D000000, {0}).Machine(40).Build());
-    ASSERT_TRUE(scanned.Result);
-    ASSERT_EQ(scanned.Problems.size(), 1u);
-    EXPECT_EQ(scanned.Problems[0].Text, "obj.elf is not a MIPS object (its machine is 40); converting it anyway");
-    EXPECT_EQ(scanned.Listing.front(),
-              "'  warning: obj.elf is not a MIPS object (its machine is 40); converting it anyway");
-}
-
 struct RefusalCase {
     const char* Name;
     void (*Damage)(Bytes&, const ElfLayout&);
@@ -173,6 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "is not a 32-bit ELF object (its class byte is 2)"},
         RefusalCase{"BigEndian", [](Bytes& b, const ElfLayout&) { b[5] = 2; },
                     "is not a little-endian ELF object (its data byte is 2)"},
+        RefusalCase{"Intel80386", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_machine, 3); },
+                    "is not a MIPS object (its e_machine is 3, Intel 80386): build it with a MIPS compiler, such as "
+                    "mipsel-linux-gnu-gcc"},
+        RefusalCase{"MachineWithoutAName", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_machine, 0); },
+                    "is not a MIPS object (its e_machine is 0): build it with a MIPS compiler, such as "
+                    "mipsel-linux-gnu-gcc"},
+        RefusalCase{"Relocatable", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_type, elf::ET_REL); },
+                    "is not linked (it is a relocatable object, as gcc -c makes): link it, for example with "
+                    "mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o "
+                    "-lgcc"},
         RefusalCase{"Empty", [](Bytes& b, const ElfLayout&) { b.clear(); },
                     "is not an ELF object: it does not begin with the bytes 7F 45 4C 46"},
         RefusalCase{"HeaderTableNegative", [](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x80000000); },

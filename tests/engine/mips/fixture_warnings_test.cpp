@@ -65,7 +65,7 @@ constexpr auto Merge = ConversionMode::Merge;
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureWarning,
     ::testing::Values(
-        WarningCase{"CallIntoAnotherBlock", "sample.elf", Join, "out.bas",
+        WarningCase{"CallIntoAnotherBlock", "crossblock.elf", Join, "out.bas",
                     "lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): calls "
                     "and jumps between blocks only work in Merge"},
         WarningCase{"TailJumpIntoAnotherBlock", "warnings/fixedaddresses.elf", Join, "out.bas",

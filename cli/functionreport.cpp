@@ -1,0 +1,32 @@
+#include "cli/functionreport.h"
+
+namespace divevavavozo::cli {
+
+std::string FunctionLine(const FunctionVerdict& verdict)
+{
+    std::string line = HexText(verdict.Address) + " " + std::to_string(verdict.Size) + " " + verdict.Name;
+    if (verdict.Runs)
+        return line + " runs";
+    line += " does not run";
+    for (std::size_t i = 0; i < verdict.Reasons.size(); ++i)
+        line += (i == 0 ? ": " : "; ") + verdict.Reasons[i];
+    return line;
+}
+
+Result<> CheckVerdicts(const Verdicts& verdicts)
+{
+    std::string names;
+    std::size_t count = 0;
+    for (const auto& verdict : verdicts) {
+        if (verdict.Runs)
+            continue;
+        names += (count++ == 0 ? "" : ", ") + verdict.Name;
+    }
+    if (count == 0)
+        return {};
+    return Failure{(count == 1 ? "1 function cannot run where its block is loaded: "
+                               : std::to_string(count) + " functions cannot run where their blocks are loaded: ") +
+                   names};
+}
+
+} // namespace divevavavozo::cli

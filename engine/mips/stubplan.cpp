@@ -1,0 +1,466 @@
+#include "engine/mips/stubplan.h"
+
+#include "engine/elf/elfformat.h"
+#include "engine/mips/instructionuse.h"
+#include "engine/mips/opcodes.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace divevavavozo {
+
+namespace {
+
+constexpr std::uint32_t AtRegister = 1; // $1, where a stub keeps $ra
+constexpr std::uint32_t Ra = 31; // $ra, which BAL sets to where the stub is
+constexpr std::uint32_t Nop = 0;
+constexpr std::uint32_t SaveRa = 0x03E00821;    // addu $1, $31, $0
+constexpr std::uint32_t BalOverSlot = 0x04110001; // bal to the word after its delay slot
+constexpr std::uint32_t RestoreRa = 0x0020F821; // addu $31, $1, $0
+constexpr std::uint32_t Branch = 0x10000000;    // b (beq $0, $0)
+// The stub's BAL lands on its fourth word.
+constexpr std::size_t LandingWord = 3;
+// Past this a block's start, only word-aligned where it is loaded, keeps
+// nothing of a section's alignment that padding could give.
+constexpr std::uint32_t MaxAlignment = 4096;
+// A relative branch reaches this many words forward: a stub beyond it is
+// out of the code's reach.
+constexpr std::size_t BranchReach = 32767;
+
+constexpr std::uint32_t LuiWord(std::uint32_t reg, std::uint32_t upper)
+{
+    return 0x3C000000u | (reg << 16) | (upper & 0xFFFF);
+}
+
+constexpr std::uint32_t AddiuWord(std::uint32_t reg, std::uint32_t lower)
+{
+    return 0x24000000u | (reg << 21) | (reg << 16) | (lower & 0xFFFF);
+}
+
+constexpr std::uint32_t AdduRaWord(std::uint32_t reg)
+{
+    return (reg << 21) | (Ra << 16) | (reg << 11) | 0x21;
+}
+
+// Where the address a LUI builds goes now: into a carried section or into
+// the block's own code.
+struct Destination {
+    std::uint32_t Section = NoSection; // NoSection: the block's code
+    std::uint32_t LinkAddress = 0;
+};
+
+// A LUI whose address a stub builds.
+struct BuiltAddress {
+    std::size_t Lui = 0; // block word
+    Destination To;
+    std::size_t Note = 0; // in the plan's notes
+};
+
+// A word the stub runs after the first address: one of the code's, a NOP,
+// or the next LUI, whose address it builds too.
+struct MovedWord {
+    enum class Kind { Code, Nop, NextAddress } What = Kind::Code;
+    std::size_t Word = 0;
+};
+
+// The words around a LUI that its stub takes over, in the original order.
+struct Site {
+    std::vector<BuiltAddress> Builds; // the LUI's own first
+    std::size_t Replaced = 0;         // the word that becomes the branch to the stub
+    std::vector<std::size_t> Cleared; // words the stub runs instead, left as NOPs
+    std::vector<MovedWord> Moved;
+    std::size_t Back = 0; // where the stub returns to
+
+    static Site Around(std::size_t replaced, std::vector<std::size_t> cleared, std::vector<MovedWord> moved,
+                       std::size_t back)
+    {
+        Site site;
+        site.Replaced = replaced;
+        site.Cleared = std::move(cleared);
+        site.Moved = std::move(moved);
+        site.Back = back;
+        return site;
+    }
+};
+
+MovedWord Code(std::size_t word)
+{
+    return {MovedWord::Kind::Code, word};
+}
+
+constexpr MovedWord NopWord{MovedWord::Kind::Nop, 0};
+
+class Planner {
+public:
+    Planner(const BlockSite& block, std::span<const TextRelocation> relocations, const TextRelocations& object,
+            std::span<const std::uint64_t> functionStarts, std::size_t wordsAllowed)
+        : block_(block), relocations_(relocations), object_(object), functionStarts_(functionStarts),
+          wordsAllowed_(wordsAllowed)
+    {
+    }
+
+    StubPlan Plan();
+
+private:
+    std::optional<Destination> DestinationOf(const TextRelocation& relocation, LuiNote& note);
+    std::optional<Site> SiteOf(std::size_t lui, LuiNote& note);
+    std::optional<Site> BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note);
+    // The index in highs_ of the %hi at block word `word`, or highs_.size().
+    std::size_t HighAt(std::size_t word) const;
+    bool FunctionUsesAt(std::size_t word);
+    bool IsBranchTarget(std::size_t word);
+    bool IsSiteWord(std::size_t word) const { return HighAt(word) != highs_.size(); }
+    std::uint32_t Value(std::size_t word) const { return block_.Words[word].Value(); }
+    void LayOutCopies(const std::vector<Site>& sites);
+    bool WriteStub(const Site& site);
+    void WriteAddress(const BuiltAddress& built, std::vector<Word>& stub, std::size_t start);
+    void Leave(const Site& site, const std::string& why);
+
+    const BlockSite& block_;
+    std::span<const TextRelocation> relocations_;
+    const TextRelocations& object_;
+    std::span<const std::uint64_t> functionStarts_;
+    std::vector<const TextRelocation*> highs_; // every %hi, by word
+    std::vector<bool> claimed_;                // a LUI another's stub builds too
+    std::vector<bool> targets_;                // filled on first use
+    std::map<std::uint64_t, bool> functionUsesAt_;
+    std::size_t wordsAllowed_;
+    std::map<std::uint32_t, std::uint32_t> copyAt_; // section → its first byte in the block
+    std::map<std::uint32_t, std::string> notCopied_; // section → why
+    StubPlan plan_;
+};
+
+StubPlan Planner::Plan()
+{
+    for (const auto& relocation : relocations_) {
+        if (relocation.Type == elf::R_MIPS_HI16 && relocation.Section != NoSection)
+            highs_.push_back(&relocation);
+    }
+    claimed_.assign(highs_.size(), false);
+    std::vector<Site> sites;
+    for (std::size_t h = 0; h < highs_.size(); ++h) {
+        if (claimed_[h])
+            continue;
+        const auto* relocation = highs_[h];
+        const auto lui = static_cast<std::size_t>(relocation->Word - block_.FirstWord);
+        LuiNote note;
+        note.Word = relocation->Word;
+        note.Section = object_.Sections[relocation->Section].Name;
+        const std::size_t noteIndex = plan_.Luis.size();
+        plan_.Luis.push_back({});
+        if (const auto to = DestinationOf(*relocation, note)) {
+            if (auto site = SiteOf(lui, note)) {
+                site->Builds.insert(site->Builds.begin(), {lui, *to, noteIndex});
+                sites.push_back(std::move(*site));
+            }
+        }
+        plan_.Luis[noteIndex] = std::move(note);
+    }
+    LayOutCopies(sites);
+    for (const auto& site : sites) {
+        if (WriteStub(site))
+            ++plan_.Stubs;
+    }
+    return std::move(plan_);
+}
+
+std::size_t Planner::HighAt(std::size_t word) const
+{
+    const std::uint64_t at = block_.FirstWord + word;
+    const auto found = std::lower_bound(highs_.begin(), highs_.end(), at,
+                                        [](const TextRelocation* r, std::uint64_t w) { return r->Word < w; });
+    return found != highs_.end() && (*found)->Word == at ? static_cast<std::size_t>(found - highs_.begin())
+                                                         : highs_.size();
+}
+
+std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocation, LuiNote& note)
+{
+    const auto lui = static_cast<std::size_t>(relocation.Word - block_.FirstWord);
+    if (mips::Opcode(Value(lui)) != mips::LUI) {
+        note.Why = "the LUI was left as it is because the %hi is not on a LUI word";
+        return std::nullopt;
+    }
+    const ObjectSection& section = object_.Sections[relocation.Section];
+    if (relocation.Section == object_.TextIndex) {
+        // A function's address: it moves with the block that holds it.
+        const std::uint64_t low = relocation.PairedLow;
+        if (low < block_.FirstWord || low - block_.FirstWord >= block_.Words.size()) {
+            note.Why = "the LUI was left as it is because the %lo that completes the address lies outside the block";
+            return std::nullopt;
+        }
+        const auto lower = static_cast<std::int16_t>(Value(low - block_.FirstWord) & 0xFFFF);
+        const std::uint32_t target = (Value(lui) << 16) + static_cast<std::uint32_t>(lower);
+        if (target - block_.Address.Value() >= 4 * block_.Words.size()) {
+            note.Why = "function address into another Join block";
+            return std::nullopt;
+        }
+        return Destination{NoSection, block_.Address.Value()};
+    }
+    if ((section.Flags & elf::SHF_WRITE) != 0)
+        note.Why = "writes " + section.Name + ": a block lives in flash, so variables cannot travel with it";
+    else if ((section.Flags & elf::SHF_ALLOC) == 0 || (section.Flags & elf::SHF_EXECINSTR) != 0)
+        note.Why = section.Name + " is not read-only data, which alone travels";
+    else if (section.HoldsAddresses)
+        note.Why = "pointer table in " + section.Name + ": the addresses it holds do not move with a copy";
+    else if (section.Bytes.size() != section.Size || section.Size == 0)
+        note.Why = section.Name + " has no contents in the object to carry";
+    else
+        return Destination{relocation.Section, section.Address};
+    return std::nullopt;
+}
+
+// Which words the stub takes over, so that it runs exactly what the
+// original ran, in the same order.
+std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
+{
+    const auto leave = [&](std::string why) {
+        note.Why = "the LUI was left as it is because " + why;
+        return std::nullopt;
+    };
+    const std::uint32_t reg = (Value(lui) >> 16) & 31;
+    if (reg == 0 || reg == AtRegister || reg == Ra)
+        return leave("it builds the address in $0, $1 or $31, which the stub needs");
+    if (FunctionUsesAt(lui))
+        return leave("the function uses $1, which the stub needs");
+    const std::size_t words = block_.Words.size();
+
+    if (lui > 0 && mips::UseOf(Value(lui - 1)).Branch) {
+        // In a delay slot: the branch moves with it, after the address.
+        const auto branch = mips::UseOf(Value(lui - 1));
+        if (branch.Likely || ((branch.Reads >> reg) & 1) || branch.Touches(AtRegister))
+            return leave("the branch before it, whose delay slot it fills, reads its register or $1");
+        if (IsBranchTarget(lui))
+            return leave("a moved word is a branch target");
+        return Site::Around(lui - 1, {lui}, {Code(lui - 1), NopWord}, lui + 1);
+    }
+    if (lui + 1 >= words)
+        return leave("it ends the block");
+    const auto next = mips::UseOf(Value(lui + 1));
+    if (!next.Known)
+        return leave("the converter does not know the word after it");
+    if (IsSiteWord(lui + 1))
+        return BesideNextLui(lui, reg, note);
+    if (!next.Branch && !next.Touches(reg) && !next.Touches(AtRegister) && !next.Touches(Ra))
+        return Site::Around(lui, {}, {}, lui + 2); // the next word stays, in the branch's delay slot
+    if (next.Touches(AtRegister))
+        return leave("the word after it uses $1, which the stub needs");
+    if (!next.Branch) {
+        if (IsBranchTarget(lui + 1))
+            return leave("a moved word is a branch target");
+        return Site::Around(lui, {lui + 1}, {Code(lui + 1)}, lui + 2);
+    }
+    // Before a branch or a call: both it and its delay slot move; a call
+    // returns into the stub, which branches back after them.
+    if (next.Likely || lui + 2 >= words)
+        return leave("the branch after it is a branch-likely or ends the block");
+    const auto slot = mips::UseOf(Value(lui + 2));
+    if (!slot.Known || slot.Branch || slot.Touches(AtRegister))
+        return leave("the delay slot of the branch after it uses $1 or is not known");
+    if (IsSiteWord(lui + 2))
+        return leave("the delay slot of the branch after it builds an address too");
+    if (IsBranchTarget(lui + 1) || IsBranchTarget(lui + 2))
+        return leave("a moved word is a branch target");
+    return Site::Around(lui, {lui + 1, lui + 2}, {Code(lui + 1), Code(lui + 2)}, lui + 3);
+}
+
+// Two LUIs in a row, as GCC schedules the addresses of two arguments: one
+// stub builds both, in their order.
+std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note)
+{
+    const std::size_t nextHigh = HighAt(lui + 1);
+    const TextRelocation* next = highs_[nextHigh];
+    LuiNote nextNote;
+    nextNote.Word = next->Word;
+    nextNote.Section = object_.Sections[next->Section].Name;
+    const auto to = DestinationOf(*next, nextNote);
+    const std::uint32_t nextReg = (Value(lui + 1) >> 16) & 31;
+    if (!to) {
+        // It stays as it is, a plain word in the delay slot.
+        if (nextReg != reg && nextReg != AtRegister && nextReg != Ra)
+            return Site::Around(lui, {}, {}, lui + 2);
+        note.Why = "the LUI was left as it is because the word after it writes its register";
+        return std::nullopt;
+    }
+    if (nextReg == 0 || nextReg == AtRegister || nextReg == Ra || IsBranchTarget(lui + 1)) {
+        note.Why = "the LUI was left as it is because the LUI after it cannot move into its stub";
+        return std::nullopt;
+    }
+    claimed_[nextHigh] = true;
+    const std::size_t nextIndex = plan_.Luis.size();
+    plan_.Luis.push_back(std::move(nextNote));
+    Site site = Site::Around(lui, {lui + 1}, {{MovedWord::Kind::NextAddress, 1}}, lui + 2);
+    site.Builds.push_back({lui + 1, *to, nextIndex});
+    return site;
+}
+
+bool Planner::FunctionUsesAt(std::size_t word)
+{
+    const std::uint64_t at = block_.FirstWord + word;
+    const auto after = std::upper_bound(functionStarts_.begin(), functionStarts_.end(), at);
+    const std::uint64_t start = std::max(after == functionStarts_.begin() ? 0 : *std::prev(after), block_.FirstWord);
+    const std::uint64_t blockEnd = block_.FirstWord + block_.Words.size();
+    const std::uint64_t end = after == functionStarts_.end() ? blockEnd : std::min(*after, blockEnd);
+    const auto known = functionUsesAt_.find(start);
+    if (known != functionUsesAt_.end())
+        return known->second;
+    bool uses = false;
+    for (std::uint64_t w = start; w < end && !uses; ++w)
+        uses = mips::UseOf(Value(static_cast<std::size_t>(w - block_.FirstWord))).Touches(AtRegister);
+    return functionUsesAt_[start] = uses;
+}
+
+bool Planner::IsBranchTarget(std::size_t word)
+{
+    if (targets_.empty()) {
+        const std::size_t words = block_.Words.size();
+        targets_.assign(words, false);
+        for (std::size_t w = 0; w < words; ++w) {
+            if (!mips::UseOf(Value(w)).Relative)
+                continue;
+            const std::int64_t target = static_cast<std::int64_t>(w) + mips::RelativeTarget(Value(w));
+            if (target >= 0 && target < static_cast<std::int64_t>(words))
+                targets_[static_cast<std::size_t>(target)] = true;
+        }
+        for (const auto start : functionStarts_) {
+            if (start >= block_.FirstWord && start - block_.FirstWord < words)
+                targets_[static_cast<std::size_t>(start - block_.FirstWord)] = true;
+        }
+    }
+    return targets_[word];
+}
+
+// Each section a stub reaches is copied whole after the code, at its
+// alignment from the block's start, as long as the stubs after it stay in
+// reach and the run's copies within their bound.
+void Planner::LayOutCopies(const std::vector<Site>& sites)
+{
+    const std::size_t code = block_.Words.size();
+    std::vector<std::uint32_t> reached;
+    for (const auto& site : sites) {
+        for (const auto& built : site.Builds)
+            reached.push_back(built.To.Section);
+    }
+    for (const std::uint32_t index : reached) {
+        if (index == NoSection || copyAt_.count(index) || notCopied_.count(index))
+            continue;
+        const ObjectSection& section = object_.Sections[index];
+        const std::size_t words = (section.Bytes.size() + 3) / 4;
+        if (section.Alignment > MaxAlignment) {
+            notCopied_[index] = section.Name + "'s alignment (" + std::to_string(section.Alignment) +
+                                " bytes) is more than a block keeps";
+            continue;
+        }
+        const std::size_t alignment = std::max<std::size_t>(section.Alignment, 4) / 4;
+        std::size_t start = code + plan_.Appended.size();
+        start += (alignment - start % alignment) % alignment;
+        if (start + words > BranchReach) {
+            notCopied_[index] = "with a copy of " + section.Name + " the block is too large for a branch to its stub";
+            continue;
+        }
+        if (start + words - code > wordsAllowed_) {
+            notCopied_[index] = "the copies of read-only data in this conversion would pass their bound";
+            continue;
+        }
+        plan_.Appended.resize(start - code, Word(Nop));
+        copyAt_[index] = static_cast<std::uint32_t>(4 * start);
+        for (std::size_t at = 0; at < section.Bytes.size(); at += 4) {
+            std::uint32_t value = 0;
+            for (std::size_t b = 0; b < 4 && at + b < section.Bytes.size(); ++b)
+                value |= std::uint32_t{section.Bytes[at + b]} << (8 * b);
+            plan_.Appended.push_back(Word(value));
+        }
+        plan_.Carried.push_back({section.Name, words});
+    }
+}
+
+// The stub, built relative to where the block is when it runs:
+//   addu  $1, $31, $0        keep $ra
+//   bal   L                  $ra = where L is now
+//   lui   rX, %hi(C)
+//   L: addiu rX, rX, %lo(C)  C = upper half + (copy's offset − link address) − L's offset
+//   addu  rX, rX, $31
+//   addu  $31, $1, $0        $ra back
+//   <moved words>
+//   b     back
+//   nop
+bool Planner::WriteStub(const Site& site)
+{
+    for (const auto& built : site.Builds) {
+        if (built.To.Section != NoSection && !copyAt_.count(built.To.Section)) {
+            Leave(site, notCopied_.at(built.To.Section));
+            return false;
+        }
+    }
+    const std::size_t start = block_.Words.size() + plan_.Appended.size();
+    std::vector<Word> stub;
+    WriteAddress(site.Builds.front(), stub, start);
+    for (const auto& moved : site.Moved) {
+        if (moved.What == MovedWord::Kind::NextAddress) {
+            WriteAddress(site.Builds.at(moved.Word), stub, start);
+            continue;
+        }
+        std::uint32_t word = moved.What == MovedWord::Kind::Code ? Value(moved.Word) : Nop;
+        const std::int64_t here = static_cast<std::int64_t>(start + stub.size());
+        if (moved.What == MovedWord::Kind::Code && mips::UseOf(word).Relative) {
+            const std::int64_t target = static_cast<std::int64_t>(moved.Word) + mips::RelativeTarget(word);
+            if (!mips::RelativeReaches(target - here)) {
+                Leave(site, "a moved branch would not reach its target");
+                return false;
+            }
+            word = mips::WithRelativeTarget(word, target - here);
+        }
+        stub.push_back(Word(word));
+    }
+    const std::int64_t back = static_cast<std::int64_t>(start + stub.size());
+    const auto branchTo = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(site.Replaced);
+    const std::int64_t branchBack = static_cast<std::int64_t>(site.Back) - back;
+    if (!mips::RelativeReaches(branchTo) || !mips::RelativeReaches(branchBack)) {
+        Leave(site, "the block is too large for a branch to its stub");
+        return false;
+    }
+    stub.push_back(Word(mips::WithRelativeTarget(Branch, branchBack)));
+    stub.push_back(Word(Nop));
+    plan_.Changes.push_back({site.Replaced, Word(mips::WithRelativeTarget(Branch, branchTo))});
+    for (const auto cleared : site.Cleared)
+        plan_.Changes.push_back({cleared, Word(Nop)});
+    plan_.Appended.insert(plan_.Appended.end(), stub.begin(), stub.end());
+    for (const auto& built : site.Builds)
+        plan_.Luis[built.Note].Travels = true;
+    return true;
+}
+
+// The six words that build the LUI's register, relative to where they run.
+void Planner::WriteAddress(const BuiltAddress& built, std::vector<Word>& stub, std::size_t start)
+{
+    const std::size_t at = start + stub.size();
+    const std::uint32_t reg = (Value(built.Lui) >> 16) & 31;
+    const std::uint32_t copy = built.To.Section == NoSection ? 0 : copyAt_.at(built.To.Section);
+    const std::uint32_t constant = (Value(built.Lui) << 16) + copy - built.To.LinkAddress -
+                                   static_cast<std::uint32_t>(4 * (at + LandingWord));
+    for (const std::uint32_t word : {SaveRa, BalOverSlot, LuiWord(reg, (constant + 0x8000) >> 16),
+                                     AddiuWord(reg, constant), AdduRaWord(reg), RestoreRa})
+        stub.push_back(Word(word));
+}
+
+void Planner::Leave(const Site& site, const std::string& why)
+{
+    for (const auto& built : site.Builds)
+        plan_.Luis[built.Note].Why = "the LUI was left as it is because " + why;
+}
+
+} // namespace
+
+StubPlan PlanStubs(const BlockSite& block, std::span<const TextRelocation> relocations,
+                   const TextRelocations& object, std::span<const std::uint64_t> functionStarts,
+                   std::size_t wordsAllowed)
+{
+    return Planner(block, relocations, object, functionStarts, wordsAllowed).Plan();
+}
+
+std::string CarriesPhrase(const CarriedSection& carried)
+{
+    return "carries " + carried.Name + " (" + std::to_string(carried.Words) + " words)";
+}
+
+} // namespace divevavavozo

@@ -1,0 +1,57 @@
+#pragma once
+
+// Constant data and function addresses that travel with a block: each LUI
+// that builds an address of a read-only section (or of the block's own
+// code) becomes a branch to a stub at the block's end, which builds the
+// address of the copy relative to where the block is, and branches back.
+
+#include "engine/common/word.h"
+#include "engine/elf/relocations.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace divevavavozo {
+
+// A LUI that builds the address of a section, and what became of it.
+struct LuiNote {
+    std::uint64_t Word = 0; // in .text
+    std::string Section;
+    bool Travels = false; // it branches to a stub now
+    std::string Why;      // when it stays: why, a phrase a C programmer can act on
+};
+
+struct CarriedSection {
+    std::string Name;
+    std::size_t Words = 0;
+};
+
+struct StubPlan {
+    std::vector<std::pair<std::size_t, Word>> Changes; // block word, its new value
+    std::vector<Word> Appended;                         // the copies, then the stubs
+    std::vector<CarriedSection> Carried;
+    std::size_t Stubs = 0;
+    std::vector<LuiNote> Luis; // in word order
+};
+
+// A block's code as the rewrite stage made it, and where it was linked.
+struct BlockSite {
+    std::span<const Word> Words;
+    std::uint64_t FirstWord = 0; // in .text
+    Word Address;                // of its first word
+};
+
+// `relocations` are those of .text that fall in the block, by word;
+// `functionStarts`, every function symbol's first word in .text, in order.
+// The copies take at most `wordsAllowed` words.
+StubPlan PlanStubs(const BlockSite& block, std::span<const TextRelocation> relocations,
+                   const TextRelocations& object, std::span<const std::uint64_t> functionStarts,
+                   std::size_t wordsAllowed);
+
+// "carries .rodata (N words)".
+std::string CarriesPhrase(const CarriedSection& carried);
+
+} // namespace divevavavozo

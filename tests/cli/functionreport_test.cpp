@@ -1,0 +1,52 @@
+// What --list-functions prints and --check concludes from the verdicts.
+
+#include "cli/functionreport.h"
+
+#include <gtest/gtest.h>
+
+namespace divevavavozo::cli {
+namespace {
+
+const FunctionVerdict Runs{"lcd_pos", Word(0x9D000000), 68, true, {}};
+const FunctionVerdict Stuck{"lcd_put", Word(0x9D000044), 80, false, {"it calls lcd_pos in another block"}};
+const FunctionVerdict Lost{"lcd_line", Word(0x9D000094), 0, false, {"reason one", "reason two"}};
+
+struct LineCase {
+    const char* Name;
+    FunctionVerdict Verdict;
+    const char* Line;
+};
+
+class FunctionLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(FunctionLineTest, GivesAddressSizeNameAndVerdict)
+{
+    EXPECT_EQ(FunctionLine(GetParam().Verdict), GetParam().Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, FunctionLineTest,
+    ::testing::Values(LineCase{"Runs", Runs, "9D000000 68 lcd_pos runs"},
+                      LineCase{"OneReason", Stuck,
+                               "9D000044 80 lcd_put does not run: it calls lcd_pos in another block"},
+                      LineCase{"Reasons", Lost, "9D000094 0 lcd_line does not run: reason one; reason two"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CheckVerdicts, PassesWhenEveryFunctionRuns)
+{
+    EXPECT_TRUE(CheckVerdicts({Runs, Runs}));
+    EXPECT_TRUE(CheckVerdicts({}));
+}
+
+TEST(CheckVerdicts, NamesTheFunctionsThatCannotRun)
+{
+    const auto one = CheckVerdicts({Runs, Stuck});
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.Why(), "1 function cannot run where its block is loaded: lcd_put");
+    const auto two = CheckVerdicts({Stuck, Runs, Lost});
+    ASSERT_FALSE(two);
+    EXPECT_EQ(two.Why(), "2 functions cannot run where their blocks are loaded: lcd_put, lcd_line");
+}
+
+} // namespace
+} // namespace divevavavozo::cli

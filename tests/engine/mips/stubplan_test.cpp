@@ -1,0 +1,398 @@
+// Constant data and function addresses that travel with a block: for each
+// way a LUI can sit among its neighbours, the stub it becomes, and the
+// cases left as they are with the reason. Each case is an object written
+// word by word with its relocations, as -Wl,-q keeps them.
+
+#include "engine/elf/elfscan.h"
+#include "engine/mips/blockplan.h"
+#include "engine/mips/blockwords.h"
+#include "engine/mips/instructionuse.h"
+#include "tests/support/elfwriter.h"
+#include "tests/support/runhelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace divevavavozo {
+namespace {
+
+using testing::Bytes;
+using testing::ElfRelocation;
+using testing::ElfWriter;
+
+constexpr std::uint32_t Text = 0x9D000000;
+constexpr std::uint32_t Rodata = 0x9D008100; // in a page's upper half: %hi is 9D01, %lo negative
+constexpr std::uint32_t Data = 0xA0000000;
+constexpr std::uint32_t Nop = 0, JrRa = 0x03E00008;
+constexpr std::uint32_t At = 1, V0 = 2, V1 = 3, A0 = 4, Ra = 31;
+
+constexpr std::uint32_t Lui(std::uint32_t rt, std::uint32_t upper) { return 0x3C000000u | rt << 16 | upper; }
+constexpr std::uint32_t Addiu(std::uint32_t rt, std::uint32_t rs, std::uint32_t lower)
+{
+    return 0x24000000u | rs << 21 | rt << 16 | (lower & 0xFFFF);
+}
+constexpr std::uint32_t Andi(std::uint32_t rt, std::uint32_t rs, std::uint32_t value)
+{
+    return 0x30000000u | rs << 21 | rt << 16 | value;
+}
+constexpr std::uint32_t Addu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt)
+{
+    return rs << 21 | rt << 16 | rd << 11 | 0x21;
+}
+constexpr std::uint32_t Lbu(std::uint32_t rt, std::uint32_t base) { return 0x90000000u | base << 21 | rt << 16; }
+// BEQ rs, rt to `words` after the branch itself.
+constexpr std::uint32_t Beq(std::uint32_t rs, std::uint32_t rt, std::int32_t words)
+{
+    return 0x10000000u | rs << 21 | rt << 16 | (static_cast<std::uint32_t>(words - 1) & 0xFFFF);
+}
+constexpr std::uint32_t B(std::int32_t words) { return Beq(0, 0, words); }
+constexpr std::uint32_t Jal(std::uint32_t target) { return 0x0C000000u | ((target >> 2) & 0x03FFFFFF); }
+
+// .rodata's bytes: byte i holds 3i + 1, so that every offset tells.
+Bytes Table()
+{
+    Bytes bytes(24);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(3 * i + 1);
+    return bytes;
+}
+
+ElfRelocation High(std::size_t word, std::string section = ".rodata")
+{
+    return {Text + 4 * static_cast<std::uint32_t>(word), elf::R_MIPS_HI16, std::move(section)};
+}
+
+ElfRelocation Low(std::size_t word, std::string section = ".rodata")
+{
+    return {Text + 4 * static_cast<std::uint32_t>(word), elf::R_MIPS_LO16, std::move(section)};
+}
+
+// A word the stub runs after building the address; a branch is re-aimed at
+// the same word of the block.
+struct Moved {
+    std::uint32_t Word;
+    std::optional<std::size_t> Target = std::nullopt;
+};
+
+struct StubCase {
+    const char* Name;
+    std::vector<std::uint32_t> Code; // f, at the start of .text
+    std::vector<ElfRelocation> Relocations;
+    std::string Why = {}; // empty: the LUI travels
+    std::size_t Replaced = 0;         // the word that becomes the branch to the stub
+    std::vector<std::size_t> Cleared = {};
+    std::vector<Moved> Run = {};
+    std::size_t Back = 0;
+    std::size_t Low = 0; // the %lo word that completes the address
+    ConversionMode Mode = ConversionMode::Join;
+    std::function<void(ElfWriter&)> More = {}; // sections and symbols beyond .text, .rodata and f
+};
+
+void PrintTo(const StubCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+struct Rewritten {
+    ElfScanResult Scan;
+    BlockPlan Plan;
+    std::vector<BlockWords> Blocks;
+    std::vector<Word> Words; // of the first block, as they are printed
+};
+
+// The object's words of the block with the patches, then what it carries.
+std::vector<Word> PrintedWords(const Bytes& bytes, const ElfScanResult& scan, const BlockWords& block)
+{
+    std::vector<Word> words;
+    for (std::uint64_t word = block.Code.First; word < block.Code.End; ++word) {
+        const auto at = static_cast<std::size_t>(scan.FileOffsetOf(word));
+        words.push_back(Word(std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+                             std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24));
+    }
+    for (const auto& patch : block.Patches)
+        words.at(patch.Word - block.Code.First) = patch.Value;
+    words.insert(words.end(), block.Appended.begin(), block.Appended.end());
+    return words;
+}
+
+Rewritten RewriteObject(const StubCase& c, const Bytes& bytes)
+{
+    auto scan = ScanElf(bytes, "obj.elf");
+    EXPECT_TRUE(scan.Result) << scan.Problems.front().Text;
+    Rewritten rewritten{*scan.Result, MakeBlockPlan(*scan.Result, c.Mode, "demo"), {}, {}};
+    rewritten.Blocks = RewriteBlocks(bytes, rewritten.Scan, rewritten.Plan);
+    if (!rewritten.Blocks.empty())
+        rewritten.Words = PrintedWords(bytes, rewritten.Scan, rewritten.Blocks.front());
+    return rewritten;
+}
+
+Bytes Build(const StubCase& c)
+{
+    ElfWriter writer;
+    writer.Text(Text, c.Code).Section(".rodata", Rodata, Table()).Function("f", Text);
+    if (c.More)
+        c.More(writer);
+    writer.Relocations(".text", c.Relocations);
+    return writer.Build();
+}
+
+constexpr std::int64_t Signed16(std::uint32_t word)
+{
+    return static_cast<std::int16_t>(word & 0xFFFF);
+}
+
+// The word of the LUI that writes `reg`.
+std::size_t LuiOf(const std::vector<std::uint32_t>& code, std::uint32_t reg)
+{
+    const auto lui = std::find_if(code.begin(), code.end(),
+                                  [&](std::uint32_t w) { return (w >> 26) == 0x0F && ((w >> 16) & 31) == reg; });
+    return static_cast<std::size_t>(lui - code.begin());
+}
+
+// The register the six address words at `at` build, loaded at `base`.
+std::uint32_t BuiltRegister(const std::vector<Word>& words, std::size_t at, std::uint32_t base)
+{
+    const auto lower = static_cast<std::uint32_t>(Signed16(words.at(at + 3).Value()));
+    return ((words.at(at + 2).Value() & 0xFFFF) << 16) + lower +
+           base + 4 * static_cast<std::uint32_t>(at + 3);
+}
+
+class Stubs : public ::testing::TestWithParam<StubCase> {};
+
+// The stub is checked as the processor would run it at a load address far
+// from the link address: the address it builds, plus the %lo, must land
+// on the same byte of the block's copy.
+TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
+{
+    const auto& c = GetParam();
+    const Bytes bytes = Build(c);
+    const auto rewritten = RewriteObject(c, bytes);
+    ASSERT_FALSE(rewritten.Blocks.empty());
+    const auto& block = rewritten.Blocks.front();
+    const auto& words = rewritten.Words;
+    ASSERT_FALSE(block.Luis.empty());
+    const auto& note = block.Luis.front();
+    if (!c.Why.empty()) {
+        EXPECT_FALSE(note.Travels);
+        EXPECT_NE(note.Why.find(c.Why), std::string::npos) << note.Why;
+        const auto lui = static_cast<std::size_t>(note.Word);
+        EXPECT_EQ(words.at(lui).Value(), c.Code.at(lui)) << "the LUI stays";
+        if (block.Luis.size() == 1) {
+            EXPECT_EQ(block.Stubs, 0u);
+            ASSERT_LE(words.size(), c.Code.size()) << "nothing carried";
+            for (std::size_t i = 0; i < words.size(); ++i)
+                EXPECT_EQ(words.at(i).Value(), c.Code[i]) << "word " << i << " changed, yet the LUI stays";
+        }
+        return;
+    }
+    ASSERT_EQ(block.Luis.size(), 1u);
+    ASSERT_TRUE(note.Travels) << note.Why;
+    EXPECT_EQ(block.Stubs, 1u);
+
+    const std::uint32_t jump = words.at(c.Replaced).Value();
+    ASSERT_EQ(jump & 0xFFFF0000u, 0x10000000u) << "a B to the stub";
+    const auto stub = static_cast<std::size_t>(static_cast<std::int64_t>(c.Replaced) + 1 + Signed16(jump));
+    ASSERT_GE(stub, c.Code.size());
+    for (const auto cleared : c.Cleared)
+        EXPECT_EQ(words.at(cleared).Value(), Nop) << "word " << cleared;
+    for (std::size_t i = 0; i < c.Code.size(); ++i) {
+        const bool changed = i == c.Replaced || std::find(c.Cleared.begin(), c.Cleared.end(), i) != c.Cleared.end();
+        if (!changed) {
+            EXPECT_EQ(words.at(i).Value(), c.Code[i]) << "word " << i;
+        }
+    }
+
+    const std::uint32_t lui = words.at(stub + 2).Value();
+    const std::uint32_t target = (lui >> 16) & 31;
+    EXPECT_EQ(words.at(stub).Value(), Addu(At, Ra, 0));
+    EXPECT_EQ(words.at(stub + 1).Value(), 0x04110001u);
+    EXPECT_EQ(lui >> 21, 0x3C000000u >> 21);
+    EXPECT_EQ(words.at(stub + 3).Value() & 0xFFFF0000u, Addiu(target, target, 0));
+    EXPECT_EQ(words.at(stub + 4).Value(), Addu(target, target, Ra));
+    EXPECT_EQ(words.at(stub + 5).Value(), Addu(Ra, At, 0));
+    for (std::size_t i = 0; i < c.Run.size(); ++i) {
+        const std::size_t at = stub + 6 + i;
+        const auto& moved = c.Run[i];
+        const auto expected =
+            moved.Target ? mips::WithRelativeTarget(moved.Word, static_cast<std::int64_t>(*moved.Target) -
+                                                                    static_cast<std::int64_t>(at))
+                         : moved.Word;
+        EXPECT_EQ(words.at(at).Value(), expected) << "moved word " << i;
+    }
+    const std::size_t back = stub + 6 + c.Run.size();
+    EXPECT_EQ(words.at(back).Value(), B(static_cast<int>(c.Back) - static_cast<int>(back)));
+    EXPECT_EQ(words.at(back + 1).Value(), Nop);
+    EXPECT_EQ(words.size(), back + 2) << "the stub ends the block";
+
+    // Loaded at `base`, BAL sets $ra to the stub's fourth word.
+    for (const std::uint32_t base : {0x40001000u, 0x3FFFB104u, Text}) {
+        const std::uint32_t lower = static_cast<std::uint32_t>(Signed16(c.Code[c.Low]));
+        const std::uint32_t address = BuiltRegister(words, stub, base) + lower;
+        const std::uint32_t offset = address - base;
+        ASSERT_LT(offset, 4 * words.size());
+        const std::uint32_t original = (c.Code[LuiOf(c.Code, target)] << 16) + lower;
+        const std::uint8_t byte = static_cast<std::uint8_t>(words[offset / 4].Value() >> (8 * (offset % 4)));
+        if (note.Section == ".text") {
+            EXPECT_EQ(offset, original - Text) << "the function's word in the block";
+        } else {
+            EXPECT_EQ(byte, Table().at(original - Rodata)) << "the byte at " << std::hex << original;
+        }
+    }
+}
+
+constexpr auto Merge = ConversionMode::Merge;
+
+INSTANTIATE_TEST_SUITE_P(
+    Travels, Stubs,
+    ::testing::Values(
+        // The next word neither reads the register nor touches $1 or $ra:
+        // it stays, in the delay slot of the branch to the stub.
+        StubCase{"NextWordInTheDelaySlot",
+                 {Lui(V0, 0x9D01), Andi(A0, A0, 15), Addiu(V0, V0, 0x8104), Addu(A0, A0, V0), JrRa, Lbu(V0, A0)},
+                 {High(0), Low(2)}, {}, 0, {}, {}, 2, 2},
+        StubCase{"NextWordMoves",
+                 {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), Addu(V0, V0, A0), JrRa, Lbu(V0, V0)},
+                 {High(0), Low(1)}, {}, 0, {1}, {{Addiu(V0, V0, 0x8100)}}, 2, 1},
+        // Before a call: the call and its delay slot move; the callee
+        // returns into the stub, which branches back.
+        StubCase{"BeforeACall",
+                 {Lui(A0, 0x9D01), Jal(Text + 24), Addiu(A0, A0, 0x8108), JrRa, Nop, Nop, JrRa, Lbu(V0, A0)},
+                 {High(0), Low(2)}, {}, 0, {1, 2}, {{0x04110004, 6}, {Addiu(A0, A0, 0x8108)}}, 3, 2, Merge},
+        StubCase{"BeforeAConditionalBranch",
+                 {Lui(V0, 0x9D01), Beq(A0, 0, 3), Addiu(V0, V0, 0x8110), JrRa, Lbu(V0, V0)},
+                 {High(0), Low(2)}, {}, 0, {1, 2}, {{Beq(A0, 0, 3), 4}, {Addiu(V0, V0, 0x8110)}}, 3, 2},
+        // In a delay slot: its branch moves after it, with a NOP in its slot.
+        StubCase{"InADelaySlot",
+                 {B(2), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8117), JrRa, Lbu(V0, V0)},
+                 {High(1), Low(2)}, {}, 0, {1}, {{B(2), 2}, {Nop}}, 2, 2},
+        // A call whose delay slot holds the LUI returns into the stub.
+        StubCase{"InTheDelaySlotOfACall",
+                 {Jal(Text + 16), Lui(A0, 0x9D01), JrRa, Nop, Addiu(A0, A0, 0x8101), JrRa, Lbu(V0, A0)},
+                 {High(1), Low(4)}, {}, 0, {1}, {{0x04110003, 4}, {Nop}}, 2, 4, Merge},
+        StubCase{"FunctionAddressInTheSameJoinBlock",
+                 {Lui(A0, 0x9D00), Addiu(A0, A0, 0x0010), JrRa, Nop, JrRa, Nop},
+                 {High(0, ".text"), Low(1, ".text")}, {}, 0, {1}, {{Addiu(A0, A0, 0x0010)}}, 2, 1,
+                 ConversionMode::Join, [](ElfWriter& w) { w.Function("helper", Text + 16, testing::LocalFunction); }},
+        StubCase{"FunctionAddressInMerge",
+                 {Lui(A0, 0x9D00), Addiu(A0, A0, 0x0010), JrRa, Nop, JrRa, Nop},
+                 {High(0, ".text"), Low(1, ".text")}, {}, 0, {1}, {{Addiu(A0, A0, 0x0010)}}, 2, 1, Merge,
+                 [](ElfWriter& w) { w.Function("g", Text + 16); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Stays, Stubs,
+    ::testing::Values(
+        StubCase{"WritableData", {Lui(V0, 0xA000), Lbu(V0, V0), JrRa, Nop}, {High(0, ".data"), Low(1, ".data")},
+                 "writes .data: a block lives in flash", 0, {}, {}, 0, 0, ConversionMode::Join,
+                 [](ElfWriter& w) {
+                     w.Section(".data", Data, Bytes(8), elf::SHT_PROGBITS, elf::SHF_ALLOC | elf::SHF_WRITE);
+                 }},
+        StubCase{"PointerTable", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Nop}, {High(0), Low(1)},
+                 "pointer table in .rodata", 0, {}, {}, 0, 0, ConversionMode::Join,
+                 [](ElfWriter& w) { w.Relocations(".rodata", {{Rodata, 2 /* R_MIPS_32 */, ".text"}}); }},
+        StubCase{"FunctionAddressInAnotherJoinBlock", {Lui(A0, 0x9D00), Addiu(A0, A0, 0x0010), JrRa, Nop, JrRa, Nop},
+                 {High(0, ".text"), Low(1, ".text")}, "function address into another Join block", 0, {}, {}, 0, 0,
+                 ConversionMode::Join, [](ElfWriter& w) { w.Function("g", Text + 16); }},
+        StubCase{"FunctionUsesAt",
+                 {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), Addu(At, A0, A0), JrRa, Lbu(V0, V0)},
+                 {High(0), Low(1)}, "the function uses $1"},
+        StubCase{"IntoRa", {Lui(Ra, 0x9D01), Addiu(Ra, Ra, 0x8100), JrRa, Nop}, {High(0), Low(1)},
+                 "$0, $1 or $31, which the stub needs"},
+        StubCase{"MovedWordIsABranchTarget",
+                 {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), Beq(A0, 0, -1), Nop, JrRa, Lbu(V0, V0)},
+                 {High(0), Low(1)}, "a moved word is a branch target"},
+        StubCase{"DelaySlotOfABranchOnItsRegister",
+                 {Beq(V0, 0, 2), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Nop},
+                 {High(1), Low(2)}, "reads its register or $1"},
+        StubCase{"AlignedBeyondWhatABlockKeeps", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(0), Low(1)}, "alignment (8192 bytes) is more than a block keeps", 0, {}, {}, 0, 0,
+                 ConversionMode::Join, [](ElfWriter& w) { w.Aligned(8192); }},
+        StubCase{"BeforeABranchLikely",
+                 {Lui(V0, 0x9D01), 0x50800002 /* beql a0, zero */, Addiu(V0, V0, 0x8100), JrRa, Nop},
+                 {High(0), Low(2)}, "branch-likely"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Each section is copied at its alignment from the block's start, after
+// the code; an object without relocations is left word for word.
+TEST(CarriedData, KeepsItsAlignmentAfterTheCode)
+{
+    const StubCase c{"", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0), Nop}, {High(0), Low(1)}};
+    ElfWriter writer;
+    writer.Text(Text, c.Code).Section(".rodata", Rodata, Table()).Aligned(16).Function("f", Text);
+    writer.Relocations(".text", c.Relocations);
+    const Bytes bytes = writer.Build();
+    const auto rewritten = RewriteObject(c, bytes);
+    const auto& block = rewritten.Blocks.at(0);
+    ASSERT_EQ(block.Carried.size(), 1u);
+    EXPECT_EQ(block.Carried[0].Name, ".rodata");
+    EXPECT_EQ(block.Carried[0].Words, 6u);
+    EXPECT_EQ(CarriesPhrase(block.Carried[0]), "carries .rodata (6 words)");
+    // Five words of code, three of padding, then the copy.
+    for (std::size_t i = 5; i < 8; ++i)
+        EXPECT_EQ(rewritten.Words.at(i).Value(), 0u);
+    EXPECT_EQ(rewritten.Words.at(8).Value(), 0x0A070401u);
+    // The stub: six words, the moved ADDIU, the branch back and its slot.
+    EXPECT_EQ(rewritten.Words.size(), 8 + 6 + 9u);
+}
+
+// Two LUIs in a row, as GCC schedules two arguments' addresses: one stub
+// builds both, in their order.
+TEST(CarriedData, TwoLuisInARowShareAStub)
+{
+    const StubCase c{"",
+                     {Lui(V0, 0x9D01), Lui(V1, 0x9D01), Addiu(V0, V0, 0x8100), Addiu(V1, V1, 0x8105), JrRa, Nop},
+                     {High(0), High(1), Low(2), Low(3)}};
+    const Bytes bytes = Build(c);
+    const auto rewritten = RewriteObject(c, bytes);
+    const auto& block = rewritten.Blocks.at(0);
+    const auto& words = rewritten.Words;
+    ASSERT_EQ(block.Luis.size(), 2u);
+    EXPECT_TRUE(block.Luis[0].Travels) << block.Luis[0].Why;
+    EXPECT_TRUE(block.Luis[1].Travels) << block.Luis[1].Why;
+    EXPECT_EQ(block.Stubs, 1u);
+    const auto stub = static_cast<std::size_t>(1 + Signed16(words.at(0).Value()));
+    EXPECT_EQ(words.at(1).Value(), Nop);
+    EXPECT_EQ(words.at(stub + 12).Value(), B(2 - static_cast<int>(stub + 12)));
+    for (const std::uint32_t base : {0x40001000u, 0x3FFFB104u}) {
+        const std::uint32_t v0 = BuiltRegister(words, stub, base) + static_cast<std::uint32_t>(Signed16(0x8100));
+        const std::uint32_t v1 = BuiltRegister(words, stub + 6, base) + static_cast<std::uint32_t>(Signed16(0x8105));
+        EXPECT_EQ((words.at((v0 - base) / 4).Value() >> (8 * ((v0 - base) % 4))) & 0xFF, Table()[0]);
+        EXPECT_EQ((words.at((v1 - base) / 4).Value() >> (8 * ((v1 - base) % 4))) & 0xFF, Table()[5]);
+        EXPECT_EQ(((words.at(stub + 8).Value() >> 16) & 31), V1);
+    }
+}
+
+// With relocations, a LUI that one names travels without a warning; one
+// that none names, such as a stub the linker made, is still judged by the
+// page it builds.
+TEST(CarriedData, ALuiNoRelocationNamesIsStillWarnedOf)
+{
+    const StubCase c{"",
+                     {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0), Lui(A0, 0x9D00), JrRa, Nop},
+                     {High(0), Low(1)}};
+    const auto converted = testing::Convert(Build(c), ConversionMode::Merge);
+    const auto& problems = converted.Report.Problems;
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].Text.find("(the word 3C049D00 at 9D000010): what lies there does not travel"),
+              std::string::npos)
+        << problems[0].Text;
+    EXPECT_NE(problems[0].Text.find("no relocation says what it builds"), std::string::npos) << problems[0].Text;
+}
+
+TEST(CarriedData, NothingMovesWithoutRelocations)
+{
+    const std::vector<std::uint32_t> code{Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)};
+    const Bytes bytes = ElfWriter().Text(Text, code).Section(".rodata", Rodata, Table()).Function("f", Text).Build();
+    const auto rewritten = RewriteObject(StubCase{"", code, {}}, bytes);
+    const auto& block = rewritten.Blocks.at(0);
+    ASSERT_EQ(rewritten.Words.size(), code.size());
+    for (std::size_t i = 0; i < code.size(); ++i)
+        EXPECT_EQ(rewritten.Words[i].Value(), code[i]);
+    EXPECT_TRUE(block.Luis.empty());
+}
+
+} // namespace
+} // namespace divevavavozo
