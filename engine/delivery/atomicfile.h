@@ -33,8 +33,6 @@ public:
     // turned into the code page. False once a write has failed; Commit()
     // then tells why.
     bool Write(std::string_view bytes, bool toCodePage = false) { return writer_->Write(bytes, toCodePage); }
-    // Queues bytes that stay unchanged until Commit(), without a copy.
-    bool WriteKept(std::string_view bytes) { return writer_->WriteKept(bytes); }
     // Fails with the cause when the target could not be replaced.
     Result<void> Commit();
 

@@ -43,13 +43,9 @@ void DestinationFile::Take(std::string_view utf8)
         replacement_.Write(utf8, true);
 }
 
-void DestinationFile::WriteEncoded(std::string_view bytes, bool lasting)
+void DestinationFile::WriteEncoded(std::string_view bytes)
 {
-    if (!opened_)
-        return;
-    if (lasting)
-        replacement_.WriteKept(bytes);
-    else
+    if (opened_)
         replacement_.Write(bytes);
 }
 

@@ -21,9 +21,8 @@ public:
     // Appends the UTF-8 text, converted.
     void Take(std::string_view utf8) override;
 
-    // Appends bytes that are in the code page already; `lasting` ones stay
-    // unchanged until Commit(), so they need no copy.
-    void WriteEncoded(std::string_view bytes, bool lasting = false);
+    // Appends bytes that are in the code page already.
+    void WriteEncoded(std::string_view bytes);
 
     // Puts the new text in place of the earlier file. Fails with the message
     // to show when nothing was written.

@@ -62,10 +62,10 @@ bool LargeBuffer::Reserve(std::size_t capacity)
 
 bool LargeBuffer::Append(std::string_view bytes)
 {
-    if (bytes.size() > Room() && !Reserve(std::max(size_ + bytes.size(), capacity_ * 2)))
+    if (bytes.size() > capacity_ - size_ && !Reserve(std::max(size_ + bytes.size(), capacity_ * 2)))
         return false;
-    std::memcpy(End(), bytes.data(), bytes.size());
-    Grow(bytes.size());
+    std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
     return true;
 }
 

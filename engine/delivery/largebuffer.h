@@ -17,20 +17,15 @@ public:
     LargeBuffer& operator=(LargeBuffer&&) = delete;
     LargeBuffer(const LargeBuffer&) = delete;
 
-    // Room for at least `capacity` bytes; false when there is not enough memory.
-    bool Reserve(std::size_t capacity);
     // Appends, growing as needed; false when there is not enough memory.
     bool Append(std::string_view bytes);
 
-    // The room after the bytes, Reserve()d first, then taken in by Grow().
-    char* End() { return data_ + size_; }
-    std::size_t Room() const { return capacity_ - size_; }
-    void Grow(std::size_t count) { size_ += count; }
-
     std::string_view View() const { return {data_, size_}; }
-    std::size_t Size() const { return size_; }
 
 private:
+    // Room for at least `capacity` bytes; false when there is not enough memory.
+    bool Reserve(std::size_t capacity);
+
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

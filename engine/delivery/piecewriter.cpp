@@ -14,31 +14,14 @@ PieceWriter::~PieceWriter()
     Stop();
 }
 
-bool PieceWriter::WaitForRoom(std::unique_lock<std::mutex>& lock)
-{
-    // Two pieces in waiting are enough to keep the disk busy.
-    changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
-    return writeError_ == 0;
-}
-
-bool PieceWriter::WriteKept(std::string_view bytes)
-{
-    {
-        std::unique_lock lock(mutex_);
-        if (!WaitForRoom(lock))
-            return false;
-        queued_.push_back(Piece{{}, bytes, false});
-    }
-    changed_.notify_all();
-    return true;
-}
-
 bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
 {
-    Piece piece{{}, {}, toCodePage};
+    Piece piece{{}, toCodePage};
     {
         std::unique_lock lock(mutex_);
-        if (!WaitForRoom(lock))
+        // Two pieces in waiting are enough to keep the disk busy.
+        changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
+        if (writeError_ != 0)
             return false;
         if (!spare_.empty()) {
             piece.Bytes = std::move(spare_.back());
@@ -57,8 +40,6 @@ bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
 
 bool PieceWriter::WritePiece(const Piece& piece) const
 {
-    if (!piece.Kept.empty())
-        return filecalls::WriteAll(fd_, piece.Kept);
     if (!piece.ToCodePage)
         return filecalls::WriteAll(fd_, piece.Bytes);
     return EncodeToCodePage(piece.Bytes, [this](std::string_view bytes) { return filecalls::WriteAll(fd_, bytes); });
@@ -81,8 +62,7 @@ void PieceWriter::WriteQueued()
         lock.lock();
         if (!written && writeError_ == 0)
             writeError_ = error;
-        if (piece.Kept.empty())
-            spare_.push_back(std::move(piece.Bytes));
+        spare_.push_back(std::move(piece.Bytes));
         changed_.notify_all();
     }
 }

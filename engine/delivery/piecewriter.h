@@ -23,9 +23,6 @@ public:
     // Queues a copy of the bytes, to be written as they are or, for UTF-8
     // text, in the system's code page. False once a write has failed.
     bool Write(std::string_view bytes, bool toCodePage = false);
-    // Queues bytes that the caller keeps unchanged until Stop(), written as
-    // they are without a copy.
-    bool WriteKept(std::string_view bytes);
     // Waits until every queued piece is written; gives the errno of the first
     // failed write, or 0.
     int Stop();
@@ -38,11 +35,8 @@ private:
     std::condition_variable changed_;
     struct Piece {
         std::string Bytes;
-        std::string_view Kept; // written instead of Bytes when not empty
         bool ToCodePage = false;
     };
-    // Waits for room in the queue; false once a write has failed.
-    bool WaitForRoom(std::unique_lock<std::mutex>& lock);
     bool WritePiece(const Piece& piece) const;
 
     std::deque<Piece> queued_;
