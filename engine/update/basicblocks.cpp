@@ -130,9 +130,24 @@ std::string FoldedName(std::string_view name)
 
 Result<void> BlockFinder::Feed(std::string_view piece)
 {
+    // At once, not only when its line is complete: a file of zeros has none.
+    if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+        const auto before = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
+        if (auto fed = Feed(piece.substr(0, before)); !fed)
+            return fed;
+        const bool afterCr = !pending_.empty() && pending_.back() == '\r';
+        return Failure{"a NUL byte, which no BASIC text holds", number_ + (afterCr ? 2 : 1)};
+    }
     if (piece.empty())
         return {};
     last_ = piece.back();
+    // The rest of a long line: nothing to take apart yet, and what is held
+    // is not searched again.
+    if (!pending_.empty() && pending_.back() != '\r' && !std::memchr(piece.data(), '\n', piece.size()) &&
+        !std::memchr(piece.data(), '\r', piece.size())) {
+        pending_.append(piece);
+        return {};
+    }
     if (pending_.empty()) {
         const auto rest = Lines(piece, pendingStart_);
         if (!rest)

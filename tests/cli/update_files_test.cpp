@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -165,6 +166,28 @@ TEST_F(UpdateFiles, SeveralInputsGoIntoTheProgramInOneReplacement)
                   Fixture("calls.elf"))
                   .Status,
               2);
+}
+
+// A program too large, or one of zeros, is refused before it is read whole:
+// both are sparse files that reading would take seconds over.
+TEST_F(UpdateFiles, ProgramOfZerosOrTooLargeIsRefusedAtOnce)
+{
+    const struct {
+        std::uintmax_t Size;
+        const char* Message;
+    } cases[] = {
+        {std::uintmax_t{2} << 30, "it is 2 GiB or larger, which no BASIC program is; nothing was written"},
+        {std::uintmax_t{1} << 30, "line 1: a NUL byte, which no BASIC text holds; nothing was written"},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(program, "");
+        std::filesystem::resize_file(program, c.Size);
+        const auto result = Run(Cli + " --update " + Quoted(program) + " " + Fixture("sample.elf"));
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_NE(result.Err.find("error: cannot update " + program + ": " + c.Message), std::string::npos)
+            << result.Err;
+        EXPECT_EQ(std::filesystem::file_size(program), c.Size);
+    }
 }
 
 // Nothing is said to be added or replaced when the program was not written.
