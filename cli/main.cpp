@@ -103,12 +103,7 @@ int Run(const Options& options)
     files.SourcePath = options.Inputs.front();
     // "-o -" is standard output, as without -o.
     if (!options.Output.empty() && options.Output != "-") {
-        const auto output = cli::OutputFile(options.Output);
-        if (!output) {
-            cli::PrintMessage("error: " + output.Why());
-            return 1;
-        }
-        files.DestinationPath = *output;
+        files.DestinationPath = cli::OutputFile(options.Output);
         files.BaseName = BaseNameOf(options.Output); // a link's name, not its target's
     }
     if (!options.Name.empty())

@@ -351,9 +351,10 @@ TEST_F(Cli, VersionGivesTheLicence)
         << version.Out;
 }
 
-// A destination that is not a regular file keeps its kind: no rename puts
-// a regular file in its place. A reader holds the FIFO open, so that a
-// program that writes into it does not wait.
+// A destination that is not a regular file is written in place and keeps
+// its kind: no rename puts a regular file in its place. A reader holds the
+// FIFO open, so that a program that writes into it does not wait, and reads
+// the text from it.
 struct SpecialFileCase {
     const char* Name;
     bool (*Make)(const std::string& path); // false when this machine cannot make one
@@ -369,10 +370,15 @@ TEST_P(CliSpecialDestination, KeepsItsKind)
         GTEST_SKIP() << "cannot make one here";
     const int reader = ::open(destination.c_str(), O_RDONLY | O_NONBLOCK);
     const auto result = Run("-o " + Quoted(destination) + " " + Fixture("sample.elf"));
+    std::string read(1 << 16, '\0');
+    const auto got = reader >= 0 ? ::read(reader, read.data(), read.size()) : -1;
     if (reader >= 0)
         ::close(reader);
-    EXPECT_NE(result.Status, -1) << "it ended on a signal";
+    EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_TRUE(GetParam().IsStill(destination)) << result.Err;
+    if (std::filesystem::is_fifo(destination))
+        EXPECT_TRUE(got > 0 && read.substr(0, static_cast<std::size_t>(got)).ends_with("End CFunction\r\n"))
+            << "the text went through the FIFO";
     EXPECT_EQ(FileCount(), 3u) << "no other file is left beside it";
 }
 
