@@ -32,7 +32,7 @@ using namespace divevavavozo;
 using cli::Program;
 
 struct Options {
-    std::string Input;
+    std::vector<std::string> Inputs; // several only with --update
     std::string Mode = "join";
     std::string Output;
     std::string Name;
@@ -62,7 +62,7 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
     cli::Messages messages(options.Messages);
-    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings});
+    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}});
     listing.Flush();
     if (!options.Listing || messages.Json())
         messages.PrintProblems(report, options.Quiet);
@@ -94,21 +94,18 @@ int Run(const Options& options)
     const ConversionMode mode = options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join;
     cli::TerminalClock clock(epoch);
     if (options.Update) {
-        return cli::RunUpdate({mode, options.Input, *options.Update, options.Name, options.Listing, options.Quiet,
-                               {options.FatalWarnings}},
+        return cli::RunUpdate({mode, options.Inputs, *options.Update, options.Name, options.Listing, options.Quiet,
+                               {options.FatalWarnings, {}}},
                               clock, options.Messages);
     }
+    if (options.Inputs.size() > 1)
+        return UsageError("one INPUT only: '" + options.Inputs[1] + "' is one too many");
 
     ChosenFiles files;
-    files.SourcePath = options.Input;
+    files.SourcePath = options.Inputs.front();
     // "-o -" is standard output, as without -o.
     if (!options.Output.empty() && options.Output != "-") {
-        const auto output = cli::OutputFile(options.Output);
-        if (!output) {
-            cli::Messages(options.Messages).Print({Severity::Error, output.Why()});
-            return 1;
-        }
-        files.DestinationPath = *output;
+        files.DestinationPath = cli::OutputFile(options.Output);
         files.BaseName = BaseNameOf(options.Output); // a link's name, not its target's
     }
     if (!options.Name.empty())
@@ -123,7 +120,8 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
     app.formatter(std::make_shared<cli::HelpFormatter>());
     app.set_help_flag("-h,--help", "print this help and exit");
     app.allow_extras(); // told apart in the program's own words
-    app.add_option("INPUT", options.Input, "the linked MIPS32 ELF object; - reads it from standard input")
+    app.add_option("INPUT", options.Inputs,
+                   "the linked MIPS32 ELF object; - reads it from standard input; with --update, several")
         ->required()
         ->type_name("");
     app.add_option("-m,--mode", options.Mode,

@@ -189,7 +189,12 @@ void Messages::Print(const Diagnostic& diagnostic)
 
 void Messages::PrintProblems(const RunReport& report, bool errorsOnly)
 {
-    for (const auto& problem : report.Problems) {
+    PrintProblems(report.Problems, errorsOnly);
+}
+
+void Messages::PrintProblems(const Diagnostics& problems, bool errorsOnly)
+{
+    for (const auto& problem : problems) {
         if (!errorsOnly || problem.Level == Severity::Error)
             Print(problem);
     }

@@ -42,6 +42,7 @@ public:
     // Each note, warning and error of the run; the errors alone when
     // `errorsOnly` (--quiet).
     void PrintProblems(const RunReport& report, bool errorsOnly = false);
+    void PrintProblems(const Diagnostics& problems, bool errorsOnly = false);
     // What an update did ("replaced lcd_put"): a plain message, a note in JSON.
     void PrintDone(const std::string& done);
 

@@ -7,36 +7,15 @@
 
 namespace divevavavozo::cli {
 
-namespace {
-
-const char* KindOf(std::filesystem::file_type type)
-{
-    switch (type) {
-    case std::filesystem::file_type::character: return "a character device";
-    case std::filesystem::file_type::block: return "a block device";
-    case std::filesystem::file_type::fifo: return "a FIFO";
-    case std::filesystem::file_type::socket: return "a socket";
-    default: return "not a regular file";
-    }
-}
-
-} // namespace
-
-Result<std::string> OutputFile(const std::string& given)
+std::string OutputFile(const std::string& given)
 {
     namespace fs = std::filesystem;
     const fs::path path = PathFromUtf8(given);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     // A folder, or one that cannot be looked into, gets its cause from the
-    // replacement itself.
-    if (!fs::exists(status) || fs::is_directory(status))
-        return given;
-    if (!fs::is_regular_file(status))
-        return Failure{"cannot write " + given + ": it is " + KindOf(status.type()) +
-                       ", which writing the text would replace with a regular file; nothing was written (without -o, "
-                       "or with -o -, the text goes to standard output)"};
-    if (!fs::is_symlink(fs::symlink_status(path, error)))
+    // replacement itself; a device or a FIFO is written in place by it.
+    if (!fs::is_regular_file(status) || !fs::is_symlink(fs::symlink_status(path, error)))
         return given;
     const fs::path target = fs::canonical(path, error);
     if (error)

@@ -5,12 +5,13 @@
 #include "engine/run.h"
 
 #include <string>
+#include <vector>
 
 namespace divevavavozo::cli {
 
 struct UpdateOptions {
     ConversionMode Mode = ConversionMode::Join;
-    std::string Source;
+    std::vector<std::string> Sources;
     std::string Program;
     std::string Name; // empty: the program's file name up to its first dot
     bool Listing = false;
@@ -18,9 +19,10 @@ struct UpdateOptions {
     RunRules Rules;
 };
 
-// `--update PROGRAM`: converts the source into the BASIC program's blocks.
-// What was done goes to standard error, in the listing when it is shown.
-// Gives the exit status.
+// `--update PROGRAM`: converts each source and puts all their blocks into
+// the BASIC program, in one replacement of it. What was done goes to
+// standard error once it is done, in the listing when it is shown. Gives the
+// exit status.
 int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& messageOptions);
 
 } // namespace divevavavozo::cli

@@ -7,6 +7,7 @@
 #include "engine/mips/carriednotes.h"
 #include "engine/mips/placementchecks.h"
 #include "engine/mips/blockplan.h"
+#include "engine/text/linenames.h"
 #include "engine/text/outputtext.h"
 #include "engine/text/stampline.h"
 #include "engine/text/textformat.h"
@@ -78,10 +79,25 @@ void ListAllRun(const std::string& allRun, ListingPane& listing)
         listing.AppendLine("'  " + allRun);
 }
 
-void ListPreparation(ConversionMode mode, const ChosenFiles& files, ListingPane& listing)
+void ListOpening(const ChosenFiles& files, std::string_view destinationLine, std::string_view step,
+                 ListingPane& listing)
+{
+    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
+    listing.AppendLine(destinationLine);
+    listing.AppendLine(" ");
+    listing.AppendLine(step);
+    listing.AppendLine(" ");
+}
+
+void ListPreparation(ConversionMode mode, const ChosenFiles& files, const RunRules& rules, ListingPane& listing)
 {
     listing.Clear();
-    ListChosenFiles(files, mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode", listing);
+    const std::string_view step = mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode";
+    // An update saves to no file of the run's own; the program is named instead.
+    if (rules.UpdatedProgram.empty())
+        ListOpening(files, "'  saving to  " + files.DestinationPath, step, listing);
+    else
+        ListOpening(files, "'  updating   " + rules.UpdatedProgram, step, listing);
 }
 
 void ListFunctions(const FunctionTable& functions, ListingPane& listing)
@@ -98,9 +114,10 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
     listing.AppendLine("");
 }
 
-// Writes the text into the sinks and the listing.
-void WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> words, const ElfScanResult& scan,
-               const BlockPlan& plan, const ChosenFiles& files, const Platform& platform, TextSink& sinks)
+// Writes the text into the sinks and the listing; gives where its blocks lie.
+std::vector<TextBlock> WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> words,
+                                 const ElfScanResult& scan, const BlockPlan& plan, const ChosenFiles& files,
+                                 const Platform& platform, const RunRules& rules, TextSink& sinks)
 {
     ListingPane& listing = platform.Listing;
     OutputText output(sinks);
@@ -108,26 +125,33 @@ void WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> 
     output.Append(stamp);
     output.Append(LineBreak);
     output.Append("'");
-    listing.AppendLine(stamp);
+    if (rules.UpdatedProgram.empty())
+        listing.AppendLine(stamp);
     listing.AppendLine("'");
-    WriteBlocks(bytes, scan, plan, words, listing, output);
+    const auto extents = WriteBlocks(bytes, scan, plan, words, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
+    std::vector<TextBlock> blocks;
+    blocks.reserve(extents.size());
+    for (std::size_t i = 0; i < extents.size(); ++i)
+        blocks.push_back({plan.Blocks[i].Name, extents[i].Start, extents[i].End});
+    return blocks;
 }
 
 // The text to the listing, the destination and the platform's sink; the
 // warnings follow it in the listing, so the listing keeps the text whole.
 void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
              std::span<const BlockWords> words, Diagnostics warnings, std::future<PlacementReport> checks,
-             std::string allRun, const ChosenFiles& files, const Platform& platform, RunReport& report)
+             std::string allRun, const ChosenFiles& files, const Platform& platform, const RunRules& rules,
+             RunReport& report)
 {
     std::optional<DestinationFile> destination;
     SinkFanOut sinks;
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.TextReceiver);
-    WriteText(bytes, words, scan, plan, files, platform, sinks);
+    report.Blocks = WriteText(bytes, words, scan, plan, files, platform, rules, sinks);
     for (const auto& line : GrowthLines(plan, words))
         platform.Listing.AppendLine("'  " + line);
     if (checks.valid())
@@ -143,8 +167,8 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
 
     report.Outcome = RunOutcome::Converted;
     if (destination) {
-        if (const auto failure = destination->Commit()) {
-            Report(platform.Listing, report.Problems, {Severity::Error, *failure});
+        if (auto committed = destination->Commit(); !committed) {
+            Report(platform.Listing, report.Problems, {Severity::Error, committed.Why()});
             report.Outcome = RunOutcome::DestinationFailed;
         }
     }
@@ -156,11 +180,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
 
 void ListChosenFiles(const ChosenFiles& files, std::string_view step, ListingPane& listing)
 {
-    listing.AppendLine("'  processing " + SourceName(files.SourcePath));
-    listing.AppendLine("'  saving to  " + files.DestinationPath);
-    listing.AppendLine(" ");
-    listing.AppendLine(step);
-    listing.AppendLine(" ");
+    ListOpening(files, "'  saving to  " + files.DestinationPath, step, listing);
 }
 
 RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Platform& platform, RunRules rules)
@@ -169,8 +189,9 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
         return {};
     const auto bytes = LoadSource(files.SourcePath);
     if (!bytes) {
-        RunReport report{RunOutcome::SourceFailed, {}, {}};
-        ListPreparation(mode, files, platform.Listing);
+        RunReport report;
+        report.Outcome = RunOutcome::SourceFailed;
+        ListPreparation(mode, files, rules, platform.Listing);
         Report(platform.Listing, report.Problems,
                {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + bytes.Why()});
         return report;
@@ -181,9 +202,10 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
                              const Platform& platform, RunRules rules)
 {
-    RunReport report{RunOutcome::SourceFailed, {}, {}};
+    RunReport report;
+    report.Outcome = RunOutcome::SourceFailed;
     ListingPane& listing = platform.Listing;
-    ListPreparation(mode, files, listing);
+    ListPreparation(mode, files, rules, listing);
     ElfScan scan = ScanElf(bytes, SourceName(files.SourcePath));
     for (auto& problem : scan.Problems)
         Report(listing, report.Problems, std::move(problem));
@@ -193,6 +215,13 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
 
     const std::string sourceName = SourceName(files.SourcePath);
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
+    // The update writes no stamp line, so its name may be anything.
+    if (auto fine = CheckNamesKeepToTheirLines(plan, scan.Result->Functions,
+                                               rules.UpdatedProgram.empty() ? std::string_view(files.BaseName) : "");
+        !fine) {
+        Report(listing, report.Problems, {Severity::Error, fine.Why()});
+        return report;
+    }
     GradePlanDiagnostics(plan.Warnings);
     Diagnostics warnings;
     AppendAll(warnings, std::move(plan.Warnings), sourceName);
@@ -213,7 +242,8 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
             report.Outcome = RunOutcome::WarningsWereFatal;
             return report;
         }
-        Deliver(bytes, *scan.Result, plan, words, std::move(warnings), {}, std::move(allRun), files, platform, report);
+        Deliver(bytes, *scan.Result, plan, words, std::move(warnings), {}, std::move(allRun), files, platform, rules,
+                report);
         return report;
     }
     // Nothing waits for their verdict, so for a large text the checks of
@@ -245,7 +275,8 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         throw;
     }
     rewritten.set_value();
-    Deliver(bytes, *scan.Result, plan, words, std::move(warnings), std::move(checks), {}, files, platform, report);
+    Deliver(bytes, *scan.Result, plan, words, std::move(warnings), std::move(checks), {}, files, platform, rules,
+            report);
     return report;
 }
 

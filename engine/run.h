@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace divevavavozo {
 
@@ -36,12 +37,25 @@ enum class RunOutcome {
 struct RunRules {
     // A warning means code that may not run on the device: deliver nothing.
     bool WarningsAreFatal = false;
+    // Set when the blocks go into this BASIC program (UTF-8 path) by an
+    // update instead of to a file of the run's own: the listing names it, and
+    // shows no stamp line, which the update does not write.
+    std::string UpdatedProgram;
+};
+
+// A block of the delivered text: its name, and where it lies in the text
+// (UTF-8, CR LF), from its header line to the end of its "End CFunction".
+struct TextBlock {
+    std::string Name;
+    std::uint64_t Start = 0;
+    std::uint64_t End = 0;
 };
 
 struct RunReport {
     RunOutcome Outcome = RunOutcome::NoSource;
     Diagnostics Problems; // every warning and error, also shown in the listing
     Verdicts Functions;   // what runs where it is loaded, when the source was converted
+    std::vector<TextBlock> Blocks; // in text order, once the text was delivered
 };
 
 // Converts the chosen source into BASIC text and delivers it to the listing,

@@ -3,6 +3,7 @@
 // object delivers nothing and says why, and a converted one gives the
 // clipboard exactly the lines the listing shows from the stamp line on.
 
+#include "fuzz/require.h"
 #include "engine/run.h"
 #include "engine/text/textformat.h"
 #include "tests/support/fakes.h"
@@ -16,14 +17,6 @@
 namespace {
 
 using namespace divevavavozo;
-
-void Require(bool holds, const char* what)
-{
-    if (holds)
-        return;
-    std::fprintf(stderr, "conversion broke a rule: %s\n", what);
-    std::abort();
-}
 
 bool HasError(const Diagnostics& problems)
 {

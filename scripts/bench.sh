@@ -3,7 +3,8 @@
 # window benchmarks, then times whole processes on one generated object -
 # the command line against `readelf -x .text` and `xxd -p` of the same bytes,
 # alternating the commands round by round so that no one of them gets a
-# quieter machine - and ends with a table of the targets, PASS or FAIL.
+# quieter machine - with --update of a BASIC program among them, and ends with
+# a table of the targets, PASS or FAIL.
 # The exit status is 1 when a target fails.
 #
 # Usage: scripts/bench.sh [ROUNDS]    (default 9 timed rounds)
@@ -69,8 +70,17 @@ read -r text_offset text_size < <(readelf -SW "$obj" |
 dd if="$obj" of="$text" bs=1M iflag=skip_bytes,count_bytes skip=$((16#$text_offset)) count=$((16#$text_size)) \
     status=none
 
+# --update puts the 5000 blocks into a program that holds the 2500 blocks of
+# the other object: half of them are replaced, half added. Each timed run
+# starts from a fresh copy of it, made untimed.
+base_program=$work/update-base.bas
+"$cli" -m join -o "$base_program" "$obj_half_functions" 2>/dev/null
+
 q() { printf '%q' "$1"; }
-names=(cli readelf xxd cli-16mib cli-2500fn cli-disk)
+names=(cli readelf xxd cli-16mib cli-2500fn cli-disk cli-update)
+declare -A prepare=(
+    [cli-update]="cp $(q "$base_program") $(q "$work/update.bas")"
+)
 declare -A command=(
     [cli]="$(q "$cli") -m join -o $(q "$work/cli.bas") $(q "$obj") 2>/dev/null"
     [readelf]="readelf -x .text $(q "$obj") > $(q "$work/readelf.txt")"
@@ -78,12 +88,14 @@ declare -A command=(
     [cli-16mib]="$(q "$cli") -m join -o $(q "$work/half-size.bas") $(q "$obj_half_size") 2>/dev/null"
     [cli-2500fn]="$(q "$cli") -m join -o $(q "$work/half-functions.bas") $(q "$obj_half_functions") 2>/dev/null"
     [cli-disk]="$(q "$cli") -m join -o $(q "$disk_work/cli.bas") $(q "$obj") 2>/dev/null"
+    [cli-update]="$(q "$cli") -m join --update $(q "$work/update.bas") $(q "$obj") 2>/dev/null"
 )
 
 # EPOCHREALTIME has microseconds; its decimal mark follows the locale.
 # Dirty pages are written out first, untimed: the fsync of the command
 # line's output would otherwise also pay for the dumpers' outputs.
 time_once() {
+    if [[ -n ${prepare[$1]:-} ]]; then eval "${prepare[$1]}"; fi
     sync
     local start=${EPOCHREALTIME//[.,]/}
     eval "${command[$1]}"
@@ -95,7 +107,12 @@ echo "== timing ${#names[@]} commands, alternating, 1 warm-up and $rounds timed 
 for ((round = 0; round <= rounds; ++round)); do
     for ((k = 0; k < ${#names[@]}; ++k)); do
         name=${names[(k + round) % ${#names[@]}]}
-        if ((round == 0)); then eval "${command[$name]}"; else time_once "$name"; fi
+        if ((round == 0)); then
+            if [[ -n ${prepare[$name]:-} ]]; then eval "${prepare[$name]}"; fi
+            eval "${command[$name]}"
+        else
+            time_once "$name"
+        fi
     done
     printf '.'
 done
@@ -127,6 +144,10 @@ peak=$(peak_kib "$cli" -m join -o "$work/cli.bas" "$obj")
 object_bytes=$(stat -c %s "$obj")
 output_bytes=$(stat -c %s "$work/cli.bas")
 budget=$(((object_bytes + output_bytes) / 1024 + 32 * 1024))
+cp "$base_program" "$work/update.bas"
+update_peak=$(peak_kib "$cli" -m join --update "$work/update.bas" "$obj")
+program_bytes=$(stat -c %s "$base_program")
+update_budget=$(((program_bytes + output_bytes) / 1024 + 32 * 1024))
 
 cpu=$(lscpu | awk -F: '/^Model name/ {sub(/^ +/, "", $2); print $2; exit}')
 failed=0
@@ -151,13 +172,15 @@ row "xxd -p time / cli -o time" "$(ratio "${seconds[xxd]}" "${seconds[cli]}")" "
 row "cli time, 32 MiB / 16 MiB .text" "$(ratio "${seconds[cli]}" "${seconds[cli-16mib]}")" "<=" 2
 row "cli time, 5000 / 2500 functions" "$(ratio "${seconds[cli]}" "${seconds[cli-2500fn]}")" "<=" 2
 row "cli peak memory / (object + output + 32 MiB)" "$(ratio "$peak" "$budget")" "<=" 1
+row "cli --update time / cli -o time" "$(ratio "${seconds[cli-update]}" "${seconds[cli]}")" "<=" 1.5
+row "--update peak / (program + text + 32 MiB)" "$(ratio "$update_peak" "$update_budget")" "<=" 1
 if [[ -n $window_ratio ]]; then
     row "window Join run / setPlainText (4 MiB .text)" "$window_ratio" "<=" 1.5
 else
     echo "window Join run / setPlainText: not measured (no window-bench)"
     failed=1
 fi
-printf 'peak %d KiB of %d KiB allowed\n' "$peak" "$budget"
+printf 'peak %d KiB of %d KiB allowed; --update: %d KiB of %d KiB\n' "$peak" "$budget" "$update_peak" "$update_budget"
 printf 'for reference, not a target: cli -o onto the disk of %s, the file made durable: %.3f s (xxd -p time / it %.2fx)\n' \
     "$build" "${seconds[cli-disk]}" "$(ratio "${seconds[xxd]}" "${seconds[cli-disk]}")"
 exit "$failed"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes the conversion for SECONDS (default 60) with libFuzzer, ASan and
-# UBSan. Any crash, leak, sanitizer report, slow input (over 5 s) or
+# Fuzzes for SECONDS each (default 60) with libFuzzer, ASan and UBSan: the
+# conversion of an object, then the update of a BASIC program with blocks.
+# Any crash, leak, sanitizer report, broken rule, slow input (over 5 s) or
 # memory-hungry input (over 512 MB) fails the script; the input that caused
 # it is left in build-fuzz/findings/. Earlier findings in fuzz/regressions/
-# are replayed first. The corpus in build-fuzz/corpus/ is kept between runs.
+# (objects) and fuzz/regressions-splice/ (programs) are replayed first. The
+# corpora in build-fuzz/corpus*/ are kept between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,23 +14,31 @@ build=build-fuzz
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DDIVEVAVAVOZO_BUILD_FUZZ=ON -DDIVEVAVAVOZO_BUILD_UI=OFF -DDIVEVAVAVOZO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target convert_fuzzer fuzz_seeds -j"${JOBS:-8}"
+cmake --build "$build" --target convert_fuzzer splice_fuzzer fuzz_seeds -j"${JOBS:-8}"
 
-rm -rf "$build/seeds"
+rm -rf "$build/seeds" "$build/seeds-splice"
 "$build/fuzz/fuzz_seeds" "$build/seeds"
 cp tests/fixtures/*.elf tests/fixtures/*.o tests/fixtures/warnings/*.elf "$build/seeds/"
-mkdir -p "$build/corpus" "$build/findings"
-
-fuzzer=("$build/fuzz/convert_fuzzer" -rss_limit_mb=512 -timeout=5 -artifact_prefix="$build/findings/")
+# The golden texts are BASIC programs with blocks, as the update meets them.
+mkdir -p "$build/seeds-splice"
+cp tests/fixtures/golden/*.bas "$build/seeds-splice/"
+mkdir -p "$build/corpus" "$build/corpus-splice" "$build/findings"
 
 shopt -s nullglob
-regressions=(fuzz/regressions/*)
-if ((${#regressions[@]} > 0)); then
-    echo "Replaying ${#regressions[@]} earlier findings"
-    "${fuzzer[@]}" "${regressions[@]}"
-fi
+# fuzz NAME CORPUS SEEDS REGRESSIONS [libFuzzer options...]
+fuzz() {
+    local name=$1 corpus=$2 seeds=$3 regressions_folder=$4
+    shift 4
+    local fuzzer=("$build/fuzz/$name" -rss_limit_mb=512 -timeout=5 -artifact_prefix="$build/findings/")
+    local regressions=("$regressions_folder"/*)
+    if ((${#regressions[@]} > 0)); then
+        echo "$name: replaying ${#regressions[@]} earlier findings"
+        "${fuzzer[@]}" "${regressions[@]}"
+    fi
+    echo "$name: fuzzing for $seconds s"
+    "${fuzzer[@]}" "$@" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "$seeds"
+    echo "$name found nothing; the corpus holds $(find "$corpus" -type f | wc -l) inputs"
+}
 
-echo "Fuzzing for $seconds s"
-"${fuzzer[@]}" -dict=fuzz/elf.dict -max_total_time="$seconds" -print_final_stats=1 \
-    "$build/corpus" "$build/seeds"
-echo "Fuzzing found nothing; the corpus holds $(find "$build/corpus" -type f | wc -l) inputs"
+fuzz convert_fuzzer "$build/corpus" "$build/seeds" fuzz/regressions -dict=fuzz/elf.dict
+fuzz splice_fuzzer "$build/corpus-splice" "$build/seeds-splice" fuzz/regressions-splice

@@ -84,11 +84,11 @@ for option in $(help_options "$root/usr/bin/divevavavozo-cli" | grep -- '^--'); 
     check "bash completes $option" grep -qx -- "$option" <(completes "$option")
 done
 
-# A destination that is not a regular file is never replaced by one: first a
-# FIFO and a copy of /dev/null's device in the work folder, then, only if those
-# stay as they were, /dev/null itself.
+# A destination that is not a regular file is written in place, never
+# replaced by one: first a FIFO and a copy of /dev/null's device in the work
+# folder, then, only if those stay as they were, /dev/null itself.
 mkfifo "$work/fifo"
-stays() { local test=$1 file=$2; "$root/usr/bin/divevavavozo-cli" -o "$file" tests/fixtures/sample.elf 2>/dev/null <>"$file" || true
+stays() { local test=$1 file=$2; "$root/usr/bin/divevavavozo-cli" -o "$file" tests/fixtures/sample.elf 2>/dev/null <>"$file" &&
     test "$test" "$file"; }
 check "-o FIFO leaves it a FIFO" stays -p "$work/fifo"
 if [[ $(id -u) == 0 ]] && mknod "$work/null" c 1 3 && stays -c "$work/null" && stays -p "$work/fifo"; then

@@ -3,6 +3,7 @@
 // The one way a step of the engine says that it failed: a Result holds its
 // value, or a Failure with a sentence that says why.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,9 @@ namespace divevavavozo {
 
 struct Failure {
     std::string Why;
+    // The line of the file that Why is about, counted from 1; 0 for none. Kept
+    // apart so that a message can show it as "file:line:".
+    std::size_t Line = 0;
 };
 
 template <class T = void>
@@ -27,6 +31,7 @@ public:
     const T* operator->() const { return &std::get<0>(held_); }
     // Only for a failed result.
     const std::string& Why() const { return std::get<1>(held_).Why; }
+    const Failure& Error() const { return std::get<1>(held_); }
 
 private:
     std::variant<T, Failure> held_;
@@ -41,6 +46,7 @@ public:
 
     explicit operator bool() const { return !failure_; }
     const std::string& Why() const { return failure_->Why; }
+    const Failure& Error() const { return *failure_; }
 
 private:
     std::optional<Failure> failure_;

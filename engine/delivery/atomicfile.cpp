@@ -3,22 +3,74 @@
 #include "engine/delivery/filecalls.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <string>
 #include <system_error>
 
 namespace divevavavozo {
 
 namespace {
 
+// ".NAME." then the writer's process id, a random tag and ".tmp".
+// As UTF-8, which holds every file name on every platform.
+std::u8string TemporaryPrefix(const std::filesystem::path& target)
+{
+    return u8"." + target.filename().u8string() + u8".";
+}
+
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target)
 {
     thread_local std::mt19937_64 tags{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(tags()));
-    auto name = target.filename();
-    name += suffix;
-    return target.parent_path() / (std::filesystem::path(".") += name);
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, "%ld.%016llx.tmp", filecalls::CurrentProcessId(),
+                  static_cast<unsigned long long>(tags()));
+    return target.parent_path() / (TemporaryPrefix(target) + std::u8string(suffix, suffix + std::strlen(suffix)));
+}
+
+// The process id in a temporary name of the target, or 0 when the name is
+// not one.
+long WriterOf(std::u8string_view name, std::u8string_view prefix)
+{
+    constexpr std::u8string_view Ending = u8".tmp";
+    constexpr std::size_t TagDigits = 16;
+    if (name.size() < prefix.size() + Ending.size() + TagDigits + 3 || !name.starts_with(prefix) ||
+        !name.ends_with(Ending))
+        return 0;
+    const std::u8string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - Ending.size());
+    const std::size_t dot = middle.find(u8'.');
+    if (dot == std::u8string_view::npos || middle.size() - dot - 1 != TagDigits)
+        return 0;
+    const char* digits = reinterpret_cast<const char*>(middle.data());
+    long id = 0;
+    const auto [end, error] = std::from_chars(digits, digits + dot, id);
+    if (error != std::errc() || end != digits + dot)
+        return 0;
+    return id;
+}
+
+// What a writer killed between naming its file and the rename left behind.
+void RemoveStaleTemporaries(const std::filesystem::path& target)
+{
+    const std::u8string prefix = TemporaryPrefix(target);
+    const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::u8string name = entry->path().filename().u8string();
+        const long writer = WriterOf(name, prefix);
+        if (writer > 0 && writer != filecalls::CurrentProcessId() && !filecalls::ProcessIsAlive(writer)) {
+            std::error_code ignored;
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
+}
+
+Result<void> ErrnoFailure(int error)
+{
+    return Failure{filecalls::ErrnoText(error)};
 }
 
 } // namespace
@@ -34,64 +86,75 @@ AtomicFileReplacement::~AtomicFileReplacement()
     }
 }
 
-std::optional<std::string> AtomicFileReplacement::Open(const std::filesystem::path& target)
+Result<void> AtomicFileReplacement::Open(const std::filesystem::path& target)
 {
     target_ = target;
+    if (filecalls::IsWrittenInPlace(target)) {
+        inPlace_ = true;
+        fd_ = filecalls::OpenInPlace(target);
+        if (fd_ < 0)
+            return ErrnoFailure(errno);
+        writer_ = std::make_unique<PieceWriter>(fd_);
+        return {};
+    }
     if (filecalls::IsReadOnlyFile(target))
-        return filecalls::ErrnoText(EACCES);
+        return ErrnoFailure(EACCES);
+    RemoveStaleTemporaries(target);
     fd_ = filecalls::OpenUnnamed(target.parent_path());
     // Where the folder cannot hold an unnamed file, a named one beside the
     // target serves; its failure then says what is wrong with the folder.
     if (fd_ < 0) {
-        if (const auto failure = Name([this](const std::filesystem::path& temporary) {
+        if (auto named = Name([this](const std::filesystem::path& temporary) {
                 fd_ = filecalls::OpenNew(temporary);
                 return fd_ >= 0;
-            }))
-            return failure;
+            });
+            !named)
+            return named;
     }
-    filecalls::KeepPermissions(fd_, target);
+    filecalls::KeepOwnerAndPermissions(fd_, target);
     writer_ = std::make_unique<PieceWriter>(fd_);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> AtomicFileReplacement::Commit()
+Result<void> AtomicFileReplacement::Commit()
 {
-    std::optional<std::string> failure;
+    Result<void> done;
     if (const int writeError = writer_->Stop())
-        failure = filecalls::ErrnoText(writeError);
-    if (!failure && !filecalls::Sync(fd_))
-        failure = filecalls::ErrnoText(errno);
+        done = ErrnoFailure(writeError);
+    // A device or a pipe has no disk to wait for.
+    if (done && !inPlace_ && !filecalls::Sync(fd_))
+        done = ErrnoFailure(errno);
     // Named only now, so that an interruption until here leaves nothing.
-    if (!failure && temporary_.empty())
-        failure = Name([this](const std::filesystem::path& temporary) { return filecalls::GiveName(fd_, temporary); });
+    if (done && !inPlace_ && temporary_.empty())
+        done = Name([this](const std::filesystem::path& temporary) { return filecalls::GiveName(fd_, temporary); });
     const bool closed = filecalls::Close(fd_);
     fd_ = -1;
-    if (!closed && !failure)
-        failure = filecalls::ErrnoText(errno);
-    if (!failure)
-        failure = filecalls::RenameOver(temporary_, target_);
-    if (!failure) {
+    if (!closed && done)
+        done = ErrnoFailure(errno);
+    if (done && !inPlace_)
+        done = filecalls::RenameOver(temporary_, target_);
+    if (done) {
         temporary_.clear();
         removedOnInterrupt_.Release();
     }
-    return failure;
+    return done;
 }
 
-std::optional<std::string> AtomicFileReplacement::Name(const std::function<bool(const std::filesystem::path&)>& make)
+Result<void> AtomicFileReplacement::Name(const std::function<bool(const std::filesystem::path&)>& make)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto temporary = TemporaryBeside(target_);
         removedOnInterrupt_.Hold(temporary);
         if (make(temporary)) {
             temporary_ = temporary;
-            return std::nullopt;
+            return {};
         }
         const int error = errno;
         removedOnInterrupt_.Release();
         if (error != EEXIST)
-            return filecalls::ErrnoText(error);
+            return ErrnoFailure(error);
     }
-    return filecalls::ErrnoText(EEXIST);
+    return ErrnoFailure(EEXIST);
 }
 
 } // namespace divevavavozo

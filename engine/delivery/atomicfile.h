@@ -1,13 +1,12 @@
 #pragma once
 
+#include "engine/common/result.h"
 #include "engine/delivery/interruptcleanup.h"
 #include "engine/delivery/piecewriter.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace divevavavozo {
@@ -16,8 +15,11 @@ namespace divevavavozo {
 // temporary file beside the target, which is renamed over the target only
 // once it is complete and on the disk. Dropped without Commit(), it leaves
 // the target as it was. Where the folder allows, the temporary file has no
-// name until that rename, so not even a killed process or a power cut
-// leaves it behind; a named one is removed by an interrupting signal.
+// name until just before that rename; a named one is removed by an
+// interrupting signal, and one that a killed writer left behind (its process
+// id is in the name) by the next replacement of the same target. A target
+// that is a device, a FIFO or a socket is written in place instead, as
+// nothing can be renamed over it.
 class AtomicFileReplacement {
 public:
     AtomicFileReplacement() = default;
@@ -25,22 +27,23 @@ public:
     AtomicFileReplacement(const AtomicFileReplacement&) = delete;
     AtomicFileReplacement& operator=(const AtomicFileReplacement&) = delete;
 
-    // Gives the cause when the temporary file cannot be made.
-    std::optional<std::string> Open(const std::filesystem::path& target);
+    // Fails with the cause when the temporary file cannot be made.
+    Result<void> Open(const std::filesystem::path& target);
     // Queues a copy of the bytes, as they are or, for UTF-8 text, to be
     // turned into the code page. False once a write has failed; Commit()
     // then tells why.
     bool Write(std::string_view bytes, bool toCodePage = false) { return writer_->Write(bytes, toCodePage); }
-    // Gives the cause when the target could not be replaced.
-    std::optional<std::string> Commit();
+    // Fails with the cause when the target could not be replaced.
+    Result<void> Commit();
 
 private:
     // Gives a fresh temporary name beside the target to the file that `make`
     // makes under it; the cause when it cannot.
-    std::optional<std::string> Name(const std::function<bool(const std::filesystem::path&)>& make);
+    Result<void> Name(const std::function<bool(const std::filesystem::path&)>& make);
 
     std::filesystem::path target_;
     std::filesystem::path temporary_; // empty while the file has no name
+    bool inPlace_ = false;
     RemovedOnInterrupt removedOnInterrupt_;
     int fd_ = -1;
     std::unique_ptr<PieceWriter> writer_;

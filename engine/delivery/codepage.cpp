@@ -61,15 +61,48 @@ std::string EncodePiece(std::string_view piece)
 
 #else
 
-std::size_t Utf8SequenceLength(unsigned char lead)
+bool IsContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
 {
-    if (lead < 0xC0)
+    return byte >= low && byte <= high;
+}
+
+// The length of the well-formed UTF-8 character at the start of `text`, or 0
+// when its first byte starts none (a Latin-1 byte of a file name, say).
+std::size_t CharacterLength(std::string_view text)
+{
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead < 0x80)
         return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (text.size() < length || !IsContinuation(byte(1), low, high))
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!IsContinuation(byte(i)))
+            return 0;
+    }
+    return length;
+}
+
+// What one "?" stands for: a character the code page lacks, or a single
+// byte that is not UTF-8, so that the bytes after it are kept.
+std::size_t ReplacedLength(std::string_view text)
+{
+    const std::size_t length = CharacterLength(text);
+    return length == 0 ? 1 : length;
 }
 
 // For a character set that iconv does not know: only ASCII survives.
@@ -79,7 +112,7 @@ std::string AsciiOnly(std::string_view piece)
     for (std::size_t i = 0; i < piece.size();) {
         const auto lead = static_cast<unsigned char>(piece[i]);
         bytes += lead < 0x80 ? piece[i] : '?';
-        i += Utf8SequenceLength(lead);
+        i += ReplacedLength(piece.substr(i));
     }
     return bytes;
 }
@@ -101,9 +134,8 @@ std::string EncodePiece(iconv_t converter, std::string_view piece)
         const std::size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
         bytes.append(buffer, static_cast<std::size_t>(out - buffer));
         if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // A character the code page lacks (or a stray byte): one "?" for it.
             bytes += '?';
-            const std::size_t skip = std::min(inLeft, Utf8SequenceLength(static_cast<unsigned char>(*in)));
+            const std::size_t skip = ReplacedLength({in, inLeft});
             in += skip;
             inLeft -= skip;
         }
@@ -127,18 +159,20 @@ bool EncodeToCodePage(std::string_view utf8, const ByteSink& sink)
         const std::size_t end = PieceEnd(utf8, start);
         const std::string_view piece = utf8.substr(start, end - start);
         start = end;
-        // Every code page in use as a system code page keeps ASCII as it is.
-        if (IsAscii(piece)) {
+        // Every code page in use as a system code page keeps ASCII as it is,
+        // and a UTF-8 locale keeps everything, so it needs no look at all.
+#ifdef _WIN32
+        const bool kept = IsAscii(piece);
+#else
+        const bool kept = passThrough || IsAscii(piece);
+#endif
+        if (kept) {
             completed = sink(piece);
             continue;
         }
 #ifdef _WIN32
         completed = sink(EncodePiece(piece));
 #else
-        if (passThrough) {
-            completed = sink(piece);
-            continue;
-        }
         if (converter == reinterpret_cast<iconv_t>(-1))
             converter = iconv_open(codeset, "UTF-8");
         completed = sink(converter == reinterpret_cast<iconv_t>(-1) ? AsciiOnly(piece) : EncodePiece(converter, piece));

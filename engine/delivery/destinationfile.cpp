@@ -1,5 +1,6 @@
 #include "engine/delivery/destinationfile.h"
 
+#include "engine/delivery/filecalls.h"
 #include "engine/delivery/utf8path.h"
 
 #include <filesystem>
@@ -7,44 +8,54 @@
 
 namespace divevavavozo {
 
-DestinationFile::DestinationFile(const std::string& destination, const std::filesystem::path& source)
-    : destination_(destination)
+namespace {
+
+Result<void> Open(const std::string& destination, const std::filesystem::path& source,
+                  AtomicFileReplacement& replacement)
 {
     const auto chosen = PathFromUtf8(destination);
     std::error_code error;
-    // Through links, so that a link keeps pointing at the new text.
-    auto target = std::filesystem::weakly_canonical(chosen, error);
+    // Through links, so that a link keeps pointing at the new text; a file
+    // written in place is opened as it is named (/dev/stdout leads to a pipe).
+    auto target = filecalls::IsWrittenInPlace(chosen) ? chosen : std::filesystem::weakly_canonical(chosen, error);
     if (error)
         target = chosen;
 
-    if (std::filesystem::is_directory(target, error)) {
-        failure_ = "cannot write " + destination + ": it is a folder";
-    } else if (std::filesystem::equivalent(source, target, error)) {
-        failure_ = "the destination " + destination + " is the source file itself; it was kept and nothing was written";
-    } else if (const auto cause = replacement_.Open(target)) {
-        failure_ = "cannot write " + destination + ": " + *cause;
-    }
+    if (std::filesystem::is_directory(target, error))
+        return Failure{"cannot write " + destination + ": it is a folder"};
+    if (std::filesystem::equivalent(source, target, error))
+        return Failure{"the destination " + destination + " is the source file itself; it was kept and nothing was written"};
+    if (auto opened = replacement.Open(target); !opened)
+        return Failure{"cannot write " + destination + ": " + opened.Why()};
+    return {};
+}
+
+} // namespace
+
+DestinationFile::DestinationFile(const std::string& destination, const std::filesystem::path& source)
+    : destination_(destination), opened_(Open(destination, source, replacement_))
+{
 }
 
 void DestinationFile::Take(std::string_view utf8)
 {
-    if (!failure_)
+    if (opened_)
         replacement_.Write(utf8, true);
 }
 
 void DestinationFile::WriteEncoded(std::string_view bytes)
 {
-    if (!failure_)
+    if (opened_)
         replacement_.Write(bytes);
 }
 
-std::optional<std::string> DestinationFile::Commit()
+Result<void> DestinationFile::Commit()
 {
-    if (failure_)
-        return failure_;
-    if (const auto cause = replacement_.Commit())
-        failure_ = "cannot write " + destination_ + ": " + *cause;
-    return failure_;
+    if (!opened_)
+        return opened_;
+    if (auto committed = replacement_.Commit(); !committed)
+        return Failure{"cannot write " + destination_ + ": " + committed.Why()};
+    return {};
 }
 
 } // namespace divevavavozo

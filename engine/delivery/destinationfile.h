@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/delivery/atomicfile.h"
 #include "engine/common/platform.h"
+#include "engine/common/result.h"
+#include "engine/delivery/atomicfile.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,14 +12,11 @@ namespace divevavavozo {
 
 // The destination (path in UTF-8) being replaced by the text in the system's
 // 8-bit code page. A destination that is the source itself, or a folder, is
-// refused before anything is written.
+// refused before anything is written; a device, a FIFO or standard output is
+// written in place.
 class DestinationFile final : public TextSink {
 public:
     DestinationFile(const std::string& destination, const std::filesystem::path& source);
-
-    // The message to show when the file cannot be written; set as soon as
-    // that is known.
-    const std::optional<std::string>& Failure() const { return failure_; }
 
     // Appends the UTF-8 text, converted.
     void Take(std::string_view utf8) override;
@@ -27,14 +24,14 @@ public:
     // Appends bytes that are in the code page already.
     void WriteEncoded(std::string_view bytes);
 
-    // Puts the new text in place of the earlier file. Gives the message to
-    // show when nothing was written.
-    std::optional<std::string> Commit();
+    // Puts the new text in place of the earlier file. Fails with the message
+    // to show when nothing was written.
+    Result<void> Commit();
 
 private:
     std::string destination_;
     AtomicFileReplacement replacement_;
-    std::optional<std::string> failure_;
+    Result<void> opened_;
 };
 
 } // namespace divevavavozo

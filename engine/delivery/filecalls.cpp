@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,31 @@ std::string ErrnoText(int error)
     return std::error_code(error, std::generic_category()).message();
 }
 
+bool IsWrittenInPlace(const std::filesystem::path& target)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
+        return false;
+    if (!std::filesystem::is_regular_file(status))
+        return true;
+#ifdef _WIN32
+    return false;
+#else
+    // /dev/stdout and its kin stand for an open file, even a regular one.
+    const std::string path = target.lexically_normal().string();
+    for (const std::string_view stream : {"/dev/stdout", "/dev/stderr"}) {
+        if (path == stream)
+            return true;
+    }
+    for (const std::string_view streams : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
+        if (path.starts_with(streams))
+            return true;
+    }
+    return false;
+#endif
+}
+
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -63,7 +89,30 @@ int OpenNew(const std::filesystem::path& path)
     return fd;
 }
 
-void KeepPermissions(int, const std::filesystem::path&) {}
+void KeepOwnerAndPermissions(int, const std::filesystem::path&) {}
+
+int OpenInPlace(const std::filesystem::path& path)
+{
+    int fd = -1;
+    _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    return fd;
+}
+
+long CurrentProcessId()
+{
+    return static_cast<long>(GetCurrentProcessId());
+}
+
+bool ProcessIsAlive(long id)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
 
 // MoveFileExW itself refuses to replace a read-only file.
 bool IsReadOnlyFile(const std::filesystem::path&)
@@ -83,11 +132,11 @@ bool Close(int fd)
     return _close(fd) == 0;
 }
 
-std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
+Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return std::nullopt;
-    return std::error_code(static_cast<int>(GetLastError()), std::system_category()).message();
+        return {};
+    return Failure{std::error_code(static_cast<int>(GetLastError()), std::system_category()).message()};
 }
 
 #else
@@ -97,11 +146,35 @@ int OpenNew(const std::filesystem::path& path)
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
-void KeepPermissions(int fd, const std::filesystem::path& target)
+void KeepOwnerAndPermissions(int fd, const std::filesystem::path& target)
 {
     struct stat status {};
-    if (::stat(target.c_str(), &status) == 0)
-        ::fchmod(fd, status.st_mode & 07777);
+    if (::stat(target.c_str(), &status) != 0)
+        return;
+    // First, as a change of owner clears the set-user-ID bits; refused to
+    // anyone but root, and then the file is the writer's, as before.
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && (made.st_uid != status.st_uid || made.st_gid != status.st_gid))
+        (void)::fchown(fd, status.st_uid, status.st_gid);
+    ::fchmod(fd, status.st_mode & 07777);
+}
+
+int OpenInPlace(const std::filesystem::path& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+long CurrentProcessId()
+{
+    return static_cast<long>(::getpid());
+}
+
+bool ProcessIsAlive(long id)
+{
+    // 0 and below would name process groups; such a name is no one's.
+    if (id <= 0)
+        return true;
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
 
 bool IsReadOnlyFile(const std::filesystem::path& target)
@@ -149,11 +222,11 @@ bool Close(int fd)
     return ::close(fd) == 0;
 }
 
-std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
+Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (::rename(from.c_str(), to.c_str()) == 0)
-        return std::nullopt;
-    return ErrnoText(errno);
+        return {};
+    return Failure{ErrnoText(errno)};
 }
 
 #endif

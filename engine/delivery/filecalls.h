@@ -3,8 +3,9 @@
 // The platform's file calls that the atomic replacement needs, each on
 // POSIX and on Windows.
 
+#include "engine/common/result.h"
+
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,23 @@ int OpenUnnamed(const std::filesystem::path& folder);
 // errno set when it cannot.
 bool GiveName(int fd, const std::filesystem::path& path);
 
-// The new file gets the access rights of the file it replaces.
-void KeepPermissions(int fd, const std::filesystem::path& target);
+// The new file gets the access rights of the file it replaces, and its owner
+// and group where the process may give them (as root), as `sed -i` does.
+void KeepOwnerAndPermissions(int fd, const std::filesystem::path& target);
+
+// This process, and whether the process of an id still runs; a process of
+// another user counts as running.
+long CurrentProcessId();
+bool ProcessIsAlive(long id);
+
+// True for an existing file that is neither a regular one nor a folder (a
+// device, a FIFO, a socket) and for /dev/stdout and its kin. Such a file is
+// written in place, as nothing can be renamed over it.
+bool IsWrittenInPlace(const std::filesystem::path& target);
+
+// An existing file opened for writing in place, appending (a device, a FIFO,
+// standard output); -1 with errno set when it cannot be.
+int OpenInPlace(const std::filesystem::path& path);
 
 // A file that its owner made read-only. Renaming over it would replace it,
 // which writing it in place never does, so it is kept.
@@ -44,7 +60,7 @@ bool Sync(int fd);
 // False with errno set when the last writes failed after all.
 bool Close(int fd);
 
-// Gives the cause when `to` could not be replaced by `from`.
-std::optional<std::string> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+// Fails with the cause when `to` could not be replaced by `from`.
+Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace divevavavozo::filecalls

@@ -22,12 +22,15 @@ void BlockLines::OpenBlock(std::string_view name, Word offset)
     Line(offsetLine);
 }
 
-void BlockLines::CloseBlock(bool last)
+void BlockLines::CloseBlock()
 {
     FlushLine();
     Line("End CFunction");
-    if (!last)
-        Line("'");
+}
+
+void BlockLines::Separate()
+{
+    Line("'");
 }
 
 void BlockLines::Comment(std::string_view name)

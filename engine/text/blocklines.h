@@ -18,8 +18,10 @@ public:
     BlockLines(ListingPane& listing, OutputText& output) : listing_(listing), output_(output) {}
 
     void OpenBlock(std::string_view name, Word offset);
-    // "End CFunction", then the "'" line that parts it from the next block.
-    void CloseBlock(bool last);
+    // "End CFunction".
+    void CloseBlock();
+    // The "'" line that parts a block from the next.
+    void Separate();
     // The "'name" line that marks a function inside a merged block.
     void Comment(std::string_view name);
 

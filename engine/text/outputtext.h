@@ -3,6 +3,7 @@
 #include "engine/common/platform.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -40,6 +41,7 @@ public:
         if (text.size() > MaxRoom) {
             PassOn();
             sink_.Take(text);
+            passed_ += text.size();
             return;
         }
         std::memcpy(Room(text.size()), text.data(), text.size());
@@ -48,6 +50,9 @@ public:
 
     // Passes on what is left; the text is complete.
     void Finish() { PassOn(); }
+
+    // The bytes taken in so far, passed on or not.
+    std::uint64_t Length() const { return passed_ + size_; }
 
     static constexpr std::size_t MaxRoom = 4096;
 
@@ -58,12 +63,14 @@ private:
     {
         if (size_ > 0)
             sink_.Take({data_.get(), size_});
+        passed_ += size_;
         size_ = 0;
     }
 
     TextSink& sink_;
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
+    std::uint64_t passed_ = 0;
 };
 
 } // namespace divevavavozo

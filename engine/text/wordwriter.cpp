@@ -13,11 +13,13 @@ class WordWriter {
 public:
     WordWriter(std::span<const std::uint8_t> source, const ElfScanResult& scan, ListingPane& listing,
                OutputText& output)
-        : reader_(source), scan_(scan), lines_(listing, output)
+        : reader_(source), scan_(scan), output_(output), lines_(listing, output)
     {
     }
 
-    void Write(const Block& block, const BlockWords& words, bool last);
+    TextExtent Write(const Block& block, const BlockWords& words);
+    // The "'" line between two blocks.
+    void Separate();
 
 private:
     void WriteCode(WordRange range);
@@ -25,15 +27,18 @@ private:
 
     SourceReader reader_;
     const ElfScanResult& scan_;
+    OutputText& output_;
     BlockLines lines_;
     const WordPatch* patch_ = nullptr; // the next changed word
     const WordPatch* patchesEnd_ = nullptr;
 };
 
-void WordWriter::Write(const Block& block, const BlockWords& words, bool last)
+TextExtent WordWriter::Write(const Block& block, const BlockWords& words)
 {
     patch_ = words.Patches.data();
     patchesEnd_ = patch_ + words.Patches.size();
+    TextExtent extent;
+    extent.Start = output_.Length() + LineBreak.size();
     lines_.OpenBlock(block.Name, block.Offset);
     std::uint64_t word = words.Code.First;
     for (const auto& mark : block.Marks) {
@@ -45,7 +50,14 @@ void WordWriter::Write(const Block& block, const BlockWords& words, bool last)
     }
     WriteCode({word, words.Code.End});
     WriteWords(words.Appended);
-    lines_.CloseBlock(last);
+    lines_.CloseBlock();
+    extent.End = output_.Length();
+    return extent;
+}
+
+void WordWriter::Separate()
+{
+    lines_.Separate();
 }
 
 // The word loop: every word of the text passes here.
@@ -75,13 +87,20 @@ void WordWriter::WriteWords(std::span<const Word> words)
 
 } // namespace
 
-void WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                 std::span<const BlockWords> words, ListingPane& listing, OutputText& output)
+std::vector<TextExtent> WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                    const BlockPlan& plan, std::span<const BlockWords> words, ListingPane& listing,
+                                    OutputText& output)
 {
     WordWriter writer(source, scan, listing, output);
-    for (std::size_t i = 0; i < plan.Blocks.size(); ++i)
-        writer.Write(plan.Blocks[i], words[i], i + 1 == plan.Blocks.size());
+    std::vector<TextExtent> extents;
+    extents.reserve(plan.Blocks.size());
+    for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
+        if (i > 0)
+            writer.Separate();
+        extents.push_back(writer.Write(plan.Blocks[i], words[i]));
+    }
     output.Append(LineBreak);
+    return extents;
 }
 
 } // namespace divevavavozo

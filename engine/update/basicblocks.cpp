@@ -1,8 +1,14 @@
 #include "engine/update/basicblocks.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 namespace divevavavozo {
 
 namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // One line: its text runs from where it starts to End, its line end to Next.
 struct LineBounds {
@@ -10,61 +16,106 @@ struct LineBounds {
     std::size_t Next;
 };
 
-LineBounds LineFrom(std::string_view text, std::size_t start)
-{
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos)
-        return {text.size(), text.size()};
-    const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    return {end, end + (crLf ? 2 : 1)};
-}
+// The lines of a text in order. Where the next CR and the next LF lie is
+// kept between lines, so that each byte is searched (by memchr) only once,
+// whichever of the two a text's lines end in.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view text) : text_(text) {}
+
+    // `start` grows from call to call.
+    LineBounds From(std::size_t start)
+    {
+        const std::size_t end = std::min(Next('\r', nextCr_, start), Next('\n', nextLf_, start));
+        if (end == text_.size())
+            return {end, end};
+        const bool crLf = text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n';
+        return {end, end + (crLf ? 2 : 1)};
+    }
+
+private:
+    std::size_t Next(char c, std::size_t& cached, std::size_t start) const
+    {
+        if (cached < start || cached == Unknown) {
+            const void* found = std::memchr(text_.data() + start, c, text_.size() - start);
+            cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
+        }
+        return cached;
+    }
+
+    static constexpr std::size_t Unknown = static_cast<std::size_t>(-1);
+    std::string_view text_;
+    std::size_t nextCr_ = Unknown;
+    std::size_t nextLf_ = Unknown;
+};
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-// The next word of `rest` after any blanks, taken off it.
+// The next word of `rest` after any blanks, taken off it; a word ends at a
+// blank or at the "'" of a comment.
 std::string_view TakeWord(std::string_view& rest)
 {
     std::size_t start = 0;
     while (start < rest.size() && IsBlank(rest[start]))
         ++start;
     std::size_t end = start;
-    while (end < rest.size() && !IsBlank(rest[end]))
+    while (end < rest.size() && !IsBlank(rest[end]) && rest[end] != '\'')
         ++end;
     const std::string_view word = rest.substr(start, end - start);
     rest.remove_prefix(end);
     return word;
 }
 
+char Folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `keyword` in lower case.
 bool IsKeyword(std::string_view word, std::string_view keyword)
 {
-    return FoldedName(word) == FoldedName(keyword);
+    if (word.size() != keyword.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (Folded(word[i]) != keyword[i])
+            return false;
+    }
+    return true;
+}
+
+// Most lines are data lines; only one that starts with a C or an E after its
+// blanks is worth taking apart.
+bool MayBeKeywordLine(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    return i < line.size() && (Folded(line[i]) == 'c' || Folded(line[i]) == 'e');
 }
 
 std::optional<std::string_view> HeaderName(std::string_view line)
 {
-    if (!IsKeyword(TakeWord(line), "CFunction"))
+    if (!IsKeyword(TakeWord(line), "cfunction"))
         return std::nullopt;
-    const std::string_view name = TakeWord(line);
-    if (name.empty())
-        return std::nullopt;
-    return name;
+    return TakeWord(line);
 }
 
-// A comment may follow, as after any statement.
 bool IsEndLine(std::string_view line)
 {
-    if (!IsKeyword(TakeWord(line), "End") || !IsKeyword(TakeWord(line), "CFunction"))
+    if (!IsKeyword(TakeWord(line), "end") || !IsKeyword(TakeWord(line), "cfunction"))
         return false;
-    const std::string_view rest = TakeWord(line);
-    return rest.empty() || rest.front() == '\'';
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    return i == line.size() || line[i] == '\'';
 }
 
-std::string LineText(std::size_t number)
+Failure Unterminated(const BlockSpan& open, std::string_view before)
 {
-    return "line " + std::to_string(number);
+    return Failure{"CFunction " + open.Name + " has no End CFunction before " + std::string(before), open.HeaderLine};
 }
 
 } // namespace
@@ -72,59 +123,116 @@ std::string LineText(std::size_t number)
 std::string FoldedName(std::string_view name)
 {
     std::string folded(name);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : folded)
+        c = Folded(c);
     return folded;
 }
 
-BasicBlocks FindBlocks(std::string_view text)
+Result<void> BlockFinder::Feed(std::string_view piece)
 {
-    BasicBlocks found;
-    std::optional<BlockSpan> open;
-    std::size_t number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const LineBounds bounds = LineFrom(text, start);
-        const std::string_view line = text.substr(start, bounds.End - start);
-        ++number;
-        if (found.FirstLineEnd.empty())
-            found.FirstLineEnd = text.substr(bounds.End, bounds.Next - bounds.End);
-        if (line.find('\0') != std::string_view::npos) {
-            found.Refusal = LineText(number) + " holds a NUL byte, which no BASIC text does";
-            return found;
-        }
-        if (const auto name = HeaderName(line)) {
-            if (open) {
-                found.Refusal = LineText(open->HeaderLine) + ": CFunction " + std::string(open->Name) +
-                                " has no End CFunction before the next CFunction on " + LineText(number);
-                return found;
-            }
-            open = BlockSpan{*name, start, 0, number};
-        } else if (open && IsEndLine(line)) {
-            open->End = bounds.End;
-            found.Blocks.push_back(*open);
-            open.reset();
-        }
-        start = bounds.Next;
+    // At once, not only when its line is complete: a file of zeros has none.
+    if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+        const auto before = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
+        if (auto fed = Feed(piece.substr(0, before)); !fed)
+            return fed;
+        const bool afterCr = !pending_.empty() && pending_.back() == '\r';
+        return Failure{"a NUL byte, which no BASIC text holds", number_ + (afterCr ? 2 : 1)};
     }
-    if (open) {
-        found.Refusal = LineText(open->HeaderLine) + ": CFunction " + std::string(open->Name) +
-                        " has no End CFunction before the end of the text";
+    if (piece.empty())
+        return {};
+    last_ = piece.back();
+    // The rest of a long line: nothing to take apart yet, and what is held
+    // is not searched again.
+    if (!pending_.empty() && pending_.back() != '\r' && !std::memchr(piece.data(), '\n', piece.size()) &&
+        !std::memchr(piece.data(), '\r', piece.size())) {
+        pending_.append(piece);
+        return {};
     }
-    found.EndsWithLineEnd = text.empty() || text.back() == '\n' || text.back() == '\r';
-    return found;
+    if (pending_.empty()) {
+        const auto rest = Lines(piece, pendingStart_);
+        if (!rest)
+            return rest.Error();
+        pending_.assign(piece.substr(*rest));
+        pendingStart_ += *rest;
+        return {};
+    }
+    pending_.append(piece);
+    const auto rest = Lines(pending_, pendingStart_);
+    if (!rest)
+        return rest.Error();
+    pending_.erase(0, *rest);
+    pendingStart_ += *rest;
+    return {};
 }
 
-void AppendWithLineEnds(std::string& out, std::string_view text, std::string_view lineEnd)
+Result<std::size_t> BlockFinder::Lines(std::string_view view, std::size_t base)
 {
-    for (std::size_t start = 0; start < text.size();) {
-        const LineBounds bounds = LineFrom(text, start);
-        out.append(text.substr(start, bounds.End - start));
-        if (bounds.Next > bounds.End)
-            out.append(lineEnd);
+    LineEnds ends(view);
+    std::size_t start = 0;
+    while (start < view.size()) {
+        const LineBounds bounds = ends.From(start);
+        // A line is complete only with its line end, and a CR at the end of
+        // what came so far may be the start of a CR LF.
+        if (bounds.End == view.size() || (bounds.End + 1 == view.size() && view[bounds.End] == '\r'))
+            break;
+        if (auto fine = Line(view.substr(start, bounds.End - start), base + start, base + bounds.End,
+                             view.substr(bounds.End, bounds.Next - bounds.End));
+            !fine)
+            return fine.Error();
         start = bounds.Next;
     }
+    return start;
+}
+
+Result<void> BlockFinder::Line(std::string_view line, std::size_t start, std::size_t end, std::string_view lineEnd)
+{
+    ++number_;
+    if (number_ == 1 && line.starts_with(ByteOrderMark)) {
+        line.remove_prefix(ByteOrderMark.size());
+        start += ByteOrderMark.size();
+    }
+    if (found_.FirstLineEnd.empty())
+        found_.FirstLineEnd = lineEnd;
+    if (std::memchr(line.data(), '\0', line.size()))
+        return Failure{"a NUL byte, which no BASIC text holds", number_};
+    if (!MayBeKeywordLine(line))
+        return {};
+    if (const auto name = HeaderName(line)) {
+        if (open_)
+            return Unterminated(*open_, "the next CFunction on line " + std::to_string(number_));
+        open_ = BlockSpan{std::string(*name), start, 0, number_};
+    } else if (open_ && IsEndLine(line)) {
+        open_->End = end;
+        found_.Blocks.push_back(std::move(*open_));
+        open_.reset();
+    }
+    return {};
+}
+
+Result<BasicBlocks> BlockFinder::Finish()
+{
+    const std::size_t size = pendingStart_ + pending_.size();
+    // The last line, without a line end or with a lone CR.
+    if (!pending_.empty()) {
+        const bool cr = pending_.back() == '\r';
+        const std::string_view line = std::string_view(pending_).substr(0, pending_.size() - (cr ? 1 : 0));
+        if (auto fine = Line(line, pendingStart_, pendingStart_ + line.size(), cr ? "\r" : ""); !fine)
+            return fine.Error();
+    }
+    if (open_)
+        return Unterminated(*open_, "the end of the text");
+    found_.Size = size;
+    const bool onlyMark = size == ByteOrderMark.size() && number_ == 1 && pending_ == ByteOrderMark;
+    found_.EndsWithLineEnd = size == 0 || onlyMark || last_ == '\n' || last_ == '\r';
+    return std::move(found_);
+}
+
+Result<BasicBlocks> FindBlocks(std::string_view text)
+{
+    BlockFinder finder;
+    if (auto fed = finder.Feed(text); !fed)
+        return fed.Error();
+    return finder.Finish();
 }
 
 } // namespace divevavavozo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/common/result.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,31 +13,52 @@ namespace divevavavozo {
 // A CFunction block of a BASIC text: from the start of its header line to
 // the end of its "End CFunction" line, that line's own line end left out.
 struct BlockSpan {
-    std::string_view Name;
+    std::string Name;
     std::size_t Start = 0;
     std::size_t End = 0;
     std::size_t HeaderLine = 0; // counted from 1
 };
 
 struct BasicBlocks {
-    // Why the text cannot be taken apart (naming the line), or nothing.
-    std::optional<std::string> Refusal;
     std::vector<BlockSpan> Blocks;
-    std::string_view FirstLineEnd; // empty when the text holds none
-    bool EndsWithLineEnd = true;   // also for an empty text
+    std::string FirstLineEnd;    // empty when the text holds none
+    bool EndsWithLineEnd = true; // also for an empty text
+    std::size_t Size = 0;        // of the whole text
 };
 
-// Finds the blocks of a text whose lines end in any mix of CR LF, LF and CR.
-// A header is "CFunction" and a name after any blanks, the keyword in any
-// case; every header needs its "End CFunction" line before the next header.
-// A text holding a NUL byte is refused.
-BasicBlocks FindBlocks(std::string_view text);
+// Finds the blocks of a text whose lines end in any mix of CR LF, LF and CR,
+// handed over piece by piece, so that a file need not be held whole. A
+// header is "CFunction" (in any case, after any blanks) and a name, which
+// ends at a blank or a "'" and may be empty; an end line is "End CFunction",
+// which a comment may follow. A UTF-8 byte-order mark before the first line
+// is part of no line. Fails, naming the line, at a NUL byte (no BASIC text
+// holds one) and when a header has no end line before the next header or
+// the end of the text.
+class BlockFinder {
+public:
+    // The next bytes of the text.
+    Result<void> Feed(std::string_view piece);
+    // The text is complete.
+    Result<BasicBlocks> Finish();
+
+private:
+    // The complete lines of `view`, which starts at `base` in the text; gives
+    // where the first incomplete one starts.
+    Result<std::size_t> Lines(std::string_view view, std::size_t base);
+    Result<void> Line(std::string_view line, std::size_t start, std::size_t end, std::string_view lineEnd);
+
+    std::string pending_;         // an incomplete line, held until its end comes
+    std::size_t pendingStart_ = 0; // where it starts in the text
+    std::size_t number_ = 0;
+    char last_ = '\n';
+    std::optional<BlockSpan> open_;
+    BasicBlocks found_;
+};
+
+// The blocks of a text in memory.
+Result<BasicBlocks> FindBlocks(std::string_view text);
 
 // The name compared as the BASIC dialect does: ASCII letters in any case.
 std::string FoldedName(std::string_view name);
-
-// Appends the lines of `text`, each line end made `lineEnd`; the last line
-// gets one only when it had one.
-void AppendWithLineEnds(std::string& out, std::string_view text, std::string_view lineEnd);
 
 } // namespace divevavavozo

@@ -1,127 +1,103 @@
 #include "engine/update/programfile.h"
 
-#include "engine/delivery/codepage.h"
+#include "engine/common/platform.h"
 #include "engine/delivery/destinationfile.h"
-#include "engine/update/programupdate.h"
+#include "engine/delivery/filecalls.h"
 #include "engine/delivery/utf8path.h"
-#include "engine/elf/sourcefile.h"
 
-#include <filesystem>
-#include <string_view>
+#include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace divevavavozo {
 
 namespace {
 
-// Keeps the conversion's text whole, in place of a clipboard.
-class CollectedText final : public TextSink {
-public:
-    void Take(std::string_view piece) override { Text += piece; }
+// As large as an object may be; a BASIC program is far smaller.
+constexpr std::uint64_t MaxProgramSize = 0x7FFFFFFF;
 
-    std::string Text;
-};
-
-std::string InCodePage(std::string_view utf8)
+// The line stays a field of its own too, for a message that shows it apart.
+Failure NothingWritten(const std::string& program, const Failure& why)
 {
-    std::string bytes;
-    EncodeToCodePage(utf8, [&bytes](std::string_view piece) {
-        bytes.append(piece);
-        return true;
-    });
-    return bytes;
-}
-
-// A refusal that names a line of the program ("line 12: ..." or "line 12
-// holds ...") as a compiler gives it: at the program's line.
-Diagnostic LocatedRefusal(const std::string& program, const std::string& refusal)
-{
-    const std::string_view prefix = "line ";
-    std::size_t digits = prefix.size();
-    while (digits < refusal.size() && refusal[digits] >= '0' && refusal[digits] <= '9')
-        ++digits;
-    if (!refusal.starts_with(prefix) || digits == prefix.size() || digits == refusal.size())
-        return {Severity::Error, "cannot update " + program + ": " + refusal + "; nothing was written"};
-    const std::string rest = refusal.substr(digits);
-    Diagnostic located{Severity::Error, (rest.starts_with(": ") ? rest.substr(2) : "the line" + rest) +
-                                            "; nothing was written"};
-    located.File = program;
-    located.Line = std::stoul(refusal.substr(prefix.size(), digits - prefix.size()));
-    return located;
-}
-
-// Puts the new text's blocks into the program and says what was done, in
-// the listing and in the report.
-class ProgramUpdater {
-public:
-    ProgramUpdater(const ChosenFiles& files, ListingPane& listing, ProgramUpdateReport& report)
-        : files_(files), program_(files.DestinationPath), listing_(listing), report_(report)
-    {
-    }
-
-    void Update(std::string_view utf8Text);
-
-private:
-    void Fail(Diagnostic failure)
-    {
-        report_.Run.Outcome = RunOutcome::DestinationFailed;
-        Report(listing_, report_.Run.Problems, std::move(failure));
-    }
-    void Fail(std::string message) { Fail(Diagnostic{Severity::Error, std::move(message)}); }
-    void Tell(std::string done)
-    {
-        listing_.AppendLine("'  " + done);
-        report_.Done.push_back(std::move(done));
-    }
-    void Replace(const std::string& bytes);
-
-    const ChosenFiles& files_;
-    const std::string& program_;
-    ListingPane& listing_;
-    ProgramUpdateReport& report_;
-};
-
-void ProgramUpdater::Update(std::string_view utf8Text)
-{
-    listing_.AppendLine("'  updating " + program_);
-    std::error_code error;
-    if (std::filesystem::equivalent(SourceFile(files_.SourcePath), PathFromUtf8(program_), error))
-        return Fail("the program " + program_ + " is the source object itself; it was kept and nothing was written");
-    const auto bytes = LoadSourceFile(program_);
-    if (!bytes)
-        return Fail("cannot read the program " + program_ + ": " + bytes.Why());
-    const std::string_view programText(reinterpret_cast<const char*>(bytes->View().data()), bytes->View().size());
-
-    BlockUpdate update = UpdateBlocks(programText, InCodePage(utf8Text));
-    if (update.Refusal)
-        return Fail(LocatedRefusal(program_, *update.Refusal));
-    for (auto& done : update.Done)
-        Tell(std::move(done));
-    if (!update.Changed)
-        return Tell("nothing in " + program_ + " changes; it was left untouched");
-    Replace(update.Program);
-}
-
-void ProgramUpdater::Replace(const std::string& bytes)
-{
-    DestinationFile destination(program_, SourceFile(files_.SourcePath));
-    destination.WriteEncoded(bytes);
-    if (const auto failure = destination.Commit())
-        return Fail(*failure);
-    Tell("updated " + program_);
+    const std::string line = why.Line > 0 ? "line " + std::to_string(why.Line) + ": " : "";
+    return Failure{"cannot update " + program + ": " + line + why.Why + "; nothing was written", why.Line};
 }
 
 } // namespace
 
-ProgramUpdateReport UpdateProgramFile(ConversionMode mode, const ChosenFiles& files, ListingPane& listing,
-                                      Clock& clock, RunRules rules)
+Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<const std::filesystem::path> sources)
 {
-    ProgramUpdateReport report;
-    CollectedText text;
-    report.Run = ConversionRun(mode, ChosenFiles{files.SourcePath, "", files.BaseName}, {listing, &text, clock}, rules);
-    if (report.Run.Outcome == RunOutcome::Converted)
-        ProgramUpdater(files, listing, report).Update(text.Text);
-    return report;
+    const auto path = PathFromUtf8(program);
+    for (const auto& source : sources) {
+        std::error_code error;
+        if (std::filesystem::equivalent(source, path, error))
+            return Failure{"the program " + program + " is the source object itself; it was kept and nothing was written"};
+    }
+    // Its bytes are to be replaced, which a stream such as /dev/stdout cannot be.
+    if (filecalls::IsWrittenInPlace(path))
+        return Failure{"cannot update " + program + ": it is not a regular file; nothing was written"};
+    auto locked = LockedFile::Open(path);
+    if (!locked)
+        return Failure{"cannot read the program " + program + ": " + locked.Why()};
+    // Taken apart as it is read, so that a NUL byte is refused at once.
+    BlockFinder finder;
+    if (auto read = locked->ReadPieces(MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
+                                       [&finder](std::string_view piece) { return finder.Feed(piece); });
+        !read)
+        return NothingWritten(program, read.Error());
+    auto found = finder.Finish();
+    if (!found)
+        return NothingWritten(program, found.Error());
+    return ProgramFile(program, std::move(*locked), std::move(*found));
+}
+
+bool ProgramFile::Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const
+{
+    const bool read = locked_.ReadAt(at, length, buffer_, [&](std::string_view piece) {
+        errno = 0;
+        return sink(piece);
+    });
+    // A sink that stopped leaves errno 0.
+    if (!read && errno != 0)
+        readError_ = errno;
+    return read;
+}
+
+Failure ProgramFile::Unreadable() const
+{
+    return Failure{"cannot read the program " + program_ + ": " + filecalls::ErrnoText(readError_) +
+                   "; nothing was written"};
+}
+
+Result<std::vector<std::string>> ProgramFile::Update(std::span<const NewBlock> blocks)
+{
+    auto update = UpdateBlocks(*this, blocks_, blocks);
+    if (!update)
+        return readError_ != 0 ? Unreadable() : NothingWritten(program_, update.Error());
+    std::vector<std::string> done = std::move(update->Done);
+    if (!update->Changed) {
+        done.push_back("nothing in " + program_ + " changes; it was left untouched");
+        return done;
+    }
+    DestinationFile destination(program_, {});
+    // Gathered into pieces of the usual size: a handoff to the writer thread
+    // for each of thousands of small stretches would cost more than the copy.
+    std::string gathered;
+    const bool written = WriteUpdatedProgram(*update, *this, blocks, [&](std::string_view piece) {
+        gathered.append(piece);
+        if (gathered.size() >= TextPieceSize) {
+            destination.WriteEncoded(gathered);
+            gathered.clear();
+        }
+        return true;
+    });
+    if (!written)
+        return Unreadable();
+    destination.WriteEncoded(gathered);
+    if (auto committed = destination.Commit(); !committed)
+        return Failure{committed.Why()};
+    done.push_back("updated " + program_);
+    return done;
 }
 
 } // namespace divevavavozo

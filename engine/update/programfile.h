@@ -1,25 +1,51 @@
 #pragma once
 
-#include "engine/common/platform.h"
-#include "engine/run.h"
+#include "engine/common/result.h"
+#include "engine/delivery/lockedfile.h"
+#include "engine/update/basicblocks.h"
+#include "engine/update/programupdate.h"
 
+#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace divevavavozo {
 
-struct ProgramUpdateReport {
-    // Converted once the program holds the new blocks; every problem of the
-    // conversion and of the update, also shown in the listing.
-    RunReport Run;
-    // What was done, block by block, also shown in the listing.
-    std::vector<std::string> Done;
-};
+// A BASIC program (UTF-8 path) taken apart, held under a lock from its
+// reading to its replacement, so that updates of it by several processes
+// each keep the blocks of the one before. Its bytes stay in the file: they
+// are read where they are needed, so the program is never held in memory.
+class ProgramFile final : public ProgramBytes {
+public:
+    // Waits for the lock, reads the program and finds its blocks. One of the
+    // `sources` given as the program, a program that is missing, not a
+    // regular file, not text (it holds a NUL byte), too large, or that cannot
+    // be taken apart fails with the message to show (and the program's line,
+    // where there is one).
+    static Result<ProgramFile> Open(const std::string& program, std::span<const std::filesystem::path> sources);
 
-// Converts the chosen source and puts its blocks into the BASIC program
-// files.DestinationPath, which is replaced atomically, and only when its
-// bytes change. A program that cannot be updated is kept as it was.
-ProgramUpdateReport UpdateProgramFile(ConversionMode mode, const ChosenFiles& files, ListingPane& listing,
-                                      Clock& clock, RunRules rules = {});
+    // Puts the blocks into the program, which is replaced atomically and only
+    // when its bytes change, and gives what was done, block by block, then
+    // for the file. When it fails (with the message to show), the program is
+    // kept as it was.
+    Result<std::vector<std::string>> Update(std::span<const NewBlock> blocks);
+
+    bool Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const override;
+
+private:
+    ProgramFile(std::string program, LockedFile locked, BasicBlocks blocks)
+        : program_(std::move(program)), locked_(std::move(locked)), blocks_(std::move(blocks))
+    {
+    }
+    // Why the program could not be read again.
+    Failure Unreadable() const;
+
+    std::string program_;
+    LockedFile locked_;
+    BasicBlocks blocks_;
+    mutable std::string buffer_; // for the pieces read
+    mutable int readError_ = 0;
+};
 
 } // namespace divevavavozo

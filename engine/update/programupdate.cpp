@@ -1,8 +1,11 @@
 #include "engine/update/programupdate.h"
 
-#include "engine/update/basicblocks.h"
+#include "engine/common/platform.h"
+#include "engine/delivery/codepage.h"
 #include "engine/text/textformat.h"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -10,16 +13,10 @@ namespace divevavavozo {
 
 namespace {
 
-BlockUpdate Refused(std::string why)
-{
-    BlockUpdate update;
-    update.Refusal = std::move(why);
-    return update;
-}
-
+// How a message names a block; the conversion may make one without a name.
 std::string Named(std::string_view name)
 {
-    return std::string(name);
+    return name.empty() ? std::string("the block without a name") : std::string(name);
 }
 
 // The header takes the new name, so a change of case is told too.
@@ -28,6 +25,67 @@ std::string ReplacedText(std::string_view oldName, std::string_view newName)
     if (oldName == newName)
         return "replaced " + Named(newName);
     return "replaced " + Named(oldName) + " by " + Named(newName);
+}
+
+std::string InCodePage(std::string_view utf8)
+{
+    std::string bytes;
+    EncodeToCodePage(utf8, [&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
+}
+
+// The new block's bytes as the program holds them: its CR LF made the
+// program's line end, in the code page.
+bool WriteBlockBytes(std::string_view text, std::string_view lineEnd, const ByteSink& sink)
+{
+    if (lineEnd == LineBreak)
+        return EncodeToCodePage(text, sink);
+    std::string piece;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find(LineBreak, start);
+        const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+        piece.append(text.substr(start, stop - start));
+        start = stop;
+        if (end != std::string_view::npos) {
+            piece.append(lineEnd);
+            start += LineBreak.size();
+        }
+        if (piece.size() >= TextPieceSize) {
+            if (!EncodeToCodePage(piece, sink))
+                return false;
+            piece.clear();
+        }
+    }
+    return piece.empty() || EncodeToCodePage(piece, sink);
+}
+
+// Compared piece by piece, so that not even a large block is held twice;
+// nothing when the program could not be read.
+std::optional<bool> SameBytes(std::string_view text, std::string_view lineEnd, const ProgramBytes& program,
+                              const BlockSpan& old)
+{
+    std::size_t at = old.Start;
+    bool unreadable = false;
+    const bool same = WriteBlockBytes(text, lineEnd, [&](std::string_view piece) {
+        const std::size_t size = piece.size();
+        if (size > old.End - at)
+            return false;
+        bool equal = true;
+        const bool read = program.Read(at, size, [&](std::string_view bytes) {
+            equal = piece.starts_with(bytes);
+            piece.remove_prefix(bytes.size());
+            return equal;
+        });
+        unreadable = equal && !read;
+        at += size;
+        return equal && read;
+    });
+    if (unreadable)
+        return std::nullopt;
+    return same && at == old.End;
 }
 
 // Where each folded name lies among the blocks.
@@ -43,120 +101,164 @@ BlocksByName IndexByName(const std::vector<BlockSpan>& blocks)
 
 // Which new block replaces which block of the program, and which are added.
 struct Matching {
-    std::optional<std::string> Refusal;
-    std::vector<const BlockSpan*> ReplacementOf; // by the program's block
-    std::vector<const BlockSpan*> Added;
+    static constexpr std::size_t None = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> ReplacementOf; // by the program's block: a new block, or None
+    std::vector<std::size_t> Added;
 };
 
-// A refusal when the program or the new text holds two blocks that a new
-// block's name could mean.
-std::optional<std::string> Ambiguity(const BlockSpan& block, const BlocksByName& oldByName,
-                                     const BlocksByName& freshByName, const BasicBlocks& old)
-{
-    const std::string folded = FoldedName(block.Name);
-    if (freshByName.at(folded).size() > 1)
-        return "the conversion makes two blocks named " + Named(block.Name) + ", which the program cannot tell apart";
-    const auto found = oldByName.find(folded);
-    if (found == oldByName.end() || found->second.size() < 2)
-        return std::nullopt;
-    const BlockSpan& first = old.Blocks[found->second[0]];
-    const BlockSpan& second = old.Blocks[found->second[1]];
-    return "line " + std::to_string(second.HeaderLine) + ": a second block named " + Named(second.Name) +
-           " (the first is on line " + std::to_string(first.HeaderLine) + "); it is unclear which one " +
-           Named(block.Name) + " replaces";
-}
-
-Matching MatchBlocks(const BasicBlocks& old, const BasicBlocks& fresh)
+Result<Matching> MatchBlocks(const BasicBlocks& old, std::span<const NewBlock> blocks)
 {
     Matching matching;
-    matching.ReplacementOf.assign(old.Blocks.size(), nullptr);
+    matching.ReplacementOf.assign(old.Blocks.size(), Matching::None);
     const BlocksByName oldByName = IndexByName(old.Blocks);
-    const BlocksByName freshByName = IndexByName(fresh.Blocks);
-    for (const BlockSpan& block : fresh.Blocks) {
-        if ((matching.Refusal = Ambiguity(block, oldByName, freshByName, old)))
-            return matching;
-        const auto found = oldByName.find(FoldedName(block.Name));
-        if (found == oldByName.end())
-            matching.Added.push_back(&block);
-        else
-            matching.ReplacementOf[found->second[0]] = &block;
+    std::unordered_map<std::string, std::size_t> freshByName;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::string folded = FoldedName(InCodePage(blocks[i].Name));
+        if (const auto [first, fresh] = freshByName.emplace(folded, i); !fresh)
+            return Failure{"the conversion makes two blocks named " + Named(blocks[first->second].Name) +
+                           ", which the program cannot tell apart"};
+        const auto found = oldByName.find(folded);
+        if (found == oldByName.end()) {
+            matching.Added.push_back(i);
+            continue;
+        }
+        if (found->second.size() > 1) {
+            const BlockSpan& first = old.Blocks[found->second[0]];
+            const BlockSpan& second = old.Blocks[found->second[1]];
+            return Failure{"a second block named " + Named(second.Name) + " (the first is on line " +
+                               std::to_string(first.HeaderLine) + "); it is unclear which one " +
+                               Named(blocks[i].Name) + " replaces",
+                           second.HeaderLine};
+        }
+        matching.ReplacementOf[found->second[0]] = i;
     }
     return matching;
 }
 
-std::string_view Span(std::string_view text, const BlockSpan& block)
+void AddProgram(std::vector<SplicePiece>& pieces, std::size_t start, std::size_t end)
 {
-    return text.substr(block.Start, block.End - block.Start);
+    if (end <= start)
+        return;
+    // Neighbouring stretches of the program are one.
+    if (!pieces.empty() && pieces.back().What == SplicePiece::Kind::Program &&
+        pieces.back().Start + pieces.back().Length == start) {
+        pieces.back().Length += end - start;
+        return;
+    }
+    pieces.push_back({SplicePiece::Kind::Program, start, end - start});
 }
 
 // The program with its matched blocks replaced and every other byte kept.
-void SpliceReplacements(std::string_view program, std::string_view newText, const BasicBlocks& old,
-                        const Matching& matching, std::string_view lineEnd, BlockUpdate& update)
+Result<void> SpliceReplacements(const ProgramBytes& program, std::span<const NewBlock> blocks, const BasicBlocks& old,
+                                const Matching& matching, BlockUpdate& update)
 {
-    std::string& out = update.Program;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < old.Blocks.size(); ++i) {
         const BlockSpan& block = old.Blocks[i];
-        out.append(program.substr(copied, block.Start - copied));
-        copied = block.End;
-        const BlockSpan* replacement = matching.ReplacementOf[i];
-        if (!replacement) {
-            out.append(Span(program, block));
+        const std::size_t replacement = matching.ReplacementOf[i];
+        if (replacement == Matching::None) {
             update.Done.push_back("left " + Named(block.Name) + " (line " + std::to_string(block.HeaderLine) +
                                   ") as it was");
             continue;
         }
-        const std::size_t at = out.size();
-        AppendWithLineEnds(out, Span(newText, *replacement), lineEnd);
-        update.Done.push_back(std::string_view(out).substr(at) == Span(program, block)
-                                  ? Named(replacement->Name) + " is already up to date"
-                                  : ReplacedText(block.Name, replacement->Name));
+        AddProgram(update.Pieces, copied, block.Start);
+        copied = block.End;
+        update.Pieces.push_back({SplicePiece::Kind::Block, replacement, 0});
+        const NewBlock& fresh = blocks[replacement];
+        const auto same = SameBytes(fresh.Text, update.LineEnd, program, block);
+        if (!same)
+            return Failure{"it could not be read again"};
+        if (*same) {
+            update.Done.push_back(Named(fresh.Name) + " is already up to date");
+        } else {
+            update.Done.push_back(ReplacedText(block.Name, fresh.Name));
+            update.Changed = true;
+        }
     }
-    out.append(program.substr(copied));
+    AddProgram(update.Pieces, copied, old.Size);
+    return {};
 }
 
 // The new blocks at the end, each after a "'" line; a program without a
 // final line end keeps lacking one.
-void AppendAdded(std::string_view newText, const BasicBlocks& old, const Matching& matching,
-                 std::string_view lineEnd, BlockUpdate& update)
+void AppendAdded(std::span<const NewBlock> blocks, const BasicBlocks& old, const Matching& matching,
+                 BlockUpdate& update)
 {
     if (matching.Added.empty())
         return;
-    std::string& out = update.Program;
+    update.Changed = true;
+    auto& pieces = update.Pieces;
     if (!old.EndsWithLineEnd)
-        out.append(lineEnd);
-    for (const BlockSpan* block : matching.Added) {
-        out.append("'");
-        out.append(lineEnd);
-        AppendWithLineEnds(out, Span(newText, *block), lineEnd);
-        out.append(lineEnd);
-        update.Done.push_back("added " + Named(block->Name));
+        pieces.push_back({SplicePiece::Kind::LineEnd});
+    for (const std::size_t i : matching.Added) {
+        pieces.push_back({SplicePiece::Kind::Separator});
+        pieces.push_back({SplicePiece::Kind::LineEnd});
+        pieces.push_back({SplicePiece::Kind::Block, i, 0});
+        pieces.push_back({SplicePiece::Kind::LineEnd});
+        update.Done.push_back("added " + Named(blocks[i].Name));
     }
     if (!old.EndsWithLineEnd)
-        out.resize(out.size() - lineEnd.size());
+        pieces.pop_back();
 }
 
 } // namespace
 
-BlockUpdate UpdateBlocks(std::string_view program, std::string_view newText)
+Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBlock> blocks)
 {
-    const BasicBlocks old = FindBlocks(program);
-    if (old.Refusal)
-        return Refused(*old.Refusal);
-    const BasicBlocks fresh = FindBlocks(newText);
-    if (fresh.Refusal)
-        return Refused("the converted text, " + *fresh.Refusal);
-    const Matching matching = MatchBlocks(old, fresh);
-    if (matching.Refusal)
-        return Refused(*matching.Refusal);
+    const auto old = FindBlocks(program);
+    if (!old)
+        return old.Error();
+    return UpdateBlocks(ProgramText(program), *old, blocks);
+}
 
-    const std::string_view lineEnd = old.FirstLineEnd.empty() ? LineBreak : old.FirstLineEnd;
+Result<BlockUpdate> UpdateBlocks(const ProgramBytes& program, const BasicBlocks& old,
+                                 std::span<const NewBlock> blocks)
+{
+    auto matching = MatchBlocks(old, blocks);
+    if (!matching)
+        return matching.Error();
+
     BlockUpdate update;
-    update.Program.reserve(program.size() + newText.size());
-    SpliceReplacements(program, newText, old, matching, lineEnd, update);
-    AppendAdded(newText, old, matching, lineEnd, update);
-    update.Changed = update.Program != program;
+    update.LineEnd = old.FirstLineEnd.empty() ? std::string(LineBreak) : old.FirstLineEnd;
+    if (auto spliced = SpliceReplacements(program, blocks, old, *matching, update); !spliced)
+        return spliced.Error();
+    AppendAdded(blocks, old, *matching, update);
     return update;
+}
+
+bool WriteUpdatedProgram(const BlockUpdate& update, const ProgramBytes& program, std::span<const NewBlock> blocks,
+                         const ProgramSink& sink)
+{
+    for (const SplicePiece& piece : update.Pieces) {
+        bool going = true;
+        switch (piece.What) {
+        case SplicePiece::Kind::Program:
+            going = program.Read(piece.Start, piece.Length, sink);
+            break;
+        case SplicePiece::Kind::Block:
+            going = WriteBlockBytes(blocks[piece.Start].Text, update.LineEnd, sink);
+            break;
+        case SplicePiece::Kind::Separator:
+            going = sink("'");
+            break;
+        case SplicePiece::Kind::LineEnd:
+            going = sink(update.LineEnd);
+            break;
+        }
+        if (!going)
+            return false;
+    }
+    return true;
+}
+
+std::string UpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks)
+{
+    std::string bytes;
+    WriteUpdatedProgram(update, ProgramText(program), blocks, [&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
 }
 
 } // namespace divevavavozo

@@ -436,9 +436,10 @@ TEST_F(Cli, VersionGivesTheLicence)
         << version.Out;
 }
 
-// A destination that is not a regular file keeps its kind: no rename puts
-// a regular file in its place. A reader holds the FIFO open, so that a
-// program that writes into it does not wait.
+// A destination that is not a regular file is written in place and keeps
+// its kind: no rename puts a regular file in its place. A reader holds the
+// FIFO open, so that a program that writes into it does not wait, and reads
+// the text from it.
 struct SpecialFileCase {
     const char* Name;
     bool (*Make)(const std::string& path); // false when this machine cannot make one
@@ -454,10 +455,15 @@ TEST_P(CliSpecialDestination, KeepsItsKind)
         GTEST_SKIP() << "cannot make one here";
     const int reader = ::open(destination.c_str(), O_RDONLY | O_NONBLOCK);
     const auto result = Run("-o " + Quoted(destination) + " " + Fixture("sample.elf"));
+    std::string read(1 << 16, '\0');
+    const auto got = reader >= 0 ? ::read(reader, read.data(), read.size()) : -1;
     if (reader >= 0)
         ::close(reader);
-    EXPECT_NE(result.Status, -1) << "it ended on a signal";
+    EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_TRUE(GetParam().IsStill(destination)) << result.Err;
+    if (std::filesystem::is_fifo(destination))
+        EXPECT_TRUE(got > 0 && read.substr(0, static_cast<std::size_t>(got)).ends_with("End CFunction\r\n"))
+            << "the text went through the FIFO";
     EXPECT_EQ(FileCount(), 3u) << "no other file is left beside it";
 }
 
@@ -627,10 +633,15 @@ TEST_F(CliUpdate, ListingTellsWhatWasDone)
     WriteFileBytes(program, "10 PRINT 1\r\n");
     const auto result = Update("-l");
     EXPECT_EQ(result.Status, 0);
-    EXPECT_NE(result.Err.find("'  updating " + program + "\n'  added lcd_pos\n'  added lcd_put\n'  added "
-                              "lcd_line\n'  updated " + program + "\n"),
+    EXPECT_NE(result.Err.find("'  processing " + Fixtures + "/crossblock.elf\n'  updating   " + program + "\n"),
               std::string::npos)
         << result.Err;
+    EXPECT_NE(result.Err.find("'  added lcd_pos\n'  added lcd_put\n'  added lcd_line\n'  updated " + program + "\n"),
+              std::string::npos)
+        << result.Err;
+    // Only what happened: no destination of the run's own, no stamp line.
+    EXPECT_EQ(result.Err.find("saving to"), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find("'  File"), std::string::npos) << result.Err;
 }
 
 struct UpdateFailureCase {
@@ -674,8 +685,8 @@ INSTANTIATE_TEST_SUITE_P(
                           ObjectWarnings + "divevavavozo-cli: error: cannot read the program {F}/prog.bas: No such "
                                            "file or directory\n"},
         UpdateFailureCase{"NulBytes", "10 PRINT 1\n20 \0\n"s, "--update {F}/prog.bas {F}/obj.elf", 1,
-                          ObjectWarnings + "{F}/prog.bas:2: error: the line holds a NUL byte, which no BASIC text "
-                                           "does; nothing was written\n"},
+                          ObjectWarnings + "{F}/prog.bas:2: error: a NUL byte, which no BASIC text holds; nothing "
+                                           "was written\n"},
         UpdateFailureCase{"HeaderWithoutEnd", "CFunction lcd_put\n    00000000\n", "--update {F}/prog.bas {F}/obj.elf",
                           1,
                           ObjectWarnings + "{F}/prog.bas:1: error: CFunction lcd_put has no End CFunction before the "

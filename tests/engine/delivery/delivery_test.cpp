@@ -1,6 +1,7 @@
 #include "engine/delivery/codepage.h"
 #include "engine/run.h"
 #include "engine/delivery/destinationname.h"
+#include "engine/delivery/filecalls.h"
 #include "tests/support/elfwriter.h"
 #include "tests/support/fakes.h"
 #include "tests/support/tempfolder.h"
@@ -13,7 +14,9 @@
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace divevavavozo {
 namespace {
@@ -218,6 +221,92 @@ TEST(CodePage, Utf8LocaleKeepsTheText)
     }
     EXPECT_EQ(Encoded("caf\xC3\xA9"), "caf\xC3\xA9");
 }
+
+// Only what nothing can be renamed over is written in place: a regular file
+// under /dev (a tmpfs at /dev/shm, say) is replaced like any other.
+TEST(InPlace, OnlyDevicesPipesAndStandardStreams)
+{
+    TempFolder folder;
+    WriteFileBytes(folder / "file.bas", "x");
+    EXPECT_FALSE(filecalls::IsWrittenInPlace(folder / "file.bas"));
+    EXPECT_FALSE(filecalls::IsWrittenInPlace(folder.Path()));
+    EXPECT_FALSE(filecalls::IsWrittenInPlace(folder / "missing.bas"));
+    EXPECT_TRUE(filecalls::IsWrittenInPlace("/dev/null"));
+    EXPECT_TRUE(filecalls::IsWrittenInPlace("/dev/stdout"));
+    EXPECT_TRUE(filecalls::IsWrittenInPlace("/proc/self/fd/1"));
+    const std::filesystem::path shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm) && ::access(shm.c_str(), W_OK) == 0) {
+        const auto file = shm / ("divevavavozo-inplace-" + std::to_string(::getpid()) + ".bas");
+        WriteFileBytes(file, "x");
+        EXPECT_FALSE(filecalls::IsWrittenInPlace(file));
+        std::filesystem::remove(file);
+    }
+}
+
+// A destination that nothing can be renamed over gets the text in place and
+// stays what it was.
+TEST(InPlace, DeviceAndFifoGetTheTextAndStay)
+{
+    TempFolder folder;
+    const auto bytes = ElfWriter().Text(0x9D000000, {1, 2}).Function("f", 0x9D000000).Build();
+    const auto source = folder / "obj.elf";
+    WriteFileBytes(source, std::string(bytes.begin(), bytes.end()));
+
+    FakePlatform platform;
+    EXPECT_EQ(ConversionRun(ConversionMode::Join, ChosenFiles{source, "/dev/null", "obj"}, platform.Seams()).Outcome,
+              RunOutcome::Converted);
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+
+    // Open for reading and writing, so that neither end waits for the other.
+    const std::string fifo = folder / "pipe.bas";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(ConversionRun(ConversionMode::Join, ChosenFiles{source, fifo, "obj"}, platform.Seams()).Outcome,
+              RunOutcome::Converted);
+    char text[4096];
+    const auto count = ::read(reader, text, sizeof text);
+    ::close(reader);
+    ASSERT_GT(count, 0);
+    EXPECT_NE(std::string(text, static_cast<std::size_t>(count)).find("CFunction f\r\n    00000000\r\n"),
+              std::string::npos);
+    struct stat status {};
+    ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// A byte that is not UTF-8 (a Latin-1 file name under an 8-bit locale) is
+// one "?", and every byte after it stays.
+struct InvalidBytesCase {
+    const char* Locale;
+    std::string Utf8;
+    std::string Expected;
+};
+
+class InvalidBytes : public ::testing::TestWithParam<InvalidBytesCase> {};
+
+TEST_P(InvalidBytes, EachBecomesOneQuestionMarkAndTheRestIsKept)
+{
+    LocaleGuard locale(GetParam().Locale);
+    if (!locale.Active()) {
+        ASSERT_FALSE(LocalesRequired()) << GetParam().Locale << " is missing from the tests' LOCPATH";
+        GTEST_SKIP() << "no " << GetParam().Locale << " locale on this machine";
+    }
+    EXPECT_EQ(Encoded(GetParam().Utf8), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InvalidBytes,
+    ::testing::Values(InvalidBytesCase{"C", "CFunction caf\xE9\r\n    0000002C", "CFunction caf?\r\n    0000002C"},
+                      InvalidBytesCase{"C", "\xE9\xE9x\xFF", "??x?"},
+                      InvalidBytesCase{"C", "a\xE2\x82" "b\xC3", "a??b?"},
+                      InvalidBytesCase{"C", "\xC0\xAF \xED\xA0\x80.", "?? ???."},
+                      InvalidBytesCase{"en_US.ISO-8859-1", "CFunction caf\xE9\r\n    0000002C",
+                                       "CFunction caf?\r\n    0000002C"},
+                      InvalidBytesCase{"en_US.ISO-8859-1", "\xC3\xA9\xE9\xC3\xA9 \xE2\x82\xAC\xE2\x82!",
+                                       "\xE9?\xE9 ???!"}));
 
 TEST(CodePage, LongTextIsEncodedWhole)
 {

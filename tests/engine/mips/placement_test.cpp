@@ -562,7 +562,7 @@ TEST(FatalWarnings, DeliverNothing)
 {
     const auto bytes = TwoFunctions({Jal(Text + 8), Nop}, {Nop});
     testing::FakePlatform platform;
-    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {true});
+    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {true, {}});
     EXPECT_EQ(report.Outcome, RunOutcome::WarningsWereFatal);
     ASSERT_EQ(report.Problems.size(), 3u);
     EXPECT_EQ(report.Problems[0].Level, Severity::Warning);
@@ -600,7 +600,7 @@ TEST(FatalWarnings, RunWithoutWarningsIsDelivered)
 {
     const auto bytes = TwoFunctions({Jal(Text + 8), Nop}, {Nop});
     testing::FakePlatform platform;
-    const auto report = ConvertSourceBytes(bytes, Merge, {"obj.elf", "", "demo"}, platform.Seams(), {true});
+    const auto report = ConvertSourceBytes(bytes, Merge, {"obj.elf", "", "demo"}, platform.Seams(), {true, {}});
     EXPECT_EQ(report.Outcome, RunOutcome::Converted);
     EXPECT_TRUE(report.Problems.empty());
     EXPECT_TRUE(platform.Clip.Text);

@@ -1,5 +1,6 @@
 // Putting converted blocks into BASIC programs of every shape.
 
+#include "engine/update/basicblocks.h"
 #include "engine/update/programupdate.h"
 
 #include <gtest/gtest.h>
@@ -44,22 +45,42 @@ std::string OtherBlock()
     return Joined({"CFunction other", "    00000000", "    66666666 ", "End CFunction"}, "\r\n");
 }
 
-// The conversion's text: stamp line, "'" lines and blocks, all in CR LF.
-std::string Converted(const std::vector<std::string>& blocks)
+using BlockTexts = std::vector<std::string>;
+
+// The conversion's blocks, each named as its header line names it.
+std::vector<NewBlock> Converted(const BlockTexts& texts)
 {
-    std::string text = "'  File demo.bas  written 05-Mar-2015  14:07:09\r\n'\r\n";
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        text += (i > 0 ? "\r\n'\r\n" : "") + blocks[i];
-    return text + "\r\n";
+    std::vector<NewBlock> blocks;
+    for (const auto& text : texts) {
+        const std::string_view header = std::string_view(text).substr(0, text.find('\r'));
+        blocks.push_back({header.substr(std::string_view("CFunction ").size()), text});
+    }
+    return blocks;
 }
 
-const std::string InitOnly = Converted({NewInit()});
-const std::string InitAndClear = Converted({NewInit(), NewClear()});
+const BlockTexts InitOnly{NewInit()};
+const BlockTexts InitAndClear{NewInit(), NewClear()};
+
+// The update as the program's new bytes.
+struct Updated {
+    std::string Program;
+    bool Changed = false;
+    std::vector<std::string> Done;
+};
+
+Result<Updated> Update(std::string_view program, const BlockTexts& texts)
+{
+    const auto blocks = Converted(texts);
+    auto update = UpdateBlocks(program, blocks);
+    if (!update)
+        return update.Error();
+    return Updated{UpdatedProgram(*update, program, blocks), update->Changed, update->Done};
+}
 
 struct ShapeCase {
     std::string Name;
     std::string Program;
-    std::string NewText;
+    BlockTexts NewBlocks;
     std::string Expected;
     std::vector<std::string> Done;
 };
@@ -73,20 +94,21 @@ class ProgramShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ProgramShapes, KeepEveryByteOutsideTheReplacedBlocks)
 {
-    const auto update = UpdateBlocks(GetParam().Program, GetParam().NewText);
-    ASSERT_FALSE(update.Refusal) << *update.Refusal;
-    EXPECT_EQ(update.Program, GetParam().Expected);
-    EXPECT_EQ(update.Changed, GetParam().Expected != GetParam().Program);
-    EXPECT_EQ(update.Done, GetParam().Done);
+    const auto update = Update(GetParam().Program, GetParam().NewBlocks);
+    ASSERT_TRUE(update) << update.Why();
+    EXPECT_EQ(update->Program, GetParam().Expected);
+    EXPECT_EQ(update->Changed, GetParam().Expected != GetParam().Program);
+    EXPECT_EQ(update->Done, GetParam().Done);
 }
 
 TEST_P(ProgramShapes, UpdatingTwiceGivesTheBytesOfOnce)
 {
-    const auto once = UpdateBlocks(GetParam().Program, GetParam().NewText);
-    const auto twice = UpdateBlocks(once.Program, GetParam().NewText);
-    ASSERT_FALSE(twice.Refusal) << *twice.Refusal;
-    EXPECT_EQ(twice.Program, once.Program);
-    EXPECT_FALSE(twice.Changed);
+    const auto once = Update(GetParam().Program, GetParam().NewBlocks);
+    ASSERT_TRUE(once) << once.Why();
+    const auto twice = Update(once->Program, GetParam().NewBlocks);
+    ASSERT_TRUE(twice) << twice.Why();
+    EXPECT_EQ(twice->Program, once->Program);
+    EXPECT_FALSE(twice->Changed);
 }
 
 std::vector<ShapeCase> Shapes()
@@ -136,7 +158,20 @@ std::vector<ShapeCase> Shapes()
          {"left lcd_init2 (line 3) as it was", "added lcd_init"}},
         {"AlreadyUpToDate", "10 A=1\r\n" + NewInit() + "\r\n", InitOnly, "10 A=1\r\n" + NewInit() + "\r\n",
          {"lcd_init is already up to date"}},
-        {"NoNewBlocks", OldInit() + "\r\n", Converted({}), OldInit() + "\r\n",
+        {"ByteOrderMarkBeforeTheFirstHeader", "\xEF\xBB\xBF" + OldInit() + "\r\n", InitOnly,
+         "\xEF\xBB\xBF" + NewInit() + "\r\n", {replaced}},
+        {"ByteOrderMarkOfAProgramWithoutBlocks", "\xEF\xBB\xBF", InitOnly, "\xEF\xBB\xBF'\r\n" + NewInit() + "\r\n",
+         {"added lcd_init"}},
+        {"NameEndsAtAComment", "CFunction lcd_init' old\r\n    00000000\r\nEnd CFunction\r\n", InitOnly,
+         NewInit() + "\r\n", {replaced}},
+        {"EndFollowedDirectlyByAComment", "CFunction lcd_init\r\n    00000000\r\nEnd CFunction' old\r\n", InitOnly,
+         NewInit() + "\r\n", {replaced}},
+        {"BlockWithoutAName", "10 A=1\r\n", {"CFunction \r\n    00000000\r\nEnd CFunction"},
+         "10 A=1\r\n'\r\nCFunction \r\n    00000000\r\nEnd CFunction\r\n", {"added the block without a name"}},
+        {"BlockWithoutANameReplaced", "CFunction\r\n    DEADBEEF\r\nEnd CFunction\r\n",
+         {"CFunction \r\n    00000000\r\nEnd CFunction"}, "CFunction \r\n    00000000\r\nEnd CFunction\r\n",
+         {"replaced the block without a name"}},
+        {"NoNewBlocks", OldInit() + "\r\n", {}, OldInit() + "\r\n",
          {"left lcd_init (line 1) as it was"}},
     };
 }
@@ -147,8 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramShapes, ::testing::ValuesIn(Shapes()),
 struct RefusalCase {
     std::string Name;
     std::string Program;
-    std::string NewText;
+    BlockTexts NewBlocks;
     std::string Message;
+    std::size_t Line = 0;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out)
@@ -160,11 +196,10 @@ class ProgramRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ProgramRefusals, NameTheLineAndGiveNoProgram)
 {
-    const auto update = UpdateBlocks(GetParam().Program, GetParam().NewText);
-    ASSERT_TRUE(update.Refusal);
-    EXPECT_EQ(*update.Refusal, GetParam().Message);
-    EXPECT_FALSE(update.Changed);
-    EXPECT_EQ(update.Program, "");
+    const auto update = Update(GetParam().Program, GetParam().NewBlocks);
+    ASSERT_FALSE(update);
+    EXPECT_EQ(update.Why(), GetParam().Message);
+    EXPECT_EQ(update.Error().Line, GetParam().Line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,19 +207,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"HeaderWithoutEndBeforeTheNextHeader",
                     "10 A=1\r\nCFunction other\r\n    0\r\n" + OldInit() + "\r\n", InitOnly,
-                    "line 2: CFunction other has no End CFunction before the next CFunction on line 4"},
+                    "CFunction other has no End CFunction before the next CFunction on line 4", 2},
         RefusalCase{"HeaderWithoutEndBeforeTheEnd", OldInit() + "\r\nCFunction other\r\n    0\r\n", InitOnly,
-                    "line 5: CFunction other has no End CFunction before the end of the text"},
+                    "CFunction other has no End CFunction before the end of the text", 5},
         RefusalCase{"TwoBlocksWithTheNameOfANewOne", OldInit() + "\r\n10 A=1\r\n" + "cfunction LCD_INIT\r\nEnd CFunction",
                     InitOnly,
-                    "line 6: a second block named LCD_INIT (the first is on line 1); it is unclear which one lcd_init "
-                    "replaces"},
-        RefusalCase{"NulByte", "10 A=1\r\n20 B=2\0\r\n"s + OldInit(), InitOnly,
-                    "line 2 holds a NUL byte, which no BASIC text does"},
+                    "a second block named LCD_INIT (the first is on line 1); it is unclear which one lcd_init "
+                    "replaces",
+                    6},
         RefusalCase{"TwoNewBlocksOfOneName", "10 A=1\r\n",
-                    Converted({NewClear(), Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n")}),
+                    {NewClear(), Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n")},
                     "the conversion makes two blocks named lcd_clear, which the program cannot tell apart"}),
     [](const auto& info) { return info.param.Name; });
+
+// A file is taken apart as it is read: a line, a CR LF or the byte-order
+// mark cut between two pieces must not change what is found.
+TEST(BlockFinder, PiecesOfAnySizeFindWhatTheWholeTextFinds)
+{
+    const std::string texts[] = {
+        "\xEF\xBB\xBF" + OldInit() + "\r\n10 A=1\r\n" + NewClear() + "\r\n",
+        "10 A=1\n" + OldInit("\n") + "\n20 B=2\r" + NewClear("\r") + "\r",
+        "10 A=1\r\n" + OldInit("\r\n"),
+        "\xEF\xBB\xBF",
+    };
+    for (const auto& text : texts) {
+        const auto whole = FindBlocks(text);
+        ASSERT_TRUE(whole) << whole.Why();
+        for (std::size_t size = 1; size <= 7; ++size) {
+            BlockFinder finder;
+            for (std::size_t at = 0; at < text.size(); at += size)
+                ASSERT_TRUE(finder.Feed(std::string_view(text).substr(at, size)));
+            const auto pieces = finder.Finish();
+            ASSERT_TRUE(pieces) << pieces.Why();
+            ASSERT_EQ(pieces->Blocks.size(), whole->Blocks.size()) << size;
+            for (std::size_t i = 0; i < whole->Blocks.size(); ++i) {
+                EXPECT_EQ(pieces->Blocks[i].Name, whole->Blocks[i].Name);
+                EXPECT_EQ(pieces->Blocks[i].Start, whole->Blocks[i].Start);
+                EXPECT_EQ(pieces->Blocks[i].End, whole->Blocks[i].End);
+                EXPECT_EQ(pieces->Blocks[i].HeaderLine, whole->Blocks[i].HeaderLine);
+            }
+            EXPECT_EQ(pieces->FirstLineEnd, whole->FirstLineEnd) << size;
+            EXPECT_EQ(pieces->EndsWithLineEnd, whole->EndsWithLineEnd) << size;
+            EXPECT_EQ(pieces->Size, text.size());
+        }
+    }
+}
+
+TEST(BlockFinder, ANulByteIsRefusedWithItsLine)
+{
+    BlockFinder finder;
+    EXPECT_TRUE(finder.Feed("10 A=1\r\n20 B"));
+    const auto fed = finder.Feed("=2\0\r\n30 C=3\r\n"s);
+    ASSERT_FALSE(fed);
+    EXPECT_EQ(fed.Why(), "a NUL byte, which no BASIC text holds");
+    EXPECT_EQ(fed.Error().Line, 2u);
+}
 
 } // namespace
 } // namespace divevavavozo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace divevavavozo {
+
+// Bytes in memory of their own, for a text or a file of many megabytes. On
+// Linux the memory is mapped in huge pages, where the system has them, and
+// grows in place of a copy, so that filling it costs few page faults and no
+// copying. A move keeps the bytes where they are.
+class LargeBuffer {
+public:
+    LargeBuffer() = default;
+    ~LargeBuffer();
+    LargeBuffer(LargeBuffer&& other) noexcept;
+    LargeBuffer& operator=(LargeBuffer&&) = delete;
+    LargeBuffer(const LargeBuffer&) = delete;
+
+    // Appends, growing as needed; false when there is not enough memory.
+    bool Append(std::string_view bytes);
+
+    std::string_view View() const { return {data_, size_}; }
+
+private:
+    // Room for at least `capacity` bytes; false when there is not enough memory.
+    bool Reserve(std::size_t capacity);
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace divevavavozo

@@ -1,0 +1,204 @@
+#include "engine/delivery/lockedfile.h"
+
+#include "engine/delivery/filecalls.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace divevavavozo {
+
+namespace {
+
+Failure ErrnoFailure(int error)
+{
+    return Failure{filecalls::ErrnoText(error)};
+}
+
+#ifdef _WIN32
+
+Failure LastErrorFailure()
+{
+    return Failure{std::error_code(static_cast<int>(GetLastError()), std::system_category()).message()};
+}
+
+// Shared for deleting too, so that the update may rename over it while it is
+// open, as on POSIX.
+HANDLE OpenShared(const std::filesystem::path& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool SameFile(HANDLE a, HANDLE b)
+{
+    BY_HANDLE_FILE_INFORMATION first {}, second {};
+    return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// The lock covers one byte far beyond any end, so that reads of the file by
+// others are never blocked by it.
+bool Lock(HANDLE file)
+{
+    OVERLAPPED at {};
+    at.OffsetHigh = 0x7FFFFFFF;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+}
+
+// Whether the path still names the file held: -1 when it cannot be told.
+int StillNamed(const std::filesystem::path& path, HANDLE held)
+{
+    const HANDLE now = OpenShared(path);
+    if (now == INVALID_HANDLE_VALUE)
+        return -1;
+    const bool same = SameFile(now, held);
+    CloseHandle(now);
+    return same ? 1 : 0;
+}
+
+#endif
+
+} // namespace
+
+Result<LockedFile> LockedFile::Open(const std::filesystem::path& path)
+{
+    for (;;) {
+#ifdef _WIN32
+        const HANDLE file = OpenShared(path);
+        if (file == INVALID_HANDLE_VALUE)
+            return LastErrorFailure();
+        if (!Lock(file)) {
+            const Failure failure = LastErrorFailure();
+            CloseHandle(file);
+            return failure;
+        }
+        const int named = StillNamed(path, file);
+        if (named == 1) {
+            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+            if (fd < 0) {
+                CloseHandle(file);
+                return ErrnoFailure(errno);
+            }
+            return LockedFile(fd);
+        }
+        CloseHandle(file);
+        if (named < 0)
+            return LastErrorFailure();
+#else
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return ErrnoFailure(errno);
+        LockedFile held(fd);
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0)
+            return ErrnoFailure(errno);
+        if (!S_ISREG(opened.st_mode))
+            return Failure{"it is not a regular file"};
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0)
+            return ErrnoFailure(errno);
+        // The one before may have renamed a new file over the path meanwhile;
+        // then that one is the program now.
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0)
+            return ErrnoFailure(errno);
+        if (named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            return held;
+#endif
+    }
+}
+
+LockedFile::~LockedFile()
+{
+    if (fd_ >= 0)
+        filecalls::Close(fd_);
+}
+
+namespace {
+
+constexpr std::size_t PieceSize = std::size_t{1} << 20;
+
+// At most `size` bytes from `at`, or from where the file stands.
+long long ReadSome(int fd, char* into, std::size_t size, std::optional<std::uint64_t> at)
+{
+#ifdef _WIN32
+    if (at && _lseeki64(fd, static_cast<long long>(*at), SEEK_SET) < 0)
+        return -1;
+    return _read(fd, into, static_cast<unsigned>(size));
+#else
+    return at ? ::pread(fd, into, size, static_cast<off_t>(*at)) : ::read(fd, into, size);
+#endif
+}
+
+} // namespace
+
+Result<void> LockedFile::ReadPieces(std::uint64_t limit, const std::string& tooLarge, const PieceSink& piece) const
+{
+#ifdef _WIN32
+    struct _stat64 status {};
+    const bool sized = _fstat64(fd_, &status) == 0;
+#else
+    struct stat status {};
+    const bool sized = ::fstat(fd_, &status) == 0;
+#endif
+    if (sized && static_cast<std::uint64_t>(status.st_size) > limit)
+        return Failure{tooLarge};
+    std::string buffer(PieceSize, '\0');
+    for (std::uint64_t total = 0;;) {
+        const long long count = ReadSome(fd_, buffer.data(), buffer.size(), std::nullopt);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrnoFailure(errno);
+        }
+        if (count == 0)
+            return {};
+        total += static_cast<std::uint64_t>(count);
+        if (total > limit)
+            return Failure{tooLarge};
+        if (auto fine = piece(std::string_view(buffer).substr(0, static_cast<std::size_t>(count))); !fine)
+            return fine;
+    }
+}
+
+bool LockedFile::ReadAt(std::uint64_t at, std::uint64_t length, std::string& buffer,
+                        const std::function<bool(std::string_view)>& sink) const
+{
+    if (buffer.size() < PieceSize)
+        buffer.resize(PieceSize);
+    while (length > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+        const long long count = ReadSome(fd_, buffer.data(), want, at);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = EIO; // the file shrank under the lock's back
+            return false;
+        }
+        if (!sink(std::string_view(buffer).substr(0, static_cast<std::size_t>(count))))
+            return false;
+        at += static_cast<std::uint64_t>(count);
+        length -= static_cast<std::uint64_t>(count);
+    }
+    return true;
+}
+
+} // namespace divevavavozo

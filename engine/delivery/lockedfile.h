@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/common/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace divevavavozo {
+
+// An existing regular file, open for reading under an exclusive lock that
+// lasts until it is dropped, so that processes updating the same file take
+// turns: each one reads what the one before it wrote. A file renamed over
+// while a process waited for the lock is opened again under its path. The
+// lock lives on the open file (flock, LockFileEx), so nothing is left behind.
+class LockedFile {
+public:
+    // Waits for the lock; fails with the cause when the file cannot be opened.
+    static Result<LockedFile> Open(const std::filesystem::path& path);
+
+    LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    LockedFile& operator=(LockedFile&&) = delete;
+    ~LockedFile();
+
+    // Reads the file from its start in pieces, each handed to `piece` before
+    // the next is read, so that a file of the wrong kind is refused at once.
+    // Fails when a read fails, when `piece` fails, or when the file holds
+    // more than `limit` bytes (`tooLarge` says so), before reading it then.
+    using PieceSink = std::function<Result<void>(std::string_view piece)>;
+    Result<void> ReadPieces(std::uint64_t limit, const std::string& tooLarge, const PieceSink& piece) const;
+
+    // The bytes [at, at + length) into `buffer`, piece by piece to `sink`;
+    // false when the sink stopped or a read failed (errno then says why).
+    bool ReadAt(std::uint64_t at, std::uint64_t length, std::string& buffer,
+                const std::function<bool(std::string_view)>& sink) const;
+
+private:
+    explicit LockedFile(int fd) : fd_(fd) {}
+
+    int fd_ = -1;
+};
+
+} // namespace divevavavozo
