@@ -4,9 +4,11 @@
 #include "cli/terminalplatform.h"
 #include "engine/delivery/destinationname.h"
 #include "engine/delivery/largebuffer.h"
+#include "engine/delivery/piecewriter.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/update/programfile.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -18,18 +20,32 @@ namespace divevavavozo::cli {
 
 namespace {
 
-// The conversion's text kept whole, in place of a clipboard.
+// The conversion's text kept whole, in place of a clipboard. It is copied
+// into its memory on a thread of its own, so that the conversion does not
+// wait for that memory's first use.
 class CollectedText final : public TextSink {
 public:
     void Take(std::string_view piece) override
     {
-        if (!text_.Append(piece))
+        if (!copier_.Write(piece))
             throw std::bad_alloc();
     }
-    std::string_view Text() const { return text_.View(); }
+    // Once the conversion is over.
+    std::string_view Text()
+    {
+        if (copier_.Stop() != 0)
+            throw std::bad_alloc();
+        return text_.View();
+    }
 
 private:
     LargeBuffer text_;
+    PieceWriter copier_{[this](std::string_view bytes) {
+        if (text_.Append(bytes))
+            return true;
+        errno = ENOMEM;
+        return false;
+    }};
 };
 
 // One source converted: its report and its text, which the blocks point into.
@@ -81,8 +97,9 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
             converted = false;
             continue;
         }
+        const std::string_view text = conversion.Text.Text();
         for (const auto& block : conversion.Report.Blocks)
-            blocks.push_back({block.Name, conversion.Text.Text().substr(block.Start, block.End - block.Start)});
+            blocks.push_back({block.Name, text.substr(block.Start, block.End - block.Start)});
     }
 
     Diagnostics problems;

@@ -14,6 +14,17 @@ namespace divevavavozo {
 
 namespace {
 
+// Into the file, the disk starting on each piece as it comes.
+PieceWriter::Output FileOutput(int fd)
+{
+    return [fd](std::string_view bytes) {
+        if (!filecalls::WriteAll(fd, bytes))
+            return false;
+        filecalls::StartWriteBack(fd);
+        return true;
+    };
+}
+
 // ".NAME." then the writer's process id, a random tag and ".tmp".
 // As UTF-8, which holds every file name on every platform.
 std::u8string TemporaryPrefix(const std::filesystem::path& target)
@@ -94,7 +105,7 @@ Result<void> AtomicFileReplacement::Open(const std::filesystem::path& target)
         fd_ = filecalls::OpenInPlace(target);
         if (fd_ < 0)
             return ErrnoFailure(errno);
-        writer_ = std::make_unique<PieceWriter>(fd_);
+        writer_ = std::make_unique<PieceWriter>(FileOutput(fd_));
         return {};
     }
     if (filecalls::IsReadOnlyFile(target))
@@ -112,7 +123,7 @@ Result<void> AtomicFileReplacement::Open(const std::filesystem::path& target)
             return named;
     }
     filecalls::KeepOwnerAndPermissions(fd_, target);
-    writer_ = std::make_unique<PieceWriter>(fd_);
+    writer_ = std::make_unique<PieceWriter>(FileOutput(fd_));
     return {};
 }
 

@@ -1,13 +1,13 @@
 #include "engine/delivery/piecewriter.h"
 
 #include "engine/delivery/codepage.h"
-#include "engine/delivery/filecalls.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace divevavavozo {
 
-PieceWriter::PieceWriter(int fd) : fd_(fd), thread_([this] { WriteQueued(); }) {}
+PieceWriter::PieceWriter(Output output) : output_(std::move(output)), thread_([this] { WriteQueued(); }) {}
 
 PieceWriter::~PieceWriter()
 {
@@ -41,8 +41,8 @@ bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
 bool PieceWriter::WritePiece(const Piece& piece) const
 {
     if (!piece.ToCodePage)
-        return filecalls::WriteAll(fd_, piece.Bytes);
-    return EncodeToCodePage(piece.Bytes, [this](std::string_view bytes) { return filecalls::WriteAll(fd_, bytes); });
+        return output_(piece.Bytes);
+    return EncodeToCodePage(piece.Bytes, output_);
 }
 
 void PieceWriter::WriteQueued()
@@ -57,8 +57,6 @@ void PieceWriter::WriteQueued()
         lock.unlock();
         const bool written = writeError_ == 0 && WritePiece(piece);
         const int error = written ? 0 : errno;
-        if (written)
-            filecalls::StartWriteBack(fd_);
         lock.lock();
         if (!written && writeError_ == 0)
             writeError_ = error;

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -10,12 +11,17 @@
 
 namespace divevavavozo {
 
-// Writes pieces into an open file on a thread of its own, so that the disk
-// works while the caller makes the next piece. A piece of UTF-8 text is
-// turned into the code page there too, off the caller's way.
+// Hands pieces to their output on a thread of its own, so that the disk (or
+// the memory that takes them) works while the caller makes the next piece. A
+// piece of UTF-8 text is turned into the code page there too, off the
+// caller's way.
 class PieceWriter {
 public:
-    explicit PieceWriter(int fd);
+    // Takes each piece's bytes on the writer's thread; false, with errno set,
+    // when it could not.
+    using Output = std::function<bool(std::string_view bytes)>;
+
+    explicit PieceWriter(Output output);
     ~PieceWriter();
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
@@ -30,7 +36,7 @@ public:
 private:
     void WriteQueued();
 
-    int fd_;
+    Output output_;
     std::mutex mutex_;
     std::condition_variable changed_;
     struct Piece {

@@ -148,15 +148,30 @@ Result<void> BlockFinder::Feed(std::string_view piece)
         pending_.append(piece);
         return {};
     }
-    if (pending_.empty()) {
-        const auto rest = Lines(piece, pendingStart_);
-        if (!rest)
-            return rest.Error();
-        pending_.assign(piece.substr(*rest));
-        pendingStart_ += *rest;
-        return {};
+    if (!pending_.empty()) {
+        // The held line is completed up to the piece's first LF, which ends
+        // every line held; the rest of the piece is taken apart where it is,
+        // not copied after it.
+        const void* lf = std::memchr(piece.data(), '\n', piece.size());
+        const std::size_t head =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1 : piece.size();
+        pending_.append(piece.substr(0, head));
+        if (auto held = HeldLines(); !held)
+            return held;
+        piece.remove_prefix(head);
+        if (piece.empty())
+            return {};
     }
-    pending_.append(piece);
+    const auto rest = Lines(piece, pendingStart_);
+    if (!rest)
+        return rest.Error();
+    pending_.assign(piece.substr(*rest));
+    pendingStart_ += *rest;
+    return {};
+}
+
+Result<void> BlockFinder::HeldLines()
+{
     const auto rest = Lines(pending_, pendingStart_);
     if (!rest)
         return rest.Error();
@@ -193,8 +208,6 @@ Result<void> BlockFinder::Line(std::string_view line, std::size_t start, std::si
     }
     if (found_.FirstLineEnd.empty())
         found_.FirstLineEnd = lineEnd;
-    if (std::memchr(line.data(), '\0', line.size()))
-        return Failure{"a NUL byte, which no BASIC text holds", number_};
     if (!MayBeKeywordLine(line))
         return {};
     if (const auto name = HeaderName(line)) {

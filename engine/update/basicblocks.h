@@ -45,6 +45,8 @@ private:
     // The complete lines of `view`, which starts at `base` in the text; gives
     // where the first incomplete one starts.
     Result<std::size_t> Lines(std::string_view view, std::size_t base);
+    // Takes apart the complete lines held, keeping the incomplete rest.
+    Result<void> HeldLines();
     Result<void> Line(std::string_view line, std::size_t start, std::size_t end, std::string_view lineEnd);
 
     std::string pending_;         // an incomplete line, held until its end comes

@@ -62,16 +62,17 @@ bool WriteBlockBytes(std::string_view text, std::string_view lineEnd, const Byte
     return piece.empty() || EncodeToCodePage(piece, sink);
 }
 
-// Compared piece by piece, so that not even a large block is held twice;
-// nothing when the program could not be read.
-std::optional<bool> SameBytes(std::string_view text, std::string_view lineEnd, const ProgramBytes& program,
-                              const BlockSpan& old)
+// Compares the text's bytes as the program holds them with the program's
+// from `at` up to `end`, piece by piece, so that not even a large block is
+// held twice; moves `at` past them. Nothing when the program could not be
+// read.
+std::optional<bool> SameAt(std::string_view text, std::string_view lineEnd, const ProgramBytes& program,
+                           std::size_t& at, std::size_t end)
 {
-    std::size_t at = old.Start;
     bool unreadable = false;
     const bool same = WriteBlockBytes(text, lineEnd, [&](std::string_view piece) {
         const std::size_t size = piece.size();
-        if (size > old.End - at)
+        if (size > end - at)
             return false;
         bool equal = true;
         const bool read = program.Read(at, size, [&](std::string_view bytes) {
@@ -85,7 +86,27 @@ std::optional<bool> SameBytes(std::string_view text, std::string_view lineEnd, c
     });
     if (unreadable)
         return std::nullopt;
-    return same && at == old.End;
+    return same;
+}
+
+// A replaced block mostly differs from the old one within its first lines,
+// which are compared alone first, so that the rest is seldom encoded or read.
+constexpr std::size_t FirstStretch = 1024;
+
+// Nothing when the program could not be read.
+std::optional<bool> SameBytes(std::string_view text, std::string_view lineEnd, const ProgramBytes& program,
+                              const BlockSpan& old)
+{
+    // Parted after a line end, which a line end of the program replaces whole.
+    const std::size_t cut = text.find(LineBreak, std::min(text.size(), FirstStretch));
+    const std::size_t split = cut == std::string_view::npos ? text.size() : cut + LineBreak.size();
+    std::size_t at = old.Start;
+    for (const std::string_view part : {text.substr(0, split), text.substr(split)}) {
+        const auto same = SameAt(part, lineEnd, program, at, old.End);
+        if (!same || !*same)
+            return same;
+    }
+    return at == old.End;
 }
 
 // Where each folded name lies among the blocks.

@@ -40,6 +40,17 @@ std::string NewClear(const std::string& lineEnd = "\r\n")
     return Joined({"CFunction lcd_clear", "    00000000", "    55555555 ", "End CFunction"}, lineEnd);
 }
 
+// Far longer than the stretch of a block that is compared first.
+std::string LongInit(const std::string& lineEnd, const std::string& lastWord)
+{
+    std::vector<std::string> lines{"CFunction lcd_init", "    00000000"};
+    for (int i = 0; i < 200; ++i)
+        lines.push_back("    11111111 22222222 33333333 44444444 55555555 66666666 77777777 88888888 ");
+    lines.push_back("    " + lastWord + " ");
+    lines.push_back("End CFunction");
+    return Joined(lines, lineEnd);
+}
+
 std::string OtherBlock()
 {
     return Joined({"CFunction other", "    00000000", "    66666666 ", "End CFunction"}, "\r\n");
@@ -158,6 +169,11 @@ std::vector<ShapeCase> Shapes()
          {"left lcd_init2 (line 3) as it was", "added lcd_init"}},
         {"AlreadyUpToDate", "10 A=1\r\n" + NewInit() + "\r\n", InitOnly, "10 A=1\r\n" + NewInit() + "\r\n",
          {"lcd_init is already up to date"}},
+        {"LongBlockUpToDateWithLfLineEnds", "10 A=1\n" + LongInit("\n", "99999999") + "\n",
+         {LongInit("\r\n", "99999999")}, "10 A=1\n" + LongInit("\n", "99999999") + "\n",
+         {"lcd_init is already up to date"}},
+        {"LongBlockChangedInItsLastLine", LongInit("\r\n", "99999999") + "\r\n", {LongInit("\r\n", "AAAAAAAA")},
+         LongInit("\r\n", "AAAAAAAA") + "\r\n", {replaced}},
         {"ByteOrderMarkBeforeTheFirstHeader", "\xEF\xBB\xBF" + OldInit() + "\r\n", InitOnly,
          "\xEF\xBB\xBF" + NewInit() + "\r\n", {replaced}},
         {"ByteOrderMarkOfAProgramWithoutBlocks", "\xEF\xBB\xBF", InitOnly, "\xEF\xBB\xBF'\r\n" + NewInit() + "\r\n",
