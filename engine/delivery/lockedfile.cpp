@@ -131,6 +131,15 @@ LockedFile::~LockedFile()
         filecalls::Close(fd_);
 }
 
+void LockedFile::BeforeReplacing()
+{
+#ifdef _WIN32
+    if (fd_ >= 0)
+        filecalls::Close(fd_);
+    fd_ = -1;
+#endif
+}
+
 namespace {
 
 constexpr std::size_t PieceSize = std::size_t{1} << 20;

@@ -36,6 +36,13 @@ public:
     bool ReadAt(std::uint64_t at, std::uint64_t length, std::string& buffer,
                 const std::function<bool(std::string_view)>& sink) const;
 
+    // Lets the file be renamed over. Windows cannot replace a file that is
+    // open, so there the file is closed, and its lock with it, just before
+    // the rename: an update that waited then finds the new file, or, if it
+    // opened the old one first, makes this rename fail with its cause rather
+    // than be lost. Elsewhere the lock lasts until the rename is done.
+    void BeforeReplacing();
+
 private:
     explicit LockedFile(int fd) : fd_(fd) {}
 

@@ -94,6 +94,7 @@ Result<std::vector<std::string>> ProgramFile::Update(std::span<const NewBlock> b
     if (!written)
         return Unreadable();
     destination.WriteEncoded(gathered);
+    locked_.BeforeReplacing();
     if (auto committed = destination.Commit(); !committed)
         return Failure{committed.Why()};
     done.push_back("updated " + program_);
