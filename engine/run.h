@@ -40,7 +40,7 @@ struct RunRules {
     // Set when the blocks go into this BASIC program (UTF-8 path) by an
     // update instead of to a file of the run's own: the listing names it, and
     // shows no stamp line, which the update does not write.
-    std::string UpdatedProgram;
+    std::string UpdatedProgram = {};
 };
 
 // A block of the delivered text: its name, and where it lies in the text
@@ -53,9 +53,9 @@ struct TextBlock {
 
 struct RunReport {
     RunOutcome Outcome = RunOutcome::NoSource;
-    Diagnostics Problems; // every warning and error, also shown in the listing
-    Verdicts Functions;   // what runs where it is loaded, when the source was converted
-    std::vector<TextBlock> Blocks; // in text order, once the text was delivered
+    Diagnostics Problems = {};        // every warning and error, also shown in the listing
+    Verdicts Functions = {};          // what runs where it is loaded, when the source was converted
+    std::vector<TextBlock> Blocks = {}; // in text order, once the text was delivered
 };
 
 // Converts the chosen source into BASIC text and delivers it to the listing,

@@ -29,12 +29,24 @@ quick)
     suite -L quick
     ;;
 all)
+    # Fuzzing keeps one core busy for its time, so it runs beside the rest;
+    # its output is shown once the rest has passed.
+    mkdir -p build-fuzz
+    scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build-fuzz/run.log 2>&1 &
+    fuzzing=$!
+    trap 'kill "$fuzzing" 2>/dev/null || true' EXIT
     scripts/sanitize.sh
-    scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
     scripts/windows-check.sh
     scripts/windows-window-check.sh
     suite
     scripts/install-check.sh build
+    if ! wait "$fuzzing"; then
+        cat build-fuzz/run.log
+        echo "fuzzing failed" >&2
+        exit 1
+    fi
+    trap - EXIT
+    grep -E "fuzzing for|found nothing|replaying" build-fuzz/run.log
     ;;
 *)
     echo "usage: $0 [quick]" >&2

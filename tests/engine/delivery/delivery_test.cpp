@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InvalidBytesCase{"en_US.ISO-8859-1", "CFunction caf\xE9\r\n    0000002C",
                                        "CFunction caf?\r\n    0000002C"},
                       InvalidBytesCase{"en_US.ISO-8859-1", "\xC3\xA9\xE9\xC3\xA9 \xE2\x82\xAC\xE2\x82!",
-                                       "\xE9?\xE9 ???!"}));
+                                       "\xE9?\xE9 ??" "?!"}));
 
 TEST(CodePage, LongTextIsEncodedWhole)
 {
