@@ -5,6 +5,7 @@
 #include "engine/mips/callrewrite.h"
 #include "engine/mips/jumprewrite.h"
 #include "engine/mips/opcodes.h"
+#include "engine/mips/wordfilter.h"
 
 #include <algorithm>
 
@@ -24,20 +25,30 @@ std::optional<Word> Rewrite(Word word, Word at, const TextSectionInfo& text)
     return RewrittenJump(word, at, text);
 }
 
-// A pass over every word of the text: few are calls or jumps.
-std::vector<WordPatch> CallsAndJumps(SourceReader& reader, const TextSectionInfo& text, WordRange range)
+// A pass over every word of the text: few are calls or jumps, so the words
+// that lie whole in the file are told apart four at a time; a last word cut
+// short by the file's end is read as the reader reads it.
+std::vector<WordPatch> CallsAndJumps(std::span<const std::uint8_t> source, const TextSectionInfo& text,
+                                     WordRange range)
 {
     std::vector<WordPatch> patches;
-    reader.Seek(text.FileOffsetOf(range.First));
-    for (std::uint64_t word = range.First; word < range.End; ++word) {
-        const Word value = reader.ReadHexWord();
-        // J and JAL differ only in the opcode's last bit: one test for both
-        // keeps the loop to a single rarely taken branch.
-        if ((mips::Opcode(value.Value()) | 1) != mips::JAL)
-            continue;
-        if (const auto rewritten = Rewrite(value, text.AddressOf(word), text))
+    const auto look = [&](std::uint64_t word, std::uint32_t value) {
+        // J and JAL differ only in the opcode's last bit.
+        if ((mips::Opcode(value) | 1) != mips::JAL)
+            return;
+        if (const auto rewritten = Rewrite(Word(value), text.AddressOf(word), text))
             patches.push_back({word, *rewritten});
-    }
+    };
+    const std::int64_t bytesInFile = static_cast<std::int64_t>(source.size()) - text.TextOffset;
+    const auto wordsInFile = static_cast<std::uint64_t>(std::max<std::int64_t>(0, bytesInFile / 4));
+    const std::uint64_t whole = std::clamp(wordsInFile, range.First, range.End);
+    if (whole > range.First)
+        ForWordsToLookAt(source.data() + text.FileOffsetOf(range.First), whole - range.First, LuiRange{},
+                         [&](std::size_t at, std::uint32_t value) { look(range.First + at, value); });
+    SourceReader reader(source);
+    reader.Seek(text.FileOffsetOf(whole));
+    for (std::uint64_t word = whole; word < range.End; ++word)
+        look(word, reader.ReadU32());
     return patches;
 }
 
@@ -122,7 +133,7 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     for (const auto& block : plan.Blocks) {
         auto& words = blocks.emplace_back();
         words.Code = block.Words;
-        words.Patches = CallsAndJumps(reader, scan, block.Words);
+        words.Patches = CallsAndJumps(source, scan, block.Words);
     }
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
