@@ -222,7 +222,6 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         Report(listing, report.Problems, {Severity::Error, fine.Why()});
         return report;
     }
-    GradePlanDiagnostics(plan.Warnings);
     Diagnostics warnings;
     AppendAll(warnings, std::move(plan.Warnings), sourceName);
     if (rules.WarningsAreFatal) {

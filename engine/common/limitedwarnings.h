@@ -12,25 +12,35 @@ namespace divevavavozo {
 // so that an object full of them gives a readable listing, not a flood.
 class LimitedWarnings {
 public:
-    LimitedWarnings(Diagnostics& warnings, std::string_view rest) : warnings_(warnings), rest_(rest) {}
+    LimitedWarnings(Diagnostics& warnings, std::string_view kind, std::string_view rest)
+        : warnings_(warnings), kind_(kind), rest_(rest)
+    {
+    }
 
     // `text` makes the warning's text, only when it is still given in full.
     template <typename Text>
     void Add(Text text)
     {
         if (++count_ <= Named)
-            warnings_.push_back({Severity::Warning, text()});
+            Push(text());
     }
 
     void Summarise() const
     {
         if (count_ > Named)
-            warnings_.push_back({Severity::Warning, "and " + std::to_string(count_ - Named) + " more " + rest_});
+            Push("and " + std::to_string(count_ - Named) + " more " + rest_);
     }
 
 private:
+    void Push(std::string text) const
+    {
+        Diagnostic& warning = warnings_.emplace_back(Severity::Warning, std::move(text));
+        warning.Kind = kind_;
+    }
+
     static constexpr std::uint64_t Named = 100;
     Diagnostics& warnings_;
+    std::string kind_;
     std::string rest_;
     std::uint64_t count_ = 0;
 };

@@ -21,7 +21,7 @@ struct FunctionStart {
 std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics& warnings)
 {
     std::vector<FunctionStart> starts;
-    LimitedWarnings unreached(warnings, "functions that do not start a word of .text");
+    LimitedWarnings unreached(warnings, "not-at-a-word", "functions that do not start a word of .text");
     const auto& functions = scan.Functions;
     for (std::size_t row = 0; row < functions.size(); ++row) {
         const auto& function = functions[row];
@@ -41,9 +41,12 @@ std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics
     return starts;
 }
 
-void Warn(BlockPlan& plan, std::string text)
+// `kind` names the problem for the diagnostics' readers; a note changes
+// nothing at run time.
+void Tell(BlockPlan& plan, Severity level, std::string_view kind, std::string text, std::string fix = {})
 {
-    plan.Warnings.push_back({Severity::Warning, std::move(text)});
+    Diagnostic& told = plan.Warnings.emplace_back(level, std::move(text), std::move(fix));
+    told.Kind = kind;
 }
 
 // The whole section as one block, with a comment at every function.
@@ -84,8 +87,9 @@ public:
     void Main(const FunctionEntry& main, WordRange range)
     {
         if (pending_ < range.First && pendingHelper_.empty())
-            Warn(plan_, "the " + std::to_string(range.First - pending_) +
-                            " words of .text before main were left out with it");
+            Tell(plan_, Severity::Warning, "code-left-out",
+                 "the " + std::to_string(range.First - pending_) + " words of .text before main were left out with it",
+                 "convert with Merge");
         const auto helper = HelperInside(scan_, range);
         const std::uint64_t mainEnd = helper ? *scan_.WordStartingAt(helper->Address) : range.End;
         plan_.LeftOut.push_back({pending_, mainEnd});
@@ -105,8 +109,9 @@ public:
             const std::string opened =
                 pendingHelper_.empty() ? "before " + function.Name + " open its block"
                                        : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";
-            Warn(plan_, "the " + std::to_string(range.First - pending_) + " words of .text " + opened +
-                            "; its entry point is at offset " + HexText(block.Offset));
+            Tell(plan_, Severity::Note, "helper-opens",
+                 "the " + std::to_string(range.First - pending_) + " words of .text " + opened +
+                     "; its entry point is at offset " + HexText(block.Offset));
         }
         plan_.Blocks.push_back(std::move(block));
         pending_ = range.End;
@@ -121,8 +126,10 @@ public:
             return;
         plan_.LeftOut.push_back({pending_, words_});
         if (!pendingHelper_.empty())
-            Warn(plan_, "the " + std::to_string(words_ - pending_) + " words of .text after main, from " +
-                            pendingHelper_ + ", were left out: no listed function follows to hold them");
+            Tell(plan_, Severity::Warning, "helper-left-out",
+                 "the " + std::to_string(words_ - pending_) + " words of .text after main, from " + pendingHelper_ +
+                     ", were left out: no listed function follows to hold them",
+                 "convert with Merge, or place a global function after the helper");
     }
 
 private:
@@ -172,7 +179,7 @@ BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::str
     if (plan.Blocks.empty()) {
         const std::string why = words == 0 ? ".text holds no words"
                                            : "no listed function other than main starts a word of .text";
-        Warn(plan, "no CFunction block was written: " + why);
+        Tell(plan, Severity::Warning, "no-block", "no CFunction block was written: " + why);
     }
     return plan;
 }

@@ -670,12 +670,6 @@ PlacementReport Judge::Give()
 }
 
 // A phrase of a plan's diagnostic, and what it is.
-struct PlanGrade {
-    const char* Phrase;
-    const char* Kind;
-    Severity Level;
-    const char* Fix;
-};
 
 } // namespace
 
@@ -685,30 +679,5 @@ PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanR
     return Judge(findings, scan, plan, mode).Give();
 }
 
-void GradePlanDiagnostics(Diagnostics& planDiagnostics)
-{
-    static constexpr std::array<PlanGrade, 6> Grades{{
-        {" open its block; its entry point is at offset ", "helper-opens", Severity::Note, ""},
-        {"'s block; its entry point is at offset ", "helper-opens", Severity::Note, ""},
-        {"were left out: no listed function follows to hold them", "helper-left-out", Severity::Warning,
-         "convert with Merge, or place a global function after the helper"},
-        {"before main were left out with it", "code-left-out", Severity::Warning, "convert with Merge"},
-        {"do not start a word of .text", "not-at-a-word", Severity::Warning, ""},
-        {"does not start a word of .text", "not-at-a-word", Severity::Warning, ""},
-    }};
-    for (auto& diagnostic : planDiagnostics) {
-        for (const auto& grade : Grades) {
-            if (diagnostic.Text.find(grade.Phrase) == std::string::npos)
-                continue;
-            diagnostic.Kind = grade.Kind;
-            diagnostic.Level = grade.Level;
-            if (diagnostic.Fix.empty())
-                diagnostic.Fix = grade.Fix;
-            break;
-        }
-        if (diagnostic.Kind.empty() && diagnostic.Text.starts_with("no CFunction block was written"))
-            diagnostic.Kind = "no-block";
-    }
-}
 
 } // namespace divevavavozo

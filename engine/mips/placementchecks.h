@@ -108,9 +108,4 @@ void AddLeftLuis(PlacementFindings& found, std::span<const std::uint8_t> source,
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
                                ConversionMode mode, std::span<const BlockWords> words = {});
 
-// The plan's diagnostics given their kind, a fix where there is one, and
-// the severity they deserve: the leading words that open a block change
-// nothing at run time, so they are notes.
-void GradePlanDiagnostics(Diagnostics& planDiagnostics);
-
 } // namespace divevavavozo
