@@ -61,9 +61,6 @@ Diagnostic UpdateError(const Failure& failure, const std::string& program)
     Diagnostic error{Severity::Error, failure.Why};
     if (failure.Line == 0)
         return error;
-    const std::string said = "cannot update " + program + ": line " + std::to_string(failure.Line) + ": ";
-    if (error.Text.starts_with(said))
-        error.Text.erase(0, said.size());
     error.File = program;
     error.Line = failure.Line;
     return error;

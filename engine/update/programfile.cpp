@@ -16,11 +16,13 @@ namespace {
 // As large as an object may be; a BASIC program is far smaller.
 constexpr std::uint64_t MaxProgramSize = 0x7FFFFFFF;
 
-// The line stays a field of its own too, for a message that shows it apart.
+// A refusal at a line of the program keeps the line as a field of its own,
+// for the message to place it as compilers do ("game.bas:12: error: ...").
 Failure NothingWritten(const std::string& program, const Failure& why)
 {
-    const std::string line = why.Line > 0 ? "line " + std::to_string(why.Line) + ": " : "";
-    return Failure{"cannot update " + program + ": " + line + why.Why + "; nothing was written", why.Line};
+    if (why.Line > 0)
+        return Failure{why.Why + "; nothing was written", why.Line};
+    return Failure{"cannot update " + program + ": " + why.Why + "; nothing was written"};
 }
 
 } // namespace
