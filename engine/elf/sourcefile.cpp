@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace divevavavozo {
@@ -22,6 +26,10 @@ namespace {
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+#ifdef __linux__
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+#endif
 
 constexpr const char* TooLarge = "it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach";
 
@@ -40,7 +48,6 @@ std::FILE* OpenForReading(const std::filesystem::path& path)
 std::uint8_t* AllocateSource(std::size_t size)
 {
 #ifdef __linux__
-    constexpr std::size_t HugePage = std::size_t{2} << 20;
     if (size >= HugePage) {
         const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
         void* data = std::aligned_alloc(HugePage, rounded);
@@ -50,6 +57,66 @@ std::uint8_t* AllocateSource(std::size_t size)
     }
 #endif
     return static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+}
+
+// Fills `data` with the first `size` bytes of the file; gives how many there
+// were, as the file may have shrunk since its size was taken, or nothing
+// with errno set. On Linux a large file is read in stretches on several
+// threads: the first touch of fresh memory, where the system clears each
+// page, costs more than the reading and is shared out that way.
+std::optional<std::size_t> ReadInto(std::FILE* file, std::uint8_t* data, std::size_t size)
+{
+#ifdef __linux__
+    constexpr std::size_t Stretch = std::size_t{4} << 20;
+    const std::size_t threads = std::min<std::size_t>({size / Stretch, std::thread::hardware_concurrency(), 8});
+    if (threads > 1) {
+        const int fd = ::fileno(file);
+        // Whole huge pages each, so that no two threads clear the same one.
+        const std::size_t each = (size / threads + HugePage - 1) / HugePage * HugePage;
+        struct Part {
+            std::size_t Length = 0;
+            std::size_t Read = 0;
+            int Error = 0;
+        };
+        std::vector<Part> parts(threads);
+        std::vector<std::jthread> readers;
+        for (std::size_t i = 0; i < threads; ++i) {
+            readers.emplace_back([&, i] {
+                const std::size_t start = std::min(size, i * each);
+                Part& part = parts[i];
+                part.Length = std::min(size - start, each);
+                while (part.Read < part.Length) {
+                    const ssize_t got = ::pread(fd, data + start + part.Read, part.Length - part.Read,
+                                                static_cast<off_t>(start + part.Read));
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got < 0)
+                        part.Error = errno;
+                    if (got <= 0)
+                        return;
+                    part.Read += static_cast<std::size_t>(got);
+                }
+            });
+        }
+        readers.clear();
+        // What was read up to the first stretch that came short.
+        std::size_t total = 0;
+        for (const Part& part : parts) {
+            if (part.Error != 0) {
+                errno = part.Error;
+                return std::nullopt;
+            }
+            total += part.Read;
+            if (part.Read < part.Length)
+                break;
+        }
+        return total;
+    }
+#endif
+    const std::size_t read = std::fread(data, 1, size, file);
+    if (std::ferror(file))
+        return std::nullopt;
+    return read;
 }
 
 } // namespace
@@ -81,10 +148,11 @@ Result<SourceBytes> LoadSourceFile(const std::string& path)
     bytes.data_.reset(AllocateSource(static_cast<std::size_t>(size)));
     if (!bytes.data_)
         return Failure{std::string("there is not enough memory to hold it")};
-    // The file may have shrunk since its size was taken.
-    bytes.size_ = std::fread(bytes.data_.get(), 1, static_cast<std::size_t>(size), file.get());
-    if (std::ferror(file.get()))
+    errno = 0;
+    const auto read = ReadInto(file.get(), bytes.data_.get(), static_cast<std::size_t>(size));
+    if (!read)
         return Failure{filecalls::ErrnoText(errno)};
+    bytes.size_ = *read;
     return bytes;
 }
 

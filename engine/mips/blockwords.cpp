@@ -1,5 +1,6 @@
 #include "engine/mips/blockwords.h"
 
+#include "engine/common/shares.h"
 #include "engine/elf/sourcereader.h"
 #include "engine/mips/address.h"
 #include "engine/mips/callrewrite.h"
@@ -122,19 +123,61 @@ void AddStubs(BlockWords& block, SourceReader& reader, const ElfScanResult& scan
     block.Luis = std::move(plan.Luis);
 }
 
+// A stretch of a block's words, the unit of the pass for calls and jumps:
+// a merged block is one stretch of the whole text, and is cut up too.
+struct Stretch {
+    std::size_t Block = 0;
+    WordRange Words;
+};
+
+constexpr std::uint64_t StretchWords = std::uint64_t{1} << 16;
+
+std::vector<Stretch> StretchesOf(const BlockPlan& plan)
+{
+    std::vector<Stretch> stretches;
+    for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
+        const WordRange words = plan.Blocks[i].Words;
+        std::uint64_t first = words.First;
+        do {
+            const std::uint64_t end = words.End - first > StretchWords ? first + StretchWords : words.End;
+            stretches.push_back({i, {first, end}});
+            first = end;
+        } while (first < words.End);
+    }
+    return stretches;
+}
+
+// The calls and jumps of every block, the stretches shared out among threads
+// for a large text, each stretch's patches then joined in word order.
+void FindCallsAndJumps(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                       std::vector<BlockWords>& blocks)
+{
+    const std::vector<Stretch> stretches = StretchesOf(plan);
+    std::vector<std::vector<WordPatch>> found(stretches.size());
+    InShares(stretches.size(), ThreadsWorth(static_cast<std::size_t>(scan.Words()), StretchWords * 4),
+             [&](std::size_t first, std::size_t end) {
+                 for (std::size_t i = first; i < end; ++i)
+                     found[i] = CallsAndJumps(source, scan, stretches[i].Words);
+             });
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        auto& patches = blocks[stretches[i].Block].Patches;
+        if (patches.empty())
+            patches = std::move(found[i]);
+        else
+            patches.insert(patches.end(), found[i].begin(), found[i].end());
+    }
+}
+
 } // namespace
 
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                                       const BlockPlan& plan)
 {
     SourceReader reader(source);
-    std::vector<BlockWords> blocks;
-    blocks.reserve(plan.Blocks.size());
-    for (const auto& block : plan.Blocks) {
-        auto& words = blocks.emplace_back();
-        words.Code = block.Words;
-        words.Patches = CallsAndJumps(source, scan, block.Words);
-    }
+    std::vector<BlockWords> blocks(plan.Blocks.size());
+    for (std::size_t i = 0; i < plan.Blocks.size(); ++i)
+        blocks[i].Code = plan.Blocks[i].Words;
+    FindCallsAndJumps(source, scan, plan, blocks);
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
         const auto starts = FunctionStarts(scan);
