@@ -37,6 +37,16 @@ public:
         for (auto* sink : sinks_)
             sink->Take(piece);
     }
+    // The first sink, the destination where there is one, may keep the
+    // buffer; the others are given the bytes before.
+    void TakeOver(TextBuffer& piece) override
+    {
+        if (sinks_.empty())
+            return;
+        for (std::size_t i = 1; i < sinks_.size(); ++i)
+            sinks_[i]->Take(piece.View());
+        sinks_.front()->TakeOver(piece);
+    }
 
 private:
     std::vector<TextSink*> sinks_;

@@ -3,6 +3,8 @@
 // The services a run is given by its front end: where the listing lines go,
 // where the text goes besides the destination file, and the clock.
 
+#include "engine/common/textbuffer.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -28,6 +30,9 @@ class TextSink {
 public:
     virtual ~TextSink() = default;
     virtual void Take(std::string_view piece) = 0;
+    // The same for a piece whose buffer the sink may keep, leaving one of its
+    // own in its place, so that the bytes need not be copied.
+    virtual void TakeOver(TextBuffer& piece) { Take(piece.View()); }
     virtual void Finish() {}
 };
 

@@ -33,6 +33,8 @@ public:
     // turned into the code page. False once a write has failed; Commit()
     // then tells why.
     bool Write(std::string_view bytes, bool toCodePage = false) { return writer_->Write(bytes, toCodePage); }
+    // The same for a buffer that is queued itself; another comes back.
+    bool WriteOver(TextBuffer& bytes, bool toCodePage = false) { return writer_->WriteOver(bytes, toCodePage); }
     // Fails with the cause when the target could not be replaced.
     Result<void> Commit();
 

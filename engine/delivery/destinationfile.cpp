@@ -43,6 +43,12 @@ void DestinationFile::Take(std::string_view utf8)
         replacement_.Write(utf8, true);
 }
 
+void DestinationFile::TakeOver(TextBuffer& utf8)
+{
+    if (opened_)
+        replacement_.WriteOver(utf8, true);
+}
+
 void DestinationFile::WriteEncoded(std::string_view bytes)
 {
     if (opened_)

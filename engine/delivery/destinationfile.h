@@ -20,6 +20,7 @@ public:
 
     // Appends the UTF-8 text, converted.
     void Take(std::string_view utf8) override;
+    void TakeOver(TextBuffer& utf8) override;
 
     // Appends bytes that are in the code page already.
     void WriteEncoded(std::string_view bytes);

@@ -14,14 +14,28 @@ PieceWriter::~PieceWriter()
     Stop();
 }
 
+bool PieceWriter::WaitForRoom(std::unique_lock<std::mutex>& lock)
+{
+    // Two pieces in waiting are enough to keep the disk busy.
+    changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
+    return writeError_ == 0;
+}
+
+void PieceWriter::Queue(Piece piece)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        queued_.push_back(std::move(piece));
+    }
+    changed_.notify_all();
+}
+
 bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
 {
     Piece piece{{}, toCodePage};
     {
         std::unique_lock lock(mutex_);
-        // Two pieces in waiting are enough to keep the disk busy.
-        changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
-        if (writeError_ != 0)
+        if (!WaitForRoom(lock))
             return false;
         if (!spare_.empty()) {
             piece.Bytes = std::move(spare_.back());
@@ -29,20 +43,33 @@ bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
         }
     }
     // Copied while the writer thread goes on with the pieces before it.
-    piece.Bytes.assign(bytes);
+    piece.Bytes.Assign(bytes);
+    Queue(std::move(piece));
+    return true;
+}
+
+bool PieceWriter::WriteOver(TextBuffer& bytes, bool toCodePage)
+{
+    Piece piece{{}, toCodePage};
     {
-        const std::lock_guard lock(mutex_);
-        queued_.push_back(std::move(piece));
+        std::unique_lock lock(mutex_);
+        if (!WaitForRoom(lock))
+            return false;
+        if (!spare_.empty()) {
+            piece.Bytes = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
-    changed_.notify_all();
+    std::swap(piece.Bytes, bytes);
+    Queue(std::move(piece));
     return true;
 }
 
 bool PieceWriter::WritePiece(const Piece& piece) const
 {
     if (!piece.ToCodePage)
-        return output_(piece.Bytes);
-    return EncodeToCodePage(piece.Bytes, output_);
+        return output_(piece.Bytes.View());
+    return EncodeToCodePage(piece.Bytes.View(), output_);
 }
 
 void PieceWriter::WriteQueued()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/common/textbuffer.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,6 +31,9 @@ public:
     // Queues a copy of the bytes, to be written as they are or, for UTF-8
     // text, in the system's code page. False once a write has failed.
     bool Write(std::string_view bytes, bool toCodePage = false);
+    // The same without the copy: the piece's buffer is queued itself, and a
+    // written one (or an empty one) comes back in its place.
+    bool WriteOver(TextBuffer& bytes, bool toCodePage = false);
     // Waits until every queued piece is written; gives the errno of the first
     // failed write, or 0.
     int Stop();
@@ -40,13 +45,16 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     struct Piece {
-        std::string Bytes;
+        TextBuffer Bytes;
         bool ToCodePage = false;
     };
     bool WritePiece(const Piece& piece) const;
+    // Waits for room in the queue; false once a write has failed.
+    bool WaitForRoom(std::unique_lock<std::mutex>& lock);
+    void Queue(Piece piece);
 
     std::deque<Piece> queued_;
-    std::vector<std::string> spare_; // written buffers, kept for reuse
+    std::vector<TextBuffer> spare_; // written buffers, kept for reuse
     bool stopping_ = false;
     int writeError_ = 0;
     std::thread thread_;

@@ -14,7 +14,7 @@ namespace divevavavozo {
 // TextPieceSize as it grows, so that a large text is never held whole.
 class OutputText {
 public:
-    explicit OutputText(TextSink& sink) : sink_(sink), data_(std::make_unique_for_overwrite<char[]>(Capacity)) {}
+    explicit OutputText(TextSink& sink) : sink_(sink) { data_.Prepare(Capacity); }
 
     // Room for `count` bytes (at most MaxRoom) at the end, to be written and
     // then taken in with Advance(); it stays valid until the next Room or
@@ -23,7 +23,7 @@ public:
     {
         if (size_ + count > Capacity)
             PassOn();
-        return data_.get() + size_;
+        return data_.Data() + size_;
     }
 
     // Takes in `count` bytes written into the room. Pieces end only here,
@@ -59,16 +59,20 @@ public:
 private:
     static constexpr std::size_t Capacity = TextPieceSize + MaxRoom;
 
+    // The piece goes on with its buffer, and another comes back.
     void PassOn()
     {
-        if (size_ > 0)
-            sink_.Take({data_.get(), size_});
+        if (size_ > 0) {
+            data_.Resize(size_);
+            sink_.TakeOver(data_);
+            data_.Prepare(Capacity);
+        }
         passed_ += size_;
         size_ = 0;
     }
 
     TextSink& sink_;
-    std::unique_ptr<char[]> data_;
+    TextBuffer data_;
     std::size_t size_ = 0;
     std::uint64_t passed_ = 0;
 };
