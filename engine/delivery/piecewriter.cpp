@@ -3,6 +3,7 @@
 #include "engine/delivery/codepage.h"
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace divevavavozo {
@@ -14,54 +15,50 @@ PieceWriter::~PieceWriter()
     Stop();
 }
 
-bool PieceWriter::WaitForRoom(std::unique_lock<std::mutex>& lock)
+// A written buffer where there is one, once the queue has room; nothing
+// once a write has failed.
+std::optional<TextBuffer> PieceWriter::SpareWhenRoom()
 {
+    std::unique_lock lock(mutex_);
     // Two pieces in waiting are enough to keep the disk busy.
     changed_.wait(lock, [this] { return queued_.size() < 2 || writeError_ != 0; });
-    return writeError_ == 0;
+    if (writeError_ != 0)
+        return std::nullopt;
+    TextBuffer spare;
+    if (!spare_.empty()) {
+        spare = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    return spare;
 }
 
-void PieceWriter::Queue(Piece piece)
+void PieceWriter::Queue(TextBuffer bytes, bool toCodePage)
 {
     {
         const std::lock_guard lock(mutex_);
-        queued_.push_back(std::move(piece));
+        queued_.push_back({std::move(bytes), toCodePage});
     }
     changed_.notify_all();
 }
 
 bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
 {
-    Piece piece{{}, toCodePage};
-    {
-        std::unique_lock lock(mutex_);
-        if (!WaitForRoom(lock))
-            return false;
-        if (!spare_.empty()) {
-            piece.Bytes = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
+    auto buffer = SpareWhenRoom();
+    if (!buffer)
+        return false;
     // Copied while the writer thread goes on with the pieces before it.
-    piece.Bytes.Assign(bytes);
-    Queue(std::move(piece));
+    buffer->Assign(bytes);
+    Queue(std::move(*buffer), toCodePage);
     return true;
 }
 
 bool PieceWriter::WriteOver(TextBuffer& bytes, bool toCodePage)
 {
-    Piece piece{{}, toCodePage};
-    {
-        std::unique_lock lock(mutex_);
-        if (!WaitForRoom(lock))
-            return false;
-        if (!spare_.empty()) {
-            piece.Bytes = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
-    std::swap(piece.Bytes, bytes);
-    Queue(std::move(piece));
+    auto buffer = SpareWhenRoom();
+    if (!buffer)
+        return false;
+    std::swap(*buffer, bytes);
+    Queue(std::move(*buffer), toCodePage);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,9 +50,8 @@ private:
         bool ToCodePage = false;
     };
     bool WritePiece(const Piece& piece) const;
-    // Waits for room in the queue; false once a write has failed.
-    bool WaitForRoom(std::unique_lock<std::mutex>& lock);
-    void Queue(Piece piece);
+    std::optional<TextBuffer> SpareWhenRoom();
+    void Queue(TextBuffer bytes, bool toCodePage);
 
     std::deque<Piece> queued_;
     std::vector<TextBuffer> spare_; // written buffers, kept for reuse
