@@ -162,6 +162,11 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.TextReceiver);
     report.Blocks = WriteText(bytes, words, scan, plan, files, platform, rules, sinks);
+    // The text is complete, so it replaces the old file while the checks
+    // may still be going; a failure is told after their lines all the same.
+    Result<void> committed;
+    if (destination)
+        committed = destination->Commit();
     for (const auto& line : GrowthLines(plan, words))
         platform.Listing.AppendLine("'  " + line);
     if (checks.valid())
@@ -176,11 +181,9 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     ListAllRun(allRun, platform.Listing);
 
     report.Outcome = RunOutcome::Converted;
-    if (destination) {
-        if (auto committed = destination->Commit(); !committed) {
-            Report(platform.Listing, report.Problems, {Severity::Error, committed.Why()});
-            report.Outcome = RunOutcome::DestinationFailed;
-        }
+    if (!committed) {
+        Report(platform.Listing, report.Problems, {Severity::Error, committed.Why()});
+        report.Outcome = RunOutcome::DestinationFailed;
     }
     if (platform.TextReceiver)
         platform.TextReceiver->Finish();
