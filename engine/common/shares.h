@@ -16,9 +16,10 @@ inline std::size_t ThreadsWorth(std::size_t items, std::size_t itemsWorthAThread
     return std::clamp<std::size_t>(items / itemsWorthAThread, 1, std::min<std::size_t>(cores, 8));
 }
 
-// Calls work(first, end) for `threads` contiguous shares of [0, count), the
-// first on the caller's thread, so that each share's results keep their
-// place; the first exception of a share is thrown again once all are done.
+// Calls work(share, first, end) for `threads` contiguous shares of [0,
+// count), the first on the caller's thread, so that each share's results
+// keep their place; the first exception of a share is thrown again once all
+// are done.
 template <typename Work>
 void InShares(std::size_t count, std::size_t threads, const Work& work)
 {
@@ -26,7 +27,7 @@ void InShares(std::size_t count, std::size_t threads, const Work& work)
     std::vector<std::exception_ptr> failures(threads);
     const auto share = [&](std::size_t i) {
         try {
-            work(count * i / threads, count * (i + 1) / threads);
+            work(i, count * i / threads, count * (i + 1) / threads);
         } catch (...) {
             failures[i] = std::current_exception();
         }

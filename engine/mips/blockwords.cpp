@@ -155,7 +155,7 @@ void FindCallsAndJumps(std::span<const std::uint8_t> source, const ElfScanResult
     const std::vector<Stretch> stretches = StretchesOf(plan);
     std::vector<std::vector<WordPatch>> found(stretches.size());
     InShares(stretches.size(), ThreadsWorth(static_cast<std::size_t>(scan.Words()), StretchWords * 4),
-             [&](std::size_t first, std::size_t end) {
+             [&](std::size_t, std::size_t first, std::size_t end) {
                  for (std::size_t i = first; i < end; ++i)
                      found[i] = CallsAndJumps(source, scan, stretches[i].Words);
              });

@@ -4,12 +4,15 @@
 
 #include "engine/mips/placementchecks.h"
 
+#include "engine/common/shares.h"
 #include "engine/mips/sectionpages.h"
 
 #include <algorithm>
 #include <array>
 #include <deque>
 #include <initializer_list>
+#include <iterator>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -159,6 +162,11 @@ public:
 private:
     void MarkCodeInBlocks(const std::vector<Finding>& findings);
     void JudgeWords(const std::vector<Finding>& findings);
+    // The functions of findings [starts[first], starts[end]), one group of
+    // findings a function; their word lines go to `lines`.
+    void JudgeGroups(const std::vector<Finding>& findings, std::span<const std::size_t> starts, std::size_t first,
+                     std::size_t end, Diagnostics& lines);
+    void FindReachedSections(const std::vector<Finding>& findings);
     void JudgeBlockNames();
     void Propagate();
     void NameThoseThatFailThrough();
@@ -171,7 +179,7 @@ private:
     std::string TargetsOf(const Distinct& distinct, bool byFunction) const;
     // The sections a LUI finding concerns: those holding its exact address,
     // or those its reach overlaps.
-    const std::vector<const AllocatedSection*>& SectionsOf(const Finding& finding) const;
+    std::vector<const AllocatedSection*> SectionsOf(const Finding& finding) const;
     std::string ThroughPhrase(std::uint32_t function) const;
     std::string TargetName(Word target) const;
     std::string TargetText(const Finding& finding) const;
@@ -190,26 +198,30 @@ private:
     SectionPages pages_;
     std::vector<Judgement> judged_;
     PlacementReport report_;
-    // By upper half, as asked: an object may hold many sections.
-    mutable std::unordered_map<std::uint32_t, std::vector<const AllocatedSection*>> reached_;
-    mutable std::vector<const AllocatedSection*> holding_;
+    // By upper half, found before the words are judged, on several threads.
+    std::unordered_map<std::uint32_t, std::vector<const AllocatedSection*>> reached_;
 };
 
-const std::vector<const AllocatedSection*>& Judge::SectionsOf(const Finding& finding) const
+std::vector<const AllocatedSection*> Judge::SectionsOf(const Finding& finding) const
 {
-    if (finding.Exact) {
-        holding_.clear();
-        for (const auto& section : scan_.Sections) {
-            if (finding.Target.Value() - section.Address < section.Size)
-                holding_.push_back(&section);
-        }
-        return holding_;
+    if (!finding.Exact)
+        return reached_.at(finding.Target.Value() >> 16);
+    std::vector<const AllocatedSection*> holding;
+    for (const auto& section : scan_.Sections) {
+        if (finding.Target.Value() - section.Address < section.Size)
+            holding.push_back(&section);
     }
-    const std::uint32_t upper = finding.Target.Value() >> 16;
-    auto found = reached_.find(upper);
-    if (found == reached_.end())
-        found = reached_.emplace(upper, pages_.Reached(upper)).first;
-    return found->second;
+    return holding;
+}
+
+// An object may hold many sections, and many LUIs build the same upper half.
+void Judge::FindReachedSections(const std::vector<Finding>& findings)
+{
+    for (const auto& finding : findings) {
+        const std::uint32_t upper = finding.Target.Value() >> 16;
+        if (finding.Kind == FindingKind::SectionAddress && !finding.Exact && !reached_.contains(upper))
+            reached_.emplace(upper, pages_.Reached(upper));
+    }
 }
 
 bool Judge::InABlock(Word target) const
@@ -411,8 +423,32 @@ std::string Judge::ReasonOf(FindingKind kind, const Distinct& distinct) const
 }
 
 // Function by function, in address order: the first few words of each kind
-// by name, the rest counted.
+// by name, the rest counted. The functions are judged apart from each
+// other, so a text full of findings shares them out among threads.
 void Judge::JudgeWords(const std::vector<Finding>& findings)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        if (i == 0 || findings[i].Function != findings[i - 1].Function)
+            starts.push_back(i);
+    }
+    starts.push_back(findings.size());
+    const std::size_t groups = starts.size() - 1;
+    constexpr std::size_t FindingsWorthAThread = 4096;
+    std::vector<Diagnostics> lines(ThreadsWorth(findings.size(), FindingsWorthAThread));
+    InShares(groups, lines.size(), [&](std::size_t share, std::size_t first, std::size_t end) {
+        JudgeGroups(findings, starts, first, end, lines[share]);
+    });
+    std::size_t count = report_.Problems.size();
+    for (const auto& share : lines)
+        count += share.size();
+    report_.Problems.reserve(count);
+    for (auto& share : lines)
+        std::move(share.begin(), share.end(), std::back_inserter(report_.Problems));
+}
+
+void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const std::size_t> starts, std::size_t first,
+                        std::size_t end, Diagnostics& lines)
 {
     // The targets of one function by kind, each once, in the order met:
     // callees are told apart by a stamp each, the rest by sorting.
@@ -420,23 +456,24 @@ void Judge::JudgeWords(const std::vector<Finding>& findings)
     std::array<std::vector<std::pair<std::uint64_t, const Finding*>>, FindingKinds> others;
     std::array<std::uint64_t, FindingKinds> counts{};
     std::vector<std::uint64_t> stamps(owners_.Functions().size(), ~std::uint64_t{0});
-    std::uint64_t group = 0;
-    for (std::size_t first = 0; first < findings.size(); ++group) {
-        const std::uint32_t function = findings[first].Function;
-        std::size_t end = first;
+    lines.reserve(4 * (end - first));
+    for (std::uint64_t group = first; group < end; ++group) {
+        const std::size_t from = starts[group];
+        const std::size_t to = starts[group + 1];
+        const std::uint32_t function = findings[from].Function;
         bool setsUpGp = false;
-        while (end < findings.size() && findings[end].Function == function)
-            setsUpGp |= findings[end++].Kind == FindingKind::GlobalPointerSetup;
+        for (std::size_t i = from; i < to; ++i)
+            setsUpGp |= findings[i].Kind == FindingKind::GlobalPointerSetup;
         for (std::size_t kind = 0; kind < FindingKinds; ++kind) {
             distinct[kind].clear();
             others[kind].clear();
             counts[kind] = 0;
         }
-        for (std::size_t i = first; i < end; ++i) {
+        for (std::size_t i = from; i < to; ++i) {
             const Finding& finding = findings[i];
             const auto kind = static_cast<std::size_t>(finding.Kind);
             if (counts[kind] < NamedPerKind)
-                report_.Problems.push_back(WordLine(finding, setsUpGp));
+                lines.push_back(WordLine(finding, setsUpGp));
             counts[kind] += 1 + std::uint64_t{finding.Repeats};
             const std::uint64_t key = TargetKey(finding);
             if (key < stamps.size() && finding.Kind != FindingKind::SectionAddress &&
@@ -458,9 +495,8 @@ void Judge::JudgeWords(const std::vector<Finding>& findings)
             more.Kind = Kinds[kind].Name;
             if (function != CodeOwners::None)
                 more.Function = Name(function);
-            report_.Problems.push_back(std::move(more));
+            lines.push_back(std::move(more));
         }
-        first = end;
         if (function == CodeOwners::None)
             continue;
         // A reason for each kind, naming its targets once each, the first met first.
@@ -654,11 +690,7 @@ PlacementReport Judge::Give()
         findings = &sorted;
     }
     MarkCodeInBlocks(*findings);
-    // Four lines or so a function with findings: the room made once.
-    std::size_t groups = 0;
-    for (std::size_t i = 0; i < findings->size(); ++i)
-        groups += i == 0 || (*findings)[i].Function != (*findings)[i - 1].Function;
-    report_.Problems.reserve(4 * groups + found_.Other.size() + 16);
+    FindReachedSections(*findings);
     JudgeWords(*findings);
     for (const auto& other : found_.Other)
         report_.Problems.push_back(other);
