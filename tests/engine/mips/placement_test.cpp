@@ -576,6 +576,40 @@ TEST(FatalWarnings, DeliverNothing)
     EXPECT_TRUE(report.Functions[1].Runs);
 }
 
+// Thousands of functions are judged in shares on several threads: each
+// function's lines stay together and in order, as one thread gives them.
+TEST(Placement, ManyFunctionsKeepTheirLinesInOrder)
+{
+    constexpr std::uint32_t Functions = 3000;
+    constexpr std::uint32_t Calls = 4; // three named, one counted
+    constexpr std::uint32_t Size = 4 * (2 * Calls + 2);
+    const auto name = [](std::uint32_t i) { return "f" + std::to_string(i % Functions); };
+    std::vector<std::uint32_t> words;
+    for (std::uint32_t i = 0; i < Functions; ++i) {
+        for (std::uint32_t k = 1; k <= Calls; ++k)
+            words.insert(words.end(), {Jal(Text + Size * ((i + k) % Functions)), Nop});
+        words.insert(words.end(), {0x03E00008, Nop});
+    }
+    ElfWriter writer;
+    writer.Text(Text, words);
+    for (std::uint32_t i = 0; i < Functions; ++i)
+        writer.Function(name(i), Text + Size * i);
+    const auto converted = Convert(writer.Build(), Join, "demo");
+    ASSERT_EQ(converted.Report.Outcome, RunOutcome::Converted);
+
+    std::vector<std::string> expected;
+    for (std::uint32_t i = 0; i < Functions; ++i) {
+        for (std::uint32_t k = 1; k < Calls; ++k)
+            expected.push_back(name(i) + " calls " + name(i + k) + " (");
+        expected.push_back("and 1 more calls into other blocks in " + name(i));
+    }
+    const Diagnostics& problems = converted.Report.Problems;
+    ASSERT_EQ(problems.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(problems[i].Text.starts_with(expected[i])) << i << ": " << problems[i].Text;
+    EXPECT_EQ(problems.back().Functions.size(), Functions);
+}
+
 // A helper that opens a block changes nothing at run time: a note, which
 // stops nothing.
 TEST(FatalWarnings, NotesLetTheRunThrough)
