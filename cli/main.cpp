@@ -67,8 +67,10 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     if (!options.Listing || messages.Json())
         messages.PrintProblems(report, options.Quiet);
     if (options.ListFunctions) {
+        std::string lines;
         for (const auto& verdict : report.Functions)
-            stdoutText.Take(cli::FunctionLine(verdict) + "\n");
+            lines += cli::FunctionLine(verdict) + "\n";
+        stdoutText.Take(lines);
     }
     if (!stdoutText.Flush()) {
         messages.Print({Severity::Error, "cannot write the text to standard output"});

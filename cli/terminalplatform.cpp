@@ -59,13 +59,19 @@ void StderrListing::Flush()
 void StdoutText::Take(std::string_view utf8)
 {
     if (!failed_)
-        failed_ = !WriteEncoded(stdout, utf8);
+        failed_ = !writer_.Write(utf8, true);
+}
+
+void StdoutText::TakeOver(TextBuffer& utf8)
+{
+    if (!failed_)
+        failed_ = !writer_.WriteOver(utf8, true);
 }
 
 bool StdoutText::Flush()
 {
     if (!failed_)
-        failed_ = std::fflush(stdout) != 0;
+        failed_ = writer_.Stop() != 0 || std::fflush(stdout) != 0;
     return !failed_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/common/platform.h"
+#include "engine/delivery/piecewriter.h"
 
 #include <cstdio>
 #include <ctime>
@@ -32,11 +33,17 @@ private:
 class StdoutText final : public TextSink {
 public:
     void Take(std::string_view utf8) override;
-    // Writes out what is buffered; true when every piece reached the stream.
+    void TakeOver(TextBuffer& utf8) override;
+    // Writes out what is queued; true when every piece reached the stream.
     bool Flush();
 
 private:
     bool failed_ = false;
+    // On a thread of its own, as a destination file is: a large text is
+    // written while the next piece is made.
+    PieceWriter writer_{[](std::string_view bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    }};
 };
 
 // A fixed moment shown in UTC (SOURCE_DATE_EPOCH, for reproducible builds),

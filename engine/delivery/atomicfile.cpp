@@ -135,6 +135,7 @@ Result<void> AtomicFileReplacement::Commit()
     // A device or a pipe has no disk to wait for.
     if (done && !inPlace_ && !filecalls::Sync(fd_))
         done = ErrnoFailure(errno);
+    const InterruptsWait naming;
     // Named only now, so that an interruption until here leaves nothing.
     if (done && !inPlace_ && temporary_.empty())
         done = Name([this](const std::filesystem::path& temporary) { return filecalls::GiveName(fd_, temporary); });
@@ -153,6 +154,7 @@ Result<void> AtomicFileReplacement::Commit()
 
 Result<void> AtomicFileReplacement::Name(const std::function<bool(const std::filesystem::path&)>& make)
 {
+    const InterruptsWait naming;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto temporary = TemporaryBeside(target_);
         removedOnInterrupt_.Hold(temporary);

@@ -1,11 +1,13 @@
 #include "engine/delivery/interruptcleanup.h"
 
 #ifndef _WIN32
-#include <atomic>
-#include <climits>
 #include <csignal>
-#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -16,98 +18,108 @@ namespace divevavavozo {
 void InstallInterruptCleanup() {}
 void RemovedOnInterrupt::Hold(const std::filesystem::path&) {}
 void RemovedOnInterrupt::Release() {}
+InterruptsWait::InterruptsWait() {}
+InterruptsWait::~InterruptsWait() {}
 
 #else
 
 namespace {
 
-// The handler may interrupt any thread, even one changing a slot, so a slot
-// is read like a sequence lock: its version is odd while its path changes,
-// and a path read under two equal even versions is whole. Everything is
-// lock-free atomics, which a signal handler may touch.
-struct Slot {
-    std::atomic<bool> Taken{false};
-    std::atomic<unsigned> Version{0};
-    std::atomic<char> Path[PATH_MAX]{};
-};
-static_assert(std::atomic<char>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
-
-constexpr int SlotCount = 8;
-Slot slots[SlotCount];
-
-void RemoveHeldFiles()
+// The held paths, by slot; an empty one is free. The thread that takes a
+// signal removes them under the same lock that a file's naming and renaming
+// hold, so that it never runs between those steps, whichever thread takes
+// them.
+std::recursive_mutex& HeldLock()
 {
-    for (auto& slot : slots) {
-        const unsigned before = slot.Version.load(std::memory_order_acquire);
-        if (before % 2 != 0)
-            continue;
-        char path[PATH_MAX];
-        for (std::size_t i = 0; i < PATH_MAX; ++i)
-            path[i] = slot.Path[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (slot.Version.load(std::memory_order_relaxed) == before && path[0] != '\0')
-            ::unlink(path);
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::vector<std::string>& HeldPaths()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+[[noreturn]] void RemoveHeldFilesAndEnd(int signal)
+{
+    HeldLock().lock(); // for good: the program ends here
+    for (const auto& path : HeldPaths()) {
+        if (!path.empty())
+            ::unlink(path.c_str());
     }
-}
-
-extern "C" void RemoveHeldFilesAndEnd(int signal)
-{
-    RemoveHeldFiles();
-    // Pending until the handler returns, then it ends the program as usual.
+    // Unblocked on this thread only, it ends the program as usual.
     std::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     std::raise(signal);
-}
-
-// Writes the path of a slot that this thread has taken.
-void Store(Slot& slot, const char* path, std::size_t length)
-{
-    slot.Version.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (std::size_t i = 0; i < length; ++i)
-        slot.Path[i].store(path[i], std::memory_order_relaxed);
-    slot.Path[length].store('\0', std::memory_order_relaxed);
-    slot.Version.fetch_add(1, std::memory_order_release);
+    ::_exit(128 + signal);
 }
 
 } // namespace
 
 void InstallInterruptCleanup()
 {
-    struct sigaction action {};
-    action.sa_handler = RemoveHeldFilesAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&action.sa_mask, signal);
+    sigset_t caught;
+    sigemptyset(&caught);
+    bool any = false;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction earlier {};
-        if (::sigaction(signal, nullptr, &earlier) == 0 && earlier.sa_handler != SIG_IGN)
-            ::sigaction(signal, &action, nullptr);
+        if (::sigaction(signal, nullptr, &earlier) == 0 && earlier.sa_handler != SIG_IGN) {
+            sigaddset(&caught, signal);
+            any = true;
+        }
     }
+    if (!any)
+        return;
+    // Blocked before any other thread starts, so that every thread inherits
+    // the mask and the signals wait for the one thread that takes them, where
+    // ordinary code may run: no thread is ever cut short inside a step.
+    ::pthread_sigmask(SIG_BLOCK, &caught, nullptr);
+    std::thread([caught] {
+        for (;;) {
+            int signal = 0;
+            if (::sigwait(&caught, &signal) == 0)
+                RemoveHeldFilesAndEnd(signal);
+        }
+    }).detach();
 }
 
 void RemovedOnInterrupt::Hold(const std::filesystem::path& path)
 {
+    const std::lock_guard lock(HeldLock());
     Release();
-    const std::size_t length = std::strlen(path.c_str());
-    if (length >= PATH_MAX)
-        return;
-    for (int i = 0; i < SlotCount; ++i) {
-        bool taken = false;
-        if (slots[i].Taken.compare_exchange_strong(taken, true)) {
-            Store(slots[i], path.c_str(), length);
-            slot_ = i;
+    auto& paths = HeldPaths();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].empty()) {
+            paths[i] = path.string();
+            slot_ = static_cast<int>(i);
             return;
         }
     }
+    paths.push_back(path.string());
+    slot_ = static_cast<int>(paths.size() - 1);
 }
 
 void RemovedOnInterrupt::Release()
 {
+    const std::lock_guard lock(HeldLock());
     if (slot_ < 0)
         return;
-    Store(slots[slot_], "", 0);
-    slots[slot_].Taken.store(false, std::memory_order_release);
+    HeldPaths()[static_cast<std::size_t>(slot_)].clear();
     slot_ = -1;
+}
+
+InterruptsWait::InterruptsWait()
+{
+    HeldLock().lock();
+}
+
+InterruptsWait::~InterruptsWait()
+{
+    HeldLock().unlock();
 }
 
 #endif

@@ -7,14 +7,15 @@ namespace divevavavozo {
 // Makes SIGINT, SIGTERM and SIGHUP remove every file held by a
 // RemovedOnInterrupt before they end the program as they would have (its
 // status is then 128 plus the signal's number). A signal the program was
-// started with ignored stays ignored. Each front end calls it once, first.
+// started with ignored stays ignored. Each front end calls it once, first,
+// before it starts any thread: the signals are then taken by a thread of
+// their own.
 // On Windows it does nothing: Ctrl+C is handled on a thread of its own, which
 // cannot delete the temporary file while the writer holds it open unshared.
 void InstallInterruptCleanup();
 
 // While it holds a path, an interrupting signal removes that file before the
-// program ends. Only the few paths of the files being replaced fit: a path
-// longer than PATH_MAX, or one beyond the table, is not held.
+// program ends.
 class RemovedOnInterrupt {
 public:
     RemovedOnInterrupt() = default;
@@ -28,6 +29,18 @@ public:
 
 private:
     int slot_ = -1;
+};
+
+// While one lives, an interrupting signal waits: a file's naming and its
+// renaming happen under one, so that the cleanup never falls between the
+// path being held and the file being made, nor between the rename and the
+// path's release.
+class InterruptsWait {
+public:
+    InterruptsWait();
+    ~InterruptsWait();
+    InterruptsWait(const InterruptsWait&) = delete;
+    InterruptsWait& operator=(const InterruptsWait&) = delete;
 };
 
 } // namespace divevavavozo
