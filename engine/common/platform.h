@@ -4,6 +4,8 @@
 // where the text goes besides the destination file, and the clock.
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace divevavavozo {
@@ -23,12 +25,22 @@ public:
 };
 
 // Takes the BASIC text (UTF-8) in order, piece by piece; Finish() says it is
-// complete. A run that refuses its source hands it nothing.
+// complete. A run that refuses its source hands it nothing. A piece never
+// parts a character or a line end. Beside the text the sink is told where
+// its blocks lie, for a sink that puts them into a program as they come.
 class TextSink {
 public:
     virtual ~TextSink() = default;
     virtual void Take(std::string_view piece) = 0;
     virtual void Finish() {}
+    // Before any of the text: the names of its blocks, in order.
+    virtual void BlockNames(std::span<const std::string_view> /*names*/) {}
+    // Where the block of that index starts in the text (a count of bytes
+    // from the text's first), told before the piece that holds that byte.
+    virtual void BlockStarts(std::size_t /*index*/, std::uint64_t /*at*/) {}
+    // Where it ends, without its last line's line end, told before any piece
+    // that holds a byte after it.
+    virtual void BlockEnds(std::size_t /*index*/, std::uint64_t /*at*/) {}
 };
 
 struct DateTime {
