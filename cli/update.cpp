@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <span>
 
 namespace divevavavozo::cli {
@@ -50,7 +51,9 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     for (const auto& source : options.Sources) {
         RunReport report = ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, {listing, &update, clock}, rules);
         converted = converted && report.Outcome == RunOutcome::Converted;
-        problems.insert(problems.end(), report.Problems.begin(), report.Problems.end());
+        // Moved, not copied: a large object gives tens of thousands of warnings.
+        problems.insert(problems.end(), std::make_move_iterator(report.Problems.begin()),
+                        std::make_move_iterator(report.Problems.end()));
     }
 
     std::vector<std::string> done;
