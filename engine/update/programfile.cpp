@@ -11,6 +11,11 @@ namespace divevavavozo {
 
 namespace {
 
+// Most reads of an update are short and a little past the one before: the
+// stretch between two replaced blocks, the first line of the next one. They
+// are served from one read of what lies ahead, not a call each.
+constexpr std::size_t ReadAhead = std::size_t{4} << 10;
+
 // As large as an object may be; a BASIC program is far smaller.
 constexpr std::uint64_t MaxProgramSize = 0x7FFFFFFF;
 
@@ -52,6 +57,26 @@ Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<cons
 }
 
 bool ProgramFile::Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const
+{
+    if (length > ReadAhead)
+        return ReadFile(at, length, sink);
+    if (at < aheadStart_ || at + length > aheadStart_ + ahead_.size()) {
+        ahead_.clear();
+        aheadStart_ = at;
+        const std::size_t rest = blocks_.Size - std::min(at, blocks_.Size);
+        const bool read = ReadFile(at, std::max(length, std::min(ReadAhead, rest)), [this](std::string_view piece) {
+            ahead_.append(piece);
+            return true;
+        });
+        if (!read) {
+            ahead_.clear();
+            return false;
+        }
+    }
+    return sink(std::string_view(ahead_).substr(at - aheadStart_, length));
+}
+
+bool ProgramFile::ReadFile(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const
 {
     const bool read = locked_.ReadAt(at, length, buffer_, [&](std::string_view piece) {
         errno = 0;

@@ -46,10 +46,15 @@ private:
         : program_(std::move(program)), locked_(std::move(locked)), blocks_(std::move(blocks))
     {
     }
+    // Straight from the file.
+    bool ReadFile(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const;
+
     std::string program_;
     LockedFile locked_;
     BasicBlocks blocks_;
     mutable std::string buffer_; // for the pieces read
+    mutable std::string ahead_;  // the bytes from aheadStart_ on, read ahead
+    mutable std::size_t aheadStart_ = 0;
     mutable int readError_ = 0;
 };
 
