@@ -46,7 +46,7 @@ Result<std::vector<std::string>> StreamedUpdate::Conclude()
 {
     if (taker_.Stop() != 0)
         throw std::bad_alloc();
-    StartWriting(true);
+    StartWriting(/*everyRunIsOver=*/true);
     if (failure_)
         return *failure_;
     WriteNeeded();
@@ -65,7 +65,7 @@ bool StreamedUpdate::Arrive(std::string_view bytes)
     try {
         const std::uint64_t from = placed_;
         const std::uint64_t to = from + bytes.size();
-        StartWriting(false);
+        StartWriting(/*everyRunIsOver=*/false);
         WriteNeeded();
         for (Extent block = Told(arriving_); block.Start < to; block = Told(++arriving_)) {
             const std::uint64_t start = std::max(block.Start, from);
@@ -85,18 +85,20 @@ bool StreamedUpdate::Arrive(std::string_view bytes)
     }
 }
 
-void StreamedUpdate::StartWriting(bool waitForProgram)
+// Once every run told its names and the program is open; when every run is
+// over, the names told are all there are, and the program is waited for.
+void StreamedUpdate::StartWriting(bool everyRunIsOver)
 {
     if (writer_ || failure_)
         return;
     std::vector<std::string> names;
     {
         const std::lock_guard lock(told_);
-        if (runsTold_ < runs_)
+        if (runsTold_ < runs_ && !everyRunIsOver)
             return;
         names = names_;
     }
-    if (!waitForProgram && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!everyRunIsOver && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     auto opened = opening_.get();
     if (!opened) {

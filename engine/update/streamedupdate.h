@@ -40,8 +40,8 @@ public:
     // Once every run converted its source: replaces the program atomically
     // when its bytes change, and gives what was done, block by block, then
     // for the file. When it fails (with the message to show, and the
-    // program's line where there is one), the program is kept as it was. An
-    // update dropped without it writes nothing.
+    // program's line where there is one), the program is kept as it was; so
+    // it is when the update is dropped without this.
     Result<std::vector<std::string>> Conclude();
 
 private:
@@ -53,7 +53,7 @@ private:
 
     // On the thread that takes the texts.
     bool Arrive(std::string_view bytes);
-    void StartWriting(bool waitForProgram);
+    void StartWriting(bool everyRunIsOver);
     void Place(std::size_t block, std::string_view bytes);
     void WriteNeeded();
     Extent Told(std::size_t block) const;
