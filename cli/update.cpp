@@ -3,56 +3,19 @@
 #include "cli/messages.h"
 #include "cli/terminalplatform.h"
 #include "engine/delivery/destinationname.h"
-#include "engine/delivery/largebuffer.h"
-#include "engine/delivery/piecewriter.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/update/programfile.h"
+#include "engine/update/streamedupdate.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <span>
-#include <memory>
-#include <new>
 
 namespace divevavavozo::cli {
 
 namespace {
-
-// The conversion's text kept whole, in place of a clipboard. It is copied
-// into its memory on a thread of its own, so that the conversion does not
-// wait for that memory's first use.
-class CollectedText final : public TextSink {
-public:
-    void Take(std::string_view piece) override
-    {
-        if (!copier_.Write(piece))
-            throw std::bad_alloc();
-    }
-    // Once the conversion is over.
-    std::string_view Text()
-    {
-        if (copier_.Stop() != 0)
-            throw std::bad_alloc();
-        return text_.View();
-    }
-
-private:
-    LargeBuffer text_;
-    PieceWriter copier_{[this](std::string_view bytes) {
-        if (text_.Append(bytes))
-            return true;
-        errno = ENOMEM;
-        return false;
-    }};
-};
-
-// One source converted: its report and its text, which the blocks point into.
-struct Conversion {
-    RunReport Report;
-    CollectedText Text;
-};
 
 // A refusal that names a line of the program, as a compiler gives it: at
 // the program's line ("game.bas:12: error: ...").
@@ -80,33 +43,23 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
         sourceFiles.push_back(SourceFile(source));
 
     // Read and taken apart while the sources are converted.
-    auto program = std::async(std::launch::async, ProgramFile::Open, std::cref(options.Program),
-                              std::span<const std::filesystem::path>(sourceFiles));
-
-    std::vector<std::unique_ptr<Conversion>> conversions;
-    std::vector<NewBlock> blocks;
+    StreamedUpdate update(std::async(std::launch::async, ProgramFile::Open, std::cref(options.Program),
+                                     std::span<const std::filesystem::path>(sourceFiles)),
+                          options.Sources.size());
+    Diagnostics problems;
     bool converted = true;
     for (const auto& source : options.Sources) {
-        auto& conversion = *conversions.emplace_back(std::make_unique<Conversion>());
-        conversion.Report =
-            ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, {listing, &conversion.Text, clock}, rules);
-        if (conversion.Report.Outcome != RunOutcome::Converted) {
-            converted = false;
-            continue;
-        }
-        const std::string_view text = conversion.Text.Text();
-        for (const auto& block : conversion.Report.Blocks)
-            blocks.push_back({block.Name, text.substr(block.Start, block.End - block.Start)});
+        RunReport report = ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, {listing, &update, clock}, rules);
+        converted = converted && report.Outcome == RunOutcome::Converted;
+        // Moved, not copied: a large object gives tens of thousands of warnings.
+        problems.insert(problems.end(), std::make_move_iterator(report.Problems.begin()),
+                        std::make_move_iterator(report.Problems.end()));
     }
 
-    Diagnostics problems;
-    for (const auto& conversion : conversions)
-        problems.insert(problems.end(), conversion->Report.Problems.begin(), conversion->Report.Problems.end());
     std::vector<std::string> done;
     // A program is told about only once the sources converted.
-    auto opened = program.get();
     if (converted) {
-        auto updated = opened ? opened->Update(blocks) : Result<std::vector<std::string>>(opened.Error());
+        auto updated = update.Conclude();
         if (updated)
             done = std::move(*updated);
         else

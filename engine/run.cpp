@@ -47,6 +47,21 @@ public:
             sinks_[i]->Take(piece.View());
         sinks_.front()->TakeOver(piece);
     }
+    void BlockNames(std::span<const std::string_view> names) override
+    {
+        for (auto* sink : sinks_)
+            sink->BlockNames(names);
+    }
+    void BlockStarts(std::size_t index, std::uint64_t at) override
+    {
+        for (auto* sink : sinks_)
+            sink->BlockStarts(index, at);
+    }
+    void BlockEnds(std::size_t index, std::uint64_t at) override
+    {
+        for (auto* sink : sinks_)
+            sink->BlockEnds(index, at);
+    }
 
 private:
     std::vector<TextSink*> sinks_;
@@ -124,12 +139,17 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
     listing.AppendLine("");
 }
 
-// Writes the text into the sinks and the listing; gives where its blocks lie.
-std::vector<TextBlock> WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> words,
-                                 const ElfScanResult& scan, const BlockPlan& plan, const ChosenFiles& files,
-                                 const Platform& platform, const RunRules& rules, TextSink& sinks)
+// Writes the text into the sinks and the listing.
+void WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> words, const ElfScanResult& scan,
+               const BlockPlan& plan, const ChosenFiles& files, const Platform& platform, const RunRules& rules,
+               TextSink& sinks)
 {
     ListingPane& listing = platform.Listing;
+    std::vector<std::string_view> names;
+    names.reserve(plan.Blocks.size());
+    for (const auto& block : plan.Blocks)
+        names.push_back(block.Name);
+    sinks.BlockNames(names);
     OutputText output(sinks);
     const std::string stamp = StampLine(files.BaseName, platform.Time.Now());
     output.Append(stamp);
@@ -138,15 +158,10 @@ std::vector<TextBlock> WriteText(std::span<const std::uint8_t> bytes, std::span<
     if (rules.UpdatedProgram.empty())
         listing.AppendLine(stamp);
     listing.AppendLine("'");
-    const auto extents = WriteBlocks(bytes, scan, plan, words, listing, output);
+    WriteBlocks(bytes, scan, plan, words, listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
-    std::vector<TextBlock> blocks;
-    blocks.reserve(extents.size());
-    for (std::size_t i = 0; i < extents.size(); ++i)
-        blocks.push_back({plan.Blocks[i].Name, extents[i].Start, extents[i].End});
-    return blocks;
 }
 
 // The text to the listing, the destination and the platform's sink; the
@@ -161,7 +176,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     if (!files.DestinationPath.empty())
         sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
     sinks.Add(platform.TextReceiver);
-    report.Blocks = WriteText(bytes, words, scan, plan, files, platform, rules, sinks);
+    WriteText(bytes, words, scan, plan, files, platform, rules, sinks);
     // The text is complete, so it replaces the old file while the checks
     // may still be going; a failure is told after their lines all the same.
     Result<void> committed;

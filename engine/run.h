@@ -43,19 +43,10 @@ struct RunRules {
     std::string UpdatedProgram = {};
 };
 
-// A block of the delivered text: its name, and where it lies in the text
-// (UTF-8, CR LF), from its header line to the end of its "End CFunction".
-struct TextBlock {
-    std::string Name;
-    std::uint64_t Start = 0;
-    std::uint64_t End = 0;
-};
-
 struct RunReport {
     RunOutcome Outcome = RunOutcome::NoSource;
-    Diagnostics Problems = {};        // every warning and error, also shown in the listing
-    Verdicts Functions = {};          // what runs where it is loaded, when the source was converted
-    std::vector<TextBlock> Blocks = {}; // in text order, once the text was delivered
+    Diagnostics Problems = {}; // every warning and error, also shown in the listing
+    Verdicts Functions = {};   // what runs where it is loaded, when the source was converted
 };
 
 // Converts the chosen source into BASIC text and delivers it to the listing,

@@ -1,18 +1,23 @@
 // Puts fuzzed blocks into a fuzzed BASIC program. Beyond the sanitizers'
 // findings it checks what every update must keep: the new blocks are found
 // again with their bytes, the gaps between the blocks and the blocks left
-// alone are kept byte for byte, every block gets one message, and a second
-// update with the same blocks changes nothing.
+// alone are kept byte for byte, every block gets one message, a second
+// update with the same blocks changes nothing, and the program written while
+// the blocks' texts arrive in pieces is the same, judged the same.
 
 #include "fuzz/require.h"
 #include "engine/update/basicblocks.h"
+#include "engine/update/blockbytes.h"
 #include "engine/update/programupdate.h"
+#include "engine/update/splicewriter.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,8 +96,50 @@ void CheckPieces(std::string_view program, std::size_t pieceSize)
             "pieces change the program's line ends");
 }
 
+// The text in pieces of about `size`, as a run hands it over: none parts a
+// CR LF.
+template <typename Take>
+void InPieces(std::string_view text, std::size_t size, const Take& take)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.size(), at + size);
+        if (end < text.size() && text[end - 1] == '\r' && text[end] == '\n')
+            ++end;
+        take(text.substr(at, end - at));
+        at = end;
+    }
+}
+
+void CheckStreamed(std::string_view program, const BasicBlocks& old, const BlockUpdate& update,
+                   const std::vector<NewBlock>& blocks, std::string_view updated, std::size_t pieceSize)
+{
+    const ProgramText bytes(program);
+    std::string streamed;
+    SpliceWriter writer(update, bytes, [&streamed](std::string_view piece) {
+        streamed.append(piece);
+        return true;
+    });
+    while (const auto block = writer.NextBlock()) {
+        const std::string_view text = blocks[*block].Text;
+        const std::size_t replaced = update.Replaces[*block];
+        std::optional<BlockComparison> comparison;
+        if (replaced != BlockLayout::Added)
+            comparison.emplace(bytes, old.Blocks[replaced], update.LineEnd);
+        InPieces(text, pieceSize, [&](std::string_view piece) {
+            writer.WriteText(piece);
+            if (comparison)
+                comparison->Feed(piece);
+        });
+        if (comparison) {
+            Require(comparison->Same() == SameBytes(text, update.LineEnd, bytes, old.Blocks[replaced]),
+                    "a block compared in pieces is judged otherwise");
+        }
+    }
+    Require(writer.Going() && streamed == updated, "the program written in pieces differs");
+}
+
 void CheckUpdate(std::string_view program, const std::vector<std::string>& names,
-                 const std::vector<std::string>& texts)
+                 const std::vector<std::string>& texts, std::size_t pieceSize)
 {
     std::vector<NewBlock> blocks;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -104,6 +151,7 @@ void CheckUpdate(std::string_view program, const std::vector<std::string>& names
     Require(static_cast<bool>(old), "an updated program could not be taken apart");
     const std::string updated = UpdatedProgram(*update, program, blocks);
     Require(update->Changed == (updated != program), "Changed does not say whether the bytes changed");
+    CheckStreamed(program, *old, *update, blocks, updated, pieceSize);
 
     const auto found = FindBlocks(updated);
     Require(static_cast<bool>(found), "the updated program cannot be taken apart");
@@ -160,6 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto pieceSize = provider.ConsumeIntegralInRange<std::size_t>(1, 64);
     const std::string program = provider.ConsumeRemainingBytesAsString();
     CheckPieces(program, pieceSize);
-    CheckUpdate(program, names, texts);
+    CheckUpdate(program, names, texts, pieceSize);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "engine/common/textbuffer.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace divevavavozo {
@@ -25,7 +27,9 @@ public:
 };
 
 // Takes the BASIC text (UTF-8) in order, piece by piece; Finish() says it is
-// complete. A run that refuses its source hands it nothing.
+// complete. A run that refuses its source hands it nothing. A piece never
+// parts a character or a line end. Beside the text the sink is told where
+// its blocks lie, for a sink that puts them into a program as they come.
 class TextSink {
 public:
     virtual ~TextSink() = default;
@@ -34,6 +38,14 @@ public:
     // own in its place, so that the bytes need not be copied.
     virtual void TakeOver(TextBuffer& piece) { Take(piece.View()); }
     virtual void Finish() {}
+    // Before any of the text: the names of its blocks, in order.
+    virtual void BlockNames(std::span<const std::string_view> /*names*/) {}
+    // Where the block of that index starts in the text (a count of bytes
+    // from the text's first), told before the piece that holds that byte.
+    virtual void BlockStarts(std::size_t /*index*/, std::uint64_t /*at*/) {}
+    // Where it ends, without its last line's line end, told before any piece
+    // that holds a byte after it.
+    virtual void BlockEnds(std::size_t /*index*/, std::uint64_t /*at*/) {}
 };
 
 struct DateTime {

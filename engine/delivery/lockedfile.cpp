@@ -142,7 +142,10 @@ void LockedFile::BeforeReplacing()
 
 namespace {
 
-constexpr std::size_t PieceSize = std::size_t{1} << 20;
+// Small enough to stay in the processor's cache while a piece is taken apart:
+// in pieces of 1 MiB a large program was read several times slower while a
+// conversion ran beside the reading.
+constexpr std::size_t PieceSize = std::size_t{128} << 10;
 
 // At most `size` bytes from `at`, or from where the file stands.
 long long ReadSome(int fd, char* into, std::size_t size, std::optional<std::uint64_t> at)

@@ -54,6 +54,9 @@ public:
     // The bytes taken in so far, passed on or not.
     std::uint64_t Length() const { return passed_ + size_; }
 
+    // Where the notices go that travel beside the text.
+    TextSink& Sink() const { return sink_; }
+
     static constexpr std::size_t MaxRoom = 4096;
 
 private:

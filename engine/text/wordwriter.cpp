@@ -17,7 +17,7 @@ public:
     {
     }
 
-    TextExtent Write(const Block& block, const BlockWords& words);
+    void Write(std::size_t index, const Block& block, const BlockWords& words);
     // The "'" line between two blocks.
     void Separate();
 
@@ -33,12 +33,11 @@ private:
     const WordPatch* patchesEnd_ = nullptr;
 };
 
-TextExtent WordWriter::Write(const Block& block, const BlockWords& words)
+void WordWriter::Write(std::size_t index, const Block& block, const BlockWords& words)
 {
     patch_ = words.Patches.data();
     patchesEnd_ = patch_ + words.Patches.size();
-    TextExtent extent;
-    extent.Start = output_.Length() + LineBreak.size();
+    output_.Sink().BlockStarts(index, output_.Length() + LineBreak.size());
     lines_.OpenBlock(block.Name, block.Offset);
     std::uint64_t word = words.Code.First;
     for (const auto& mark : block.Marks) {
@@ -51,8 +50,7 @@ TextExtent WordWriter::Write(const Block& block, const BlockWords& words)
     WriteCode({word, words.Code.End});
     WriteWords(words.Appended);
     lines_.CloseBlock();
-    extent.End = output_.Length();
-    return extent;
+    output_.Sink().BlockEnds(index, output_.Length());
 }
 
 void WordWriter::Separate()
@@ -87,20 +85,16 @@ void WordWriter::WriteWords(std::span<const Word> words)
 
 } // namespace
 
-std::vector<TextExtent> WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                    const BlockPlan& plan, std::span<const BlockWords> words, ListingPane& listing,
-                                    OutputText& output)
+void WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
+                 std::span<const BlockWords> words, ListingPane& listing, OutputText& output)
 {
     WordWriter writer(source, scan, listing, output);
-    std::vector<TextExtent> extents;
-    extents.reserve(plan.Blocks.size());
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
         if (i > 0)
             writer.Separate();
-        extents.push_back(writer.Write(plan.Blocks[i], words[i]));
+        writer.Write(i, plan.Blocks[i], words[i]);
     }
     output.Append(LineBreak);
-    return extents;
 }
 
 } // namespace divevavavozo

@@ -1,7 +1,5 @@
 #include "engine/update/programfile.h"
 
-#include "engine/common/platform.h"
-#include "engine/delivery/destinationfile.h"
 #include "engine/delivery/filecalls.h"
 #include "engine/delivery/utf8path.h"
 
@@ -13,12 +11,17 @@ namespace divevavavozo {
 
 namespace {
 
+// Most reads of an update are short and a little past the one before: the
+// stretch between two replaced blocks, the first line of the next one. They
+// are served from one read of what lies ahead, not a call each.
+constexpr std::size_t ReadAhead = std::size_t{4} << 10;
+
 // As large as an object may be; a BASIC program is far smaller.
 constexpr std::uint64_t MaxProgramSize = 0x7FFFFFFF;
 
 // A refusal at a line of the program keeps the line as a field of its own,
 // for the message to place it as compilers do ("game.bas:12: error: ...").
-Failure NothingWritten(const std::string& program, const Failure& why)
+Failure NothingWrittenTo(const std::string& program, const Failure& why)
 {
     if (why.Line > 0)
         return Failure{why.Why + "; nothing was written", why.Line};
@@ -46,14 +49,34 @@ Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<cons
     if (auto read = locked->ReadPieces(MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
                                        [&finder](std::string_view piece) { return finder.Feed(piece); });
         !read)
-        return NothingWritten(program, read.Error());
+        return NothingWrittenTo(program, read.Error());
     auto found = finder.Finish();
     if (!found)
-        return NothingWritten(program, found.Error());
+        return NothingWrittenTo(program, found.Error());
     return ProgramFile(program, std::move(*locked), std::move(*found));
 }
 
 bool ProgramFile::Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const
+{
+    if (length > ReadAhead)
+        return ReadFile(at, length, sink);
+    if (at < aheadStart_ || at + length > aheadStart_ + ahead_.size()) {
+        ahead_.clear();
+        aheadStart_ = at;
+        const std::size_t rest = blocks_.Size - std::min(at, blocks_.Size);
+        const bool read = ReadFile(at, std::max(length, std::min(ReadAhead, rest)), [this](std::string_view piece) {
+            ahead_.append(piece);
+            return true;
+        });
+        if (!read) {
+            ahead_.clear();
+            return false;
+        }
+    }
+    return sink(std::string_view(ahead_).substr(at - aheadStart_, length));
+}
+
+bool ProgramFile::ReadFile(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const
 {
     const bool read = locked_.ReadAt(at, length, buffer_, [&](std::string_view piece) {
         errno = 0;
@@ -65,39 +88,23 @@ bool ProgramFile::Read(std::size_t at, std::size_t length, const std::function<b
     return read;
 }
 
-Failure ProgramFile::Unreadable() const
+Failure ProgramFile::NothingWritten(const Failure& why) const
 {
+    if (readError_ == 0)
+        return NothingWrittenTo(program_, why);
     return Failure{"cannot read the program " + program_ + ": " + filecalls::ErrnoText(readError_) +
                    "; nothing was written"};
 }
 
-Result<std::vector<std::string>> ProgramFile::Update(std::span<const NewBlock> blocks)
+Result<std::vector<std::string>> ProgramFile::Replace(BlockUpdate update, DestinationFile& written)
 {
-    auto update = UpdateBlocks(*this, blocks_, blocks);
-    if (!update)
-        return readError_ != 0 ? Unreadable() : NothingWritten(program_, update.Error());
-    std::vector<std::string> done = std::move(update->Done);
-    if (!update->Changed) {
+    std::vector<std::string> done = std::move(update.Done);
+    if (!update.Changed) {
         done.push_back("nothing in " + program_ + " changes; it was left untouched");
         return done;
     }
-    DestinationFile destination(program_, {});
-    // Gathered into pieces of the usual size: a handoff to the writer thread
-    // for each of thousands of small stretches would cost more than the copy.
-    std::string gathered;
-    const bool written = WriteUpdatedProgram(*update, *this, blocks, [&](std::string_view piece) {
-        gathered.append(piece);
-        if (gathered.size() >= TextPieceSize) {
-            destination.WriteEncoded(gathered);
-            gathered.clear();
-        }
-        return true;
-    });
-    if (!written)
-        return Unreadable();
-    destination.WriteEncoded(gathered);
     locked_.BeforeReplacing();
-    if (auto committed = destination.Commit(); !committed)
+    if (auto committed = written.Commit(); !committed)
         return Failure{committed.Why()};
     done.push_back("updated " + program_);
     return done;

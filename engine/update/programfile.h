@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/common/result.h"
+#include "engine/delivery/destinationfile.h"
 #include "engine/delivery/lockedfile.h"
 #include "engine/update/basicblocks.h"
 #include "engine/update/programupdate.h"
@@ -25,11 +26,18 @@ public:
     // where there is one).
     static Result<ProgramFile> Open(const std::string& program, std::span<const std::filesystem::path> sources);
 
-    // Puts the blocks into the program, which is replaced atomically and only
-    // when its bytes change, and gives what was done, block by block, then
-    // for the file. When it fails (with the message to show), the program is
-    // kept as it was.
-    Result<std::vector<std::string>> Update(std::span<const NewBlock> blocks);
+    const std::string& Name() const { return program_; }
+    const BasicBlocks& Blocks() const { return blocks_; }
+
+    // Puts the update, whose bytes `written` holds, in place of the program,
+    // atomically and only when its bytes change, and gives what was done,
+    // block by block, then for the file. When it fails (with the message to
+    // show), the program is kept as it was.
+    Result<std::vector<std::string>> Replace(BlockUpdate update, DestinationFile& written);
+
+    // The message to show for an update that failed for `why`, or because the
+    // program could not be read again; the program is kept as it was.
+    Failure NothingWritten(const Failure& why) const;
 
     bool Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const override;
 
@@ -38,13 +46,15 @@ private:
         : program_(std::move(program)), locked_(std::move(locked)), blocks_(std::move(blocks))
     {
     }
-    // Why the program could not be read again.
-    Failure Unreadable() const;
+    // Straight from the file.
+    bool ReadFile(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const;
 
     std::string program_;
     LockedFile locked_;
     BasicBlocks blocks_;
     mutable std::string buffer_; // for the pieces read
+    mutable std::string ahead_;  // the bytes from aheadStart_ on, read ahead
+    mutable std::size_t aheadStart_ = 0;
     mutable int readError_ = 0;
 };
 

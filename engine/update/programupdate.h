@@ -2,6 +2,7 @@
 
 #include "engine/common/result.h"
 #include "engine/update/basicblocks.h"
+#include "engine/update/blockbytes.h"
 
 #include <cstddef>
 #include <functional>
@@ -11,28 +12,6 @@
 #include <vector>
 
 namespace divevavavozo {
-
-// The old program's bytes, read in pieces: from memory, or from its file.
-class ProgramBytes {
-public:
-    virtual ~ProgramBytes() = default;
-    // Hands the bytes [at, at + length) to `sink` in pieces; false when the
-    // sink stopped or they could not be read.
-    virtual bool Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const = 0;
-};
-
-// A program held in memory.
-class ProgramText final : public ProgramBytes {
-public:
-    explicit ProgramText(std::string_view text) : text_(text) {}
-    bool Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const override
-    {
-        return sink(text_.substr(at, length));
-    }
-
-private:
-    std::string_view text_;
-};
 
 // A block the conversion made: its name and its text, both UTF-8, the text
 // from the header line to the "End CFunction" line, lines parted by CR LF,
@@ -50,22 +29,38 @@ struct SplicePiece {
     std::size_t Length = 0; // ... from Start on; Block: the new block of index Start
 };
 
-// How the new blocks go into a program, decided before a byte is written.
-struct BlockUpdate {
+// Where the new blocks go in a program, which their names alone decide.
+struct BlockLayout {
+    static constexpr std::size_t Added = static_cast<std::size_t>(-1);
     std::vector<SplicePiece> Pieces;
     std::string LineEnd; // of the new lines: the program's first, CR LF when it has none
+    // By new block: the program's block it replaces, or Added.
+    std::vector<std::size_t> Replaces;
+};
+
+// The layout, and what it does once the new blocks' texts are known.
+struct BlockUpdate : BlockLayout {
     bool Changed = false;
     // One sentence per block: "replaced lcd_init", "added lcd_clear", ...
     std::vector<std::string> Done;
 };
 
-// Puts the new blocks into `program` (bytes in the code page of the file). A
-// block of the program with the same name (ASCII case folded, as the BASIC
-// dialect compares names) is replaced by the new one, line for line; a block
-// the program lacks is added at its end after a "'" line. Every other byte
-// is kept. Fails when the program cannot be taken apart, or when a new
-// block's name would mean two blocks; the failure names the line where
-// there is one.
+// Lays out the new blocks of these names (UTF-8) in the program whose blocks
+// were found (bytes in the code page of the file). A block of the program
+// with the same name (ASCII case folded, as the BASIC dialect compares
+// names) is to be replaced by the new one, line for line; a block the
+// program lacks is added at its end after a "'" line. Every other byte is
+// kept. Fails when a new block's name would mean two blocks; the failure
+// names the line where there is one.
+Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names);
+
+// What the layout does, given for each new block that replaces one whether
+// its bytes are the same as those of the block it replaces.
+BlockUpdate JudgedUpdate(BlockLayout layout, const BasicBlocks& old, std::span<const std::string> names,
+                         const std::vector<bool>& same);
+
+// Both at once for blocks whose texts are at hand: puts them into `program`.
+// Fails also when the program cannot be taken apart.
 Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBlock> blocks);
 
 // The same for a program whose blocks were found already; its bytes are
@@ -79,10 +74,10 @@ using ProgramSink = std::function<bool(std::string_view bytes)>;
 // Hands the updated program to `sink` in pieces, the new text turned into
 // the code page and the program's line end. False when the sink stopped it
 // or the program could not be read.
-bool WriteUpdatedProgram(const BlockUpdate& update, const ProgramBytes& program, std::span<const NewBlock> blocks,
+bool WriteUpdatedProgram(const BlockLayout& layout, const ProgramBytes& program, std::span<const NewBlock> blocks,
                          const ProgramSink& sink);
 
 // The updated program whole, for a caller that wants it in memory.
-std::string UpdatedProgram(const BlockUpdate& update, std::string_view program, std::span<const NewBlock> blocks);
+std::string UpdatedProgram(const BlockLayout& layout, std::string_view program, std::span<const NewBlock> blocks);
 
 } // namespace divevavavozo

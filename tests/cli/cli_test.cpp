@@ -546,11 +546,12 @@ TEST_F(Cli, CheckFailsOnFatalWarnings)
 
 // --update: the blocks go into a BASIC program that keeps everything else.
 
-// The block of the sample's Join text, its line ends made `lineEnd`, the last
+// The block of a sample's Join text, its line ends made `lineEnd`, the last
 // one left out.
-std::string SampleBlock(const std::string& name, const std::string& lineEnd)
+std::string SampleBlock(const std::string& name, const std::string& lineEnd,
+                        const std::string& sample = "crossblock")
 {
-    const auto golden = ReadFileBytes(Fixtures + "/golden/crossblock-join.bas");
+    const auto golden = ReadFileBytes(Fixtures + "/golden/" + sample + "-join.bas");
     const auto start = golden.find("CFunction " + name + "\r\n");
     const std::string last = "End CFunction";
     std::string block = golden.substr(start, golden.find(last, start) + last.size() - start);
@@ -587,6 +588,31 @@ TEST_F(CliUpdate, ReplacesAddsAndLeavesTheRestOfTheProgram)
                                     "divevavavozo-cli: added lcd_line\n"
                                     "divevavavozo-cli: updated " +
                                         program + "\n");
+}
+
+// The blocks of all sources in one replacement: each in place of its old
+// block (with the comment of its end line), whatever the order there, the
+// others at the end in the sources' order.
+TEST_F(CliUpdate, SeveralSourcesReplaceInAnyOrderAndAddAtTheEnd)
+{
+    WriteFileBytes(program, "10 PRINT 1\ncfunction STEP\n    0\nEnd CFunction\n20 GOTO 10\nCFunction lcd_line\n    "
+                            "00000000\nEnd CFunction ' old\n30 END");
+    const auto result = Run("--update " + Quoted(program) + " " + Fixture("crossblock.elf") + " " + Fixture("calls.elf"));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(ReadFileBytes(program), "10 PRINT 1\n" + SampleBlock("step", "\n", "calls") + "\n20 GOTO 10\n" +
+                                          SampleBlock("lcd_line", "\n") + "\n30 END\n'\n" +
+                                          SampleBlock("lcd_pos", "\n") + "\n'\n" + SampleBlock("lcd_put", "\n") +
+                                          "\n'\n" + SampleBlock("twice", "\n", "calls") + "\n'\n" +
+                                          SampleBlock("checksum", "\n", "calls"));
+    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: replaced STEP by step\n"
+                                     "divevavavozo-cli: replaced lcd_line\n"
+                                     "divevavavozo-cli: added lcd_pos\n"
+                                     "divevavavozo-cli: added lcd_put\n"
+                                     "divevavavozo-cli: added twice\n"
+                                     "divevavavozo-cli: added checksum\n"
+                                     "divevavavozo-cli: updated " +
+                                     program + "\n"))
+        << result.Err;
 }
 
 TEST_F(CliUpdate, SecondRunWithTheSameObjectLeavesTheFileUntouched)
@@ -701,6 +727,14 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateFailureCase{"SourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {X}/sample.c", 1,
                           "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the "
                           "bytes 7F 45 4C 46\n"},
+        UpdateFailureCase{"SecondSourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {F}/obj.elf {X}/sample.c",
+                          1,
+                          ObjectWarnings + "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not "
+                                           "begin with the bytes 7F 45 4C 46\n"},
+        UpdateFailureCase{"TwoSourcesMakeOneName", "10 PRINT 1\n", "--update {F}/prog.bas {F}/obj.elf {F}/obj.elf", 1,
+                          ObjectWarnings + ObjectWarnings +
+                              "divevavavozo-cli: error: cannot update {F}/prog.bas: the conversion makes two blocks "
+                              "named lcd_pos, which the program cannot tell apart; nothing was written\n"},
         UpdateFailureCase{"WithOutputOption", "10 PRINT 1\n", "-o {F}/out.bas --update {F}/prog.bas {F}/obj.elf", 2,
                           "divevavavozo-cli: error: --output and --update cannot be used together\n" + TryHelp}),
     [](const auto& info) { return info.param.Name; });

@@ -371,5 +371,69 @@ TEST(Conversion, StampLineNamesTheBaseNameAndTheMoment)
               "'  File lcd.bas  written 01-Dec-2026  00:00:05");
 }
 
+// What a run tells its text sink beside the text, each notice with how many
+// bytes of the text had come before it.
+class NoticeRecorder final : public TextSink {
+public:
+    struct Told {
+        std::size_t Index;
+        std::uint64_t At;
+        std::size_t TakenBefore;
+    };
+    void Take(std::string_view piece) override { Text += piece; }
+    void BlockNames(std::span<const std::string_view> names) override
+    {
+        Names.assign(names.begin(), names.end());
+        NamesTakenBefore = Text.size();
+    }
+    void BlockStarts(std::size_t index, std::uint64_t at) override { Starts.push_back({index, at, Text.size()}); }
+    void BlockEnds(std::size_t index, std::uint64_t at) override { Ends.push_back({index, at, Text.size()}); }
+
+    std::string Text;
+    std::vector<std::string> Names;
+    std::size_t NamesTakenBefore = 0;
+    std::vector<Told> Starts;
+    std::vector<Told> Ends;
+};
+
+// A sink may write the blocks out as they come: the names come before the
+// text, each block's start before its first byte, its end before any byte
+// after it, also when the blocks span the pieces of a text of megabytes.
+TEST(Conversion, TellsTheSinkTheBlocksBeforeTheirBytes)
+{
+    constexpr int Count = 150000; // a text of more than a piece
+    const auto bytes = ElfWriter()
+                           .Text(Text, Words(Count))
+                           .Function("first", Text)
+                           .Function("second", Text + 4 * 40000)
+                           .Function("third", Text + 4 * 100000)
+                           .Build();
+    for (const auto mode : {ConversionMode::Join, ConversionMode::Merge}) {
+        testing::FakePlatform platform;
+        NoticeRecorder sink;
+        const Platform seams{platform.Listing, &sink, platform.Time};
+        ConvertSourceBytes(bytes, mode, ChosenFiles{"obj.elf", "", "lcd"}, seams);
+        const std::vector<std::string> names =
+            mode == ConversionMode::Join ? std::vector<std::string>{"first", "second", "third"}
+                                         : std::vector<std::string>{"lcd"};
+        EXPECT_EQ(sink.Names, names);
+        EXPECT_EQ(sink.NamesTakenBefore, 0u);
+        ASSERT_EQ(sink.Starts.size(), names.size());
+        ASSERT_EQ(sink.Ends.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto& start = sink.Starts[i];
+            const auto& end = sink.Ends[i];
+            EXPECT_EQ(start.Index, i);
+            EXPECT_EQ(end.Index, i);
+            EXPECT_LE(start.TakenBefore, start.At) << names[i];
+            EXPECT_LE(end.TakenBefore, end.At) << names[i];
+            EXPECT_TRUE(sink.Text.substr(start.At).starts_with("CFunction " + names[i] + "\r\n")) << names[i];
+            EXPECT_TRUE(sink.Text.substr(0, end.At).ends_with("\r\nEnd CFunction")) << names[i];
+            EXPECT_TRUE(sink.Text.substr(end.At).starts_with("\r\n")) << names[i];
+        }
+        EXPECT_GT(sink.Text.size(), TextPieceSize);
+    }
+}
+
 } // namespace
 } // namespace divevavavozo

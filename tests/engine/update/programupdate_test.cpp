@@ -1,10 +1,16 @@
 // Putting converted blocks into BASIC programs of every shape.
 
 #include "engine/update/basicblocks.h"
+#include "engine/update/programfile.h"
 #include "engine/update/programupdate.h"
+#include "engine/update/streamedupdate.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +19,9 @@ namespace divevavavozo {
 namespace {
 
 using namespace std::string_literals;
+using testing::ReadFileBytes;
+using testing::TempFolder;
+using testing::WriteFileBytes;
 
 std::string Joined(const std::vector<std::string>& lines, const std::string& lineEnd)
 {
@@ -49,6 +58,16 @@ std::string LongInit(const std::string& lineEnd, const std::string& lastWord)
     lines.push_back("    " + lastWord + " ");
     lines.push_back("End CFunction");
     return Joined(lines, lineEnd);
+}
+
+std::string OldClear()
+{
+    return Joined({"CFunction lcd_clear", "    00000000", "    DEADBEEF ", "End CFunction"}, "\r\n");
+}
+
+std::string NewOther()
+{
+    return Joined({"CFunction other", "    00000008", "    77777777 ", "End CFunction"}, "\r\n");
 }
 
 std::string OtherBlock()
@@ -136,6 +155,11 @@ std::vector<ShapeCase> Shapes()
         {"BlockAdded", "10 A=1\r\n", InitOnly, "10 A=1\r\n'\r\n" + NewInit() + "\r\n", {"added lcd_init"}},
         {"BlockAddedWithoutFinalLineEnd", "10 A=1", InitOnly, "10 A=1\r\n'\r\n" + NewInit(), {"added lcd_init"}},
         {"BlockAddedToAnEmptyProgram", "", InitOnly, "'\r\n" + NewInit() + "\r\n", {"added lcd_init"}},
+        {"BlocksInAnotherOrderThanTheProgramsAndOneAddedBetween",
+         "10 A=1\r\n" + OldClear() + "\r\n20 B=2\r\n" + OldInit() + "\r\n",
+         {NewInit(), NewOther(), NewClear()},
+         "10 A=1\r\n" + NewClear() + "\r\n20 B=2\r\n" + NewInit() + "\r\n'\r\n" + NewOther() + "\r\n",
+         {"replaced lcd_clear", replaced, "added other"}},
         {"ReplacedAndAdded", "10 A=1\r\n" + OldInit() + "\r\n20 B=2\r\n", InitAndClear,
          "10 A=1\r\n" + NewInit() + "\r\n20 B=2\r\n'\r\n" + NewClear() + "\r\n", {replaced, "added lcd_clear"}},
         {"LfLineEnds", "10 A=1\n" + OldInit("\n") + "\n20 B=2\n", InitAndClear,
@@ -218,23 +242,237 @@ TEST_P(ProgramRefusals, NameTheLineAndGiveNoProgram)
     EXPECT_EQ(update.Error().Line, GetParam().Line);
 }
 
+std::vector<RefusalCase> Refusals()
+{
+    return {
+        {"HeaderWithoutEndBeforeTheNextHeader", "10 A=1\r\nCFunction other\r\n    0\r\n" + OldInit() + "\r\n",
+         InitOnly, "CFunction other has no End CFunction before the next CFunction on line 4", 2},
+        {"HeaderWithoutEndBeforeTheEnd", OldInit() + "\r\nCFunction other\r\n    0\r\n", InitOnly,
+         "CFunction other has no End CFunction before the end of the text", 5},
+        {"TwoBlocksWithTheNameOfANewOne", OldInit() + "\r\n10 A=1\r\n" + "cfunction LCD_INIT\r\nEnd CFunction",
+         InitOnly,
+         "a second block named LCD_INIT (the first is on line 1); it is unclear which one lcd_init replaces", 6},
+        {"TwoNewBlocksOfOneName", "10 A=1\r\n",
+         {NewClear(), Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n")},
+         "the conversion makes two blocks named lcd_clear, which the program cannot tell apart"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramRefusals, ::testing::ValuesIn(Refusals()),
+                         [](const auto& info) { return info.param.Name; });
+
+// How a StreamedUpdate is handed the texts: in pieces of a size (moved on
+// past a CR LF they would part), the blocks' notices all before the text or
+// each as late as a run may tell it, the program open from the start or only
+// once every text came.
+struct Streaming {
+    std::string Name;
+    std::size_t PieceSize;
+    bool LateNotices;
+    bool ProgramOpenedLate;
+};
+
+const std::vector<Streaming> Streamings{
+    {"ByteByByte", 1, false, false},
+    {"SmallPiecesNoticesLate", 7, true, false},
+    {"SmallPiecesProgramLate", 7, false, true},
+    {"LargerPiecesAllLate", 64, true, true},
+    {"WholeText", std::string::npos, true, false},
+};
+
+// A run's text as the conversion makes it: a stamp line, a "'" line, the
+// blocks parted by "'" lines, a final line end.
+void FeedRun(StreamedUpdate& update, const BlockTexts& texts, const Streaming& how)
+{
+    std::string text = "'  File prog.bas written 05-03-2015 14:07:09\r\n'";
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        text += i > 0 ? "\r\n'\r\n" : "\r\n";
+        extents.emplace_back(text.size(), text.size() + texts[i].size());
+        text += texts[i];
+    }
+    text += "\r\n";
+    std::vector<std::string_view> names;
+    for (const NewBlock& block : Converted(texts))
+        names.push_back(block.Name);
+    update.BlockNames(names);
+    std::size_t started = 0;
+    std::size_t ended = 0;
+    // Before a piece that ends at `end`: the starts it may hold, and the ends
+    // that a byte of it follows.
+    const auto tell = [&](std::uint64_t end) {
+        for (; started < extents.size() && extents[started].first < end; ++started)
+            update.BlockStarts(started, extents[started].first);
+        for (; ended < extents.size() && extents[ended].second < end; ++ended)
+            update.BlockEnds(ended, extents[ended].second);
+    };
+    if (!how.LateNotices)
+        tell(text.size() + 1);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.size(), at + std::min(how.PieceSize, text.size()));
+        if (end < text.size() && text[end - 1] == '\r' && text[end] == '\n')
+            ++end;
+        tell(end);
+        update.Take(std::string_view(text).substr(at, end - at));
+        at = end;
+    }
+    tell(text.size() + 1);
+}
+
+// The program at `path` updated by the runs' blocks as they stream in.
+Result<std::vector<std::string>> StreamInto(const std::string& path, const std::vector<BlockTexts>& runs,
+                                            const Streaming& how)
+{
+    std::promise<Result<ProgramFile>> opened;
+    StreamedUpdate update(opened.get_future(), runs.size());
+    if (!how.ProgramOpenedLate)
+        opened.set_value(ProgramFile::Open(path, {}));
+    for (const auto& run : runs)
+        FeedRun(update, run, how);
+    if (how.ProgramOpenedLate)
+        opened.set_value(ProgramFile::Open(path, {}));
+    return update.Conclude();
+}
+
+std::size_t FilesIn(const TempFolder& folder)
+{
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    return files;
+}
+
+// The program as it was an hour ago, to tell whether it was written again.
+std::filesystem::file_time_type WrittenAnHourAgo(const std::string& path, const std::string& bytes)
+{
+    WriteFileBytes(path, bytes);
+    const auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(path, earlier);
+    return earlier;
+}
+
+// A test's name: its case's, then its streaming's.
+const auto CaseThenStreaming = [](const auto& info) {
+    return std::get<0>(info.param).Name + "_" + std::get<1>(info.param).Name;
+};
+
+class StreamedShapes : public ::testing::TestWithParam<std::tuple<ShapeCase, Streaming>> {};
+
+TEST_P(StreamedShapes, GiveTheBytesOfTheWholeTextsAndRewriteOnlyAChangedProgram)
+{
+    const auto& [shape, how] = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "prog.bas";
+    const auto earlier = WrittenAnHourAgo(path, shape.Program);
+
+    const auto done = StreamInto(path, {shape.NewBlocks}, how);
+    ASSERT_TRUE(done) << done.Why();
+    const bool changes = shape.Expected != shape.Program;
+    auto expected = shape.Done;
+    expected.push_back(changes ? "updated " + path : "nothing in " + path + " changes; it was left untouched");
+    EXPECT_EQ(*done, expected);
+    EXPECT_EQ(ReadFileBytes(path), shape.Expected);
+    if (!changes) {
+        EXPECT_EQ(std::filesystem::last_write_time(path), earlier);
+    }
+    EXPECT_EQ(FilesIn(folder), 1u) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamedShapes, ::testing::Combine(::testing::ValuesIn(Shapes()),
+                                                                   ::testing::ValuesIn(Streamings)),
+                         CaseThenStreaming);
+
+class StreamedRefusals : public ::testing::TestWithParam<std::tuple<RefusalCase, Streaming>> {};
+
+TEST_P(StreamedRefusals, KeepTheProgramAndLeaveNoFile)
+{
+    const auto& [refusal, how] = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "prog.bas";
+    const auto earlier = WrittenAnHourAgo(path, refusal.Program);
+
+    const auto done = StreamInto(path, {refusal.NewBlocks}, how);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.Why(), refusal.Line > 0 ? refusal.Message + "; nothing was written"
+                                           : "cannot update " + path + ": " + refusal.Message + "; nothing was written");
+    EXPECT_EQ(done.Error().Line, refusal.Line);
+    EXPECT_EQ(ReadFileBytes(path), refusal.Program);
+    EXPECT_EQ(std::filesystem::last_write_time(path), earlier);
+    EXPECT_EQ(FilesIn(folder), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamedRefusals, ::testing::Combine(::testing::ValuesIn(Refusals()),
+                                                                     ::testing::ValuesIn(Streamings)),
+                         CaseThenStreaming);
+
+struct RunsCase {
+    std::string Name;
+    std::string Program;
+    std::vector<BlockTexts> Runs;
+};
+
+void PrintTo(const RunsCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class SeveralRuns : public ::testing::TestWithParam<RunsCase> {};
+
+// The runs' texts come one after another; the program is laid out only once
+// the last run told its names.
+TEST_P(SeveralRuns, GiveWhatAllTheirBlocksGiveAtOnce)
+{
+    const auto& c = GetParam();
+    BlockTexts all;
+    for (const auto& run : c.Runs)
+        all.insert(all.end(), run.begin(), run.end());
+    const auto whole = Update(c.Program, all);
+    for (const auto& how : Streamings) {
+        TempFolder folder;
+        const std::string path = folder / "prog.bas";
+        WriteFileBytes(path, c.Program);
+        const auto done = StreamInto(path, c.Runs, how);
+        if (whole) {
+            ASSERT_TRUE(done) << how.Name << ": " << done.Why();
+            EXPECT_EQ(ReadFileBytes(path), whole->Program) << how.Name;
+            EXPECT_EQ(std::vector<std::string>(done->begin(), done->end() - 1), whole->Done) << how.Name;
+        } else {
+            ASSERT_FALSE(done) << how.Name;
+            EXPECT_EQ(done.Why(), "cannot update " + path + ": " + whole.Why() + "; nothing was written");
+            EXPECT_EQ(ReadFileBytes(path), c.Program) << how.Name;
+        }
+        EXPECT_EQ(FilesIn(folder), 1u) << how.Name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, ProgramRefusals,
+    Table, SeveralRuns,
     ::testing::Values(
-        RefusalCase{"HeaderWithoutEndBeforeTheNextHeader",
-                    "10 A=1\r\nCFunction other\r\n    0\r\n" + OldInit() + "\r\n", InitOnly,
-                    "CFunction other has no End CFunction before the next CFunction on line 4", 2},
-        RefusalCase{"HeaderWithoutEndBeforeTheEnd", OldInit() + "\r\nCFunction other\r\n    0\r\n", InitOnly,
-                    "CFunction other has no End CFunction before the end of the text", 5},
-        RefusalCase{"TwoBlocksWithTheNameOfANewOne", OldInit() + "\r\n10 A=1\r\n" + "cfunction LCD_INIT\r\nEnd CFunction",
-                    InitOnly,
-                    "a second block named LCD_INIT (the first is on line 1); it is unclear which one lcd_init "
-                    "replaces",
-                    6},
-        RefusalCase{"TwoNewBlocksOfOneName", "10 A=1\r\n",
-                    {NewClear(), Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n")},
-                    "the conversion makes two blocks named lcd_clear, which the program cannot tell apart"}),
+        RunsCase{"EachReplacesAndAdds", "10 A=1\r\n" + OldInit() + "\r\n" + OldClear() + "\r\n",
+                 {{NewClear(), NewOther()}, {NewInit()}}},
+        RunsCase{"OneWithoutBlocks", OldInit() + "\r\n", {{}, {NewInit(), NewClear()}, {}}},
+        RunsCase{"TwoMakeOneName", OldInit() + "\r\n", {{NewInit()}, {NewClear(), NewInit()}}}),
     [](const auto& info) { return info.param.Name; });
+
+// Dropped without Conclude(), as when a run failed: the program is kept and
+// the temporary file goes, also when the update was being written.
+TEST(StreamedUpdate, DroppedItLeavesTheProgramAsItWas)
+{
+    for (const std::size_t runs : {1, 2}) {
+        TempFolder folder;
+        const std::string path = folder / "prog.bas";
+        const auto earlier = WrittenAnHourAgo(path, OldInit() + "\r\n");
+        {
+            std::promise<Result<ProgramFile>> opened;
+            StreamedUpdate update(opened.get_future(), runs);
+            opened.set_value(ProgramFile::Open(path, {}));
+            FeedRun(update, InitAndClear, Streamings[1]);
+        }
+        EXPECT_EQ(ReadFileBytes(path), OldInit() + "\r\n");
+        EXPECT_EQ(std::filesystem::last_write_time(path), earlier);
+        EXPECT_EQ(FilesIn(folder), 1u) << runs;
+    }
+}
 
 // A file is taken apart as it is read: a line, a CR LF or the byte-order
 // mark cut between two pieces must not change what is found.

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/common/platform.h"
+#include "engine/common/result.h"
+#include "engine/delivery/piecewriter.h"
+#include "engine/update/keptblocks.h"
+#include "engine/update/programfile.h"
+#include "engine/update/updatewriter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace divevavavozo {
+
+// Puts the blocks of one or more conversions into a BASIC program while they
+// are converted. It is the text receiver of each run in turn and takes their
+// texts one after another; once the program is open and the last run told
+// its blocks' names, the updated program is written into a temporary file
+// beside it as far as the blocks have arrived. Only what arrives before the
+// program needs it is kept in memory. The texts are taken on a thread of
+// their own, so that a run never waits for the program.
+class StreamedUpdate final : public TextSink {
+public:
+    // `program` is being opened; `runs` is how many runs are to come.
+    StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs);
+
+    void BlockNames(std::span<const std::string_view> names) override;
+    void BlockStarts(std::size_t index, std::uint64_t at) override;
+    void BlockEnds(std::size_t index, std::uint64_t at) override;
+    void Take(std::string_view piece) override;
+    void TakeOver(TextBuffer& piece) override;
+
+    // Once every run converted its source: replaces the program atomically
+    // when its bytes change, and gives what was done, block by block, then
+    // for the file. When it fails (with the message to show, and the
+    // program's line where there is one), the program is kept as it was; so
+    // it is when the update is dropped without this.
+    Result<std::vector<std::string>> Conclude();
+
+private:
+    static constexpr std::uint64_t Untold = std::numeric_limits<std::uint64_t>::max();
+    struct Extent {
+        std::uint64_t Start = Untold;
+        std::uint64_t End = Untold;
+    };
+
+    // On the thread that takes the texts.
+    bool Arrive(std::string_view bytes);
+    void StartWriting(bool everyRunIsOver);
+    void Place(std::size_t block, std::string_view bytes);
+    void WriteNeeded();
+    Extent Told(std::size_t block) const;
+
+    // Told by the runs on their thread, in the order of all their texts.
+    mutable std::mutex told_;
+    std::vector<std::string> names_;
+    std::vector<Extent> extents_;
+    std::size_t runsTold_ = 0;
+    // The runs' own.
+    std::uint64_t taken_ = 0;       // bytes of all texts
+    std::uint64_t textStart_ = 0;   // where the current run's text starts among them
+    std::size_t firstBlock_ = 0;    // the current run's first block among all
+
+    // The taking thread's, until Conclude() stops it.
+    const std::size_t runs_;
+    std::future<Result<ProgramFile>> opening_;
+    std::optional<ProgramFile> program_;
+    std::optional<Failure> failure_; // the program could not be opened or the blocks laid out
+    std::optional<UpdateWriter> writer_;
+    KeptBlocks kept_;
+    std::uint64_t placed_ = 0;  // the bytes of the texts gone through
+    std::size_t arriving_ = 0; // the first block not yet arrived whole
+
+    PieceWriter taker_; // last, so that its thread stops before the rest goes
+};
+
+} // namespace divevavavozo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/delivery/destinationfile.h"
+#include "engine/update/blockbytes.h"
+#include "engine/update/programfile.h"
+#include "engine/update/programupdate.h"
+#include "engine/update/splicewriter.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace divevavavozo {
+
+// Writes the update of a program into a temporary file beside it, in the
+// layout's order, the new blocks' texts handed over as the program comes to
+// each; judges each replacement on the way, and at the end puts the file in
+// place of the program if that changes its bytes.
+class UpdateWriter {
+public:
+    UpdateWriter(ProgramFile& program, BlockLayout layout, std::vector<std::string> names);
+    UpdateWriter(const UpdateWriter&) = delete;
+    UpdateWriter& operator=(const UpdateWriter&) = delete;
+
+    // The new block whose text the program needs now; nothing once the
+    // program is written whole or could not be read.
+    std::optional<std::size_t> Needed() const { return needed_; }
+    // The next bytes of that block's text, in pieces that part no character
+    // and no CR LF.
+    void Write(std::string_view text);
+    // Its text is written whole: on to the next block.
+    void BlockDone();
+
+    // Once every block is written: replaces the program when its bytes
+    // change, and gives what was done, block by block, then for the file.
+    Result<std::vector<std::string>> Finish();
+
+private:
+    bool Gather(std::string_view bytes);
+
+    ProgramFile& program_;
+    BlockLayout layout_;
+    std::vector<std::string> names_;
+    DestinationFile destination_;
+    // Gathered into pieces of the usual size: a handoff to the file's writer
+    // thread for each of thousands of small stretches would cost more than
+    // the copy.
+    std::string gathered_;
+    SpliceWriter splice_;
+    std::vector<std::optional<BlockComparison>> comparisons_; // by new block, of those that replace one
+    std::optional<std::size_t> needed_;
+};
+
+} // namespace divevavavozo
