@@ -4,11 +4,40 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define DIVEVAVAVOZO_LINES_SSE2 1
+#endif
+
 namespace divevavavozo {
 
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the next CR or LF lies from `start` on, or the text's size. Most
+// lines of a program are data lines of some eighty bytes, so both are looked
+// for at once, sixteen bytes at a time where the processor allows.
+std::size_t NextLineBreak(std::string_view text, std::size_t start)
+{
+    const char* data = text.data();
+    std::size_t at = start;
+#ifdef DIVEVAVAVOZO_LINES_SSE2
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (found != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if (data[at] == '\r' || data[at] == '\n')
+            return at;
+    }
+    return text.size();
+}
 
 // One line: its text runs from where it starts to End, its line end to Next.
 struct LineBounds {
@@ -16,38 +45,14 @@ struct LineBounds {
     std::size_t Next;
 };
 
-// The lines of a text in order. Where the next CR and the next LF lie is
-// kept between lines, so that each byte is searched (by memchr) only once,
-// whichever of the two a text's lines end in.
-class LineEnds {
-public:
-    explicit LineEnds(std::string_view text) : text_(text) {}
-
-    // `start` grows from call to call.
-    LineBounds From(std::size_t start)
-    {
-        const std::size_t end = std::min(Next('\r', nextCr_, start), Next('\n', nextLf_, start));
-        if (end == text_.size())
-            return {end, end};
-        const bool crLf = text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n';
-        return {end, end + (crLf ? 2 : 1)};
-    }
-
-private:
-    std::size_t Next(char c, std::size_t& cached, std::size_t start) const
-    {
-        if (cached < start || cached == Unknown) {
-            const void* found = std::memchr(text_.data() + start, c, text_.size() - start);
-            cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
-        }
-        return cached;
-    }
-
-    static constexpr std::size_t Unknown = static_cast<std::size_t>(-1);
-    std::string_view text_;
-    std::size_t nextCr_ = Unknown;
-    std::size_t nextLf_ = Unknown;
-};
+LineBounds LineFrom(std::string_view text, std::size_t start)
+{
+    const std::size_t end = NextLineBreak(text, start);
+    if (end == text.size())
+        return {end, end};
+    const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    return {end, end + (crLf ? 2 : 1)};
+}
 
 bool IsBlank(char c)
 {
@@ -182,10 +187,9 @@ Result<void> BlockFinder::HeldLines()
 
 Result<std::size_t> BlockFinder::Lines(std::string_view view, std::size_t base)
 {
-    LineEnds ends(view);
     std::size_t start = 0;
     while (start < view.size()) {
-        const LineBounds bounds = ends.From(start);
+        const LineBounds bounds = LineFrom(view, start);
         // A line is complete only with its line end, and a CR at the end of
         // what came so far may be the start of a CR LF.
         if (bounds.End == view.size() || (bounds.End + 1 == view.size() && view[bounds.End] == '\r'))

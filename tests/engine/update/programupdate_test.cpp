@@ -476,9 +476,26 @@ TEST(StreamedUpdate, DroppedItLeavesTheProgramAsItWas)
 
 // A file is taken apart as it is read: a line, a CR LF or the byte-order
 // mark cut between two pieces must not change what is found.
+// Lines of every length up to past two 16-byte stretches, each of the three
+// line ends after each, and blocks among them: where a line break is found
+// at once in a long text must match where bytes fed one by one find it.
+std::string LinesOfEveryLength()
+{
+    const char* ends[] = {"\r\n", "\n", "\r"};
+    std::string text;
+    for (std::size_t i = 0; i < 120; ++i) {
+        text += i % 40 == 20 ? "CFunction f" + std::to_string(i) : std::string(i % 37, 'x');
+        text += ends[i % 3];
+        if (i % 40 == 25)
+            text += std::string("End CFunction") + ends[(i + 1) % 3];
+    }
+    return text;
+}
+
 TEST(BlockFinder, PiecesOfAnySizeFindWhatTheWholeTextFinds)
 {
     const std::string texts[] = {
+        LinesOfEveryLength(),
         "\xEF\xBB\xBF" + OldInit() + "\r\n10 A=1\r\n" + NewClear() + "\r\n",
         "10 A=1\n" + OldInit("\n") + "\n20 B=2\r" + NewClear("\r") + "\r",
         "10 A=1\r\n" + OldInit("\r\n"),
