@@ -234,14 +234,14 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     report.Outcome = RunOutcome::SourceFailed;
     ListingPane& listing = platform.Listing;
     ListPreparation(mode, files, rules, listing);
-    ElfScan scan = ScanElf(bytes, SourceName(files.SourcePath));
+    const std::string sourceName = SourceName(files.SourcePath);
+    ElfScan scan = ScanElf(bytes, sourceName);
     for (auto& problem : scan.Problems)
         Report(listing, report.Problems, std::move(problem));
     if (!scan.Result)
         return report;
     ListFunctions(scan.Result->Functions, listing);
 
-    const std::string sourceName = SourceName(files.SourcePath);
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
     // The update writes no stamp line, so its name may be anything.
     if (auto fine = CheckNamesKeepToTheirLines(plan, scan.Result->Functions,

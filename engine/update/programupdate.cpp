@@ -13,7 +13,7 @@ namespace divevavavozo {
 namespace {
 
 // How a message names a block; the conversion may make one without a name.
-std::string Named(std::string_view name)
+std::string MessageName(std::string_view name)
 {
     return name.empty() ? std::string("the block without a name") : std::string(name);
 }
@@ -22,8 +22,8 @@ std::string Named(std::string_view name)
 std::string ReplacedText(std::string_view oldName, std::string_view newName)
 {
     if (oldName == newName)
-        return "replaced " + Named(newName);
-    return "replaced " + Named(oldName) + " by " + Named(newName);
+        return "replaced " + MessageName(newName);
+    return "replaced " + MessageName(oldName) + " by " + MessageName(newName);
 }
 
 std::string InCodePage(std::string_view utf8)
@@ -56,7 +56,7 @@ Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, std::span<c
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string folded = FoldedName(InCodePage(names[i]));
         if (const auto [first, fresh] = freshByName.emplace(folded, i); !fresh)
-            return Failure{"the conversion makes two blocks named " + Named(names[first->second]) +
+            return Failure{"the conversion makes two blocks named " + MessageName(names[first->second]) +
                            ", which the program cannot tell apart"};
         const auto found = oldByName.find(folded);
         if (found == oldByName.end())
@@ -64,8 +64,8 @@ Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, std::span<c
         if (found->second.size() > 1) {
             const BlockSpan& first = old.Blocks[found->second[0]];
             const BlockSpan& second = old.Blocks[found->second[1]];
-            return Failure{"a second block named " + Named(second.Name) + " (the first is on line " +
-                               std::to_string(first.HeaderLine) + "); it is unclear which one " + Named(names[i]) +
+            return Failure{"a second block named " + MessageName(second.Name) + " (the first is on line " +
+                               std::to_string(first.HeaderLine) + "); it is unclear which one " + MessageName(names[i]) +
                                " replaces",
                            second.HeaderLine};
         }
@@ -158,10 +158,10 @@ BlockUpdate JudgedUpdate(BlockLayout layout, const BasicBlocks& old, std::span<c
         const BlockSpan& block = old.Blocks[i];
         const std::size_t fresh = replacement[i];
         if (fresh == BlockLayout::Added) {
-            update.Done.push_back("left " + Named(block.Name) + " (line " + std::to_string(block.HeaderLine) +
+            update.Done.push_back("left " + MessageName(block.Name) + " (line " + std::to_string(block.HeaderLine) +
                                   ") as it was");
         } else if (same[fresh]) {
-            update.Done.push_back(Named(names[fresh]) + " is already up to date");
+            update.Done.push_back(MessageName(names[fresh]) + " is already up to date");
         } else {
             update.Done.push_back(ReplacedText(block.Name, names[fresh]));
             update.Changed = true;
@@ -169,7 +169,7 @@ BlockUpdate JudgedUpdate(BlockLayout layout, const BasicBlocks& old, std::span<c
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (update.Replaces[i] == BlockLayout::Added) {
-            update.Done.push_back("added " + Named(names[i]));
+            update.Done.push_back("added " + MessageName(names[i]));
             update.Changed = true;
         }
     }
