@@ -17,7 +17,9 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -204,7 +206,17 @@ int Main(int argc, const char* const* argv)
         return UsageError(messages);
     if (*update)
         options.Update = program;
-    return Run(options);
+    try {
+        return Run(options);
+    } catch (const std::bad_alloc&) {
+        // The files being written are dropped as the run unwinds.
+        cli::PrintMessage("error: there is not enough memory for this run; no file was replaced");
+        return 1;
+    } catch (const std::system_error& error) {
+        cli::PrintMessage(std::string("error: the system refused this run a thread (") + error.what() +
+                          "); no file was replaced");
+        return 1;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,8 @@ inline std::size_t ThreadsWorth(std::size_t items, std::size_t itemsWorthAThread
 // Calls work(share, first, end) for `threads` contiguous shares of [0,
 // count), the first on the caller's thread, so that each share's results
 // keep their place; the first exception of a share is thrown again once all
-// are done.
+// are done. Where the system cannot start another thread, the caller's
+// thread does the shares left.
 template <typename Work>
 void InShares(std::size_t count, std::size_t threads, const Work& work)
 {
@@ -35,9 +37,15 @@ void InShares(std::size_t count, std::size_t threads, const Work& work)
     {
         std::vector<std::jthread> others;
         others.reserve(threads - 1);
-        for (std::size_t i = 1; i < threads; ++i)
-            others.emplace_back(share, i);
+        std::size_t started = 1;
+        try {
+            for (; started < threads; ++started)
+                others.emplace_back(share, started);
+        } catch (const std::system_error&) {
+        }
         share(0);
+        for (std::size_t i = started; i < threads; ++i)
+            share(i);
     }
     for (const auto& failure : failures) {
         if (failure)

@@ -1,5 +1,6 @@
 #include "engine/elf/sourcefile.h"
 
+#include "engine/common/shares.h"
 #include "engine/delivery/filecalls.h"
 #include "engine/delivery/utf8path.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #ifdef __linux__
@@ -68,7 +68,7 @@ std::optional<std::size_t> ReadInto(std::FILE* file, std::uint8_t* data, std::si
 {
 #ifdef __linux__
     constexpr std::size_t Stretch = std::size_t{4} << 20;
-    const std::size_t threads = std::min<std::size_t>({size / Stretch, std::thread::hardware_concurrency(), 8});
+    const std::size_t threads = ThreadsWorth(size, Stretch);
     if (threads > 1) {
         const int fd = ::fileno(file);
         // Whole huge pages each, so that no two threads clear the same one.
@@ -79,9 +79,8 @@ std::optional<std::size_t> ReadInto(std::FILE* file, std::uint8_t* data, std::si
             int Error = 0;
         };
         std::vector<Part> parts(threads);
-        std::vector<std::jthread> readers;
-        for (std::size_t i = 0; i < threads; ++i) {
-            readers.emplace_back([&, i] {
+        InShares(threads, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+            for (std::size_t i = first; i < end; ++i) {
                 const std::size_t start = std::min(size, i * each);
                 Part& part = parts[i];
                 part.Length = std::min(size - start, each);
@@ -93,12 +92,11 @@ std::optional<std::size_t> ReadInto(std::FILE* file, std::uint8_t* data, std::si
                     if (got < 0)
                         part.Error = errno;
                     if (got <= 0)
-                        return;
+                        break;
                     part.Read += static_cast<std::size_t>(got);
                 }
-            });
-        }
-        readers.clear();
+            }
+        });
         // What was read up to the first stretch that came short.
         std::size_t total = 0;
         for (const Part& part : parts) {

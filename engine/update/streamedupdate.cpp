@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace divevavavozo {
@@ -87,6 +88,11 @@ bool StreamedUpdate::Arrive(std::string_view bytes)
         placed_ = to;
         return true;
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    } catch (const std::system_error&) {
+        // The program's file could not be given its writer thread: the
+        // memory for one ran out.
         errno = ENOMEM;
         return false;
     }
