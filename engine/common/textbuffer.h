@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -10,7 +11,10 @@ namespace divevavavozo {
 
 // A piece of text in memory of its own that its maker writes in place and
 // may hand on whole, so that a large text travels without being copied.
-// Growing keeps nothing: a buffer is filled from its start.
+// Growing keeps nothing: a buffer is filled from its start. It starts on a
+// page: the system copies a file's bytes into a buffer that begins a few
+// bytes into a page (as a large allocation does) several times slower, as
+// the copy's loads and stores then seem to overlap.
 class TextBuffer {
 public:
     TextBuffer() = default;
@@ -33,7 +37,7 @@ public:
     void Prepare(std::size_t capacity)
     {
         if (capacity > capacity_) {
-            data_ = std::make_unique_for_overwrite<char[]>(capacity);
+            data_.reset(static_cast<char*>(::operator new[](capacity, PageAlignment)));
             capacity_ = capacity;
         }
         size_ = 0;
@@ -51,7 +55,11 @@ public:
     std::string_view View() const { return {data_.get(), size_}; }
 
 private:
-    std::unique_ptr<char[]> data_;
+    static constexpr std::align_val_t PageAlignment{4096};
+    struct Release {
+        void operator()(char* data) const { ::operator delete[](data, PageAlignment); }
+    };
+    std::unique_ptr<char[], Release> data_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };

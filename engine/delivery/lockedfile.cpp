@@ -172,9 +172,10 @@ Result<void> LockedFile::ReadPieces(std::uint64_t limit, const std::string& tooL
 #endif
     if (sized && static_cast<std::uint64_t>(status.st_size) > limit)
         return Failure{tooLarge};
-    std::string buffer(PieceSize, '\0');
+    TextBuffer buffer;
+    buffer.Prepare(PieceSize);
     for (std::uint64_t total = 0;;) {
-        const long long count = ReadSome(fd_, buffer.data(), buffer.size(), std::nullopt);
+        const long long count = ReadSome(fd_, buffer.Data(), PieceSize, std::nullopt);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -185,19 +186,19 @@ Result<void> LockedFile::ReadPieces(std::uint64_t limit, const std::string& tooL
         total += static_cast<std::uint64_t>(count);
         if (total > limit)
             return Failure{tooLarge};
-        if (auto fine = piece(std::string_view(buffer).substr(0, static_cast<std::size_t>(count))); !fine)
+        if (auto fine = piece(std::string_view(buffer.Data(), static_cast<std::size_t>(count))); !fine)
             return fine;
     }
 }
 
-bool LockedFile::ReadAt(std::uint64_t at, std::uint64_t length, std::string& buffer,
+bool LockedFile::ReadAt(std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
                         const std::function<bool(std::string_view)>& sink) const
 {
-    if (buffer.size() < PieceSize)
-        buffer.resize(PieceSize);
+    if (buffer.Capacity() < PieceSize)
+        buffer.Prepare(PieceSize);
     while (length > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
-        const long long count = ReadSome(fd_, buffer.data(), want, at);
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.Capacity()));
+        const long long count = ReadSome(fd_, buffer.Data(), want, at);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
@@ -205,7 +206,7 @@ bool LockedFile::ReadAt(std::uint64_t at, std::uint64_t length, std::string& buf
                 errno = EIO; // the file shrank under the lock's back
             return false;
         }
-        if (!sink(std::string_view(buffer).substr(0, static_cast<std::size_t>(count))))
+        if (!sink(std::string_view(buffer.Data(), static_cast<std::size_t>(count))))
             return false;
         at += static_cast<std::uint64_t>(count);
         length -= static_cast<std::uint64_t>(count);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/common/result.h"
+#include "engine/common/textbuffer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +34,7 @@ public:
 
     // The bytes [at, at + length) into `buffer`, piece by piece to `sink`;
     // false when the sink stopped or a read failed (errno then says why).
-    bool ReadAt(std::uint64_t at, std::uint64_t length, std::string& buffer,
+    bool ReadAt(std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
                 const std::function<bool(std::string_view)>& sink) const;
 
     // Lets the file be renamed over. Windows cannot replace a file that is

@@ -44,19 +44,21 @@ std::FILE* OpenForReading(const std::filesystem::path& path)
 
 // Uncleared memory for the whole source. On Linux a large source goes into
 // huge pages: filling thousands of small pages one fault at a time would
-// cost more than reading the file.
+// cost more than reading the file. It starts on a page, where the system
+// copies the file's bytes several times faster than a few bytes into one.
 std::uint8_t* AllocateSource(std::size_t size)
 {
 #ifdef __linux__
-    if (size >= HugePage) {
-        const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
-        void* data = std::aligned_alloc(HugePage, rounded);
-        if (data)
-            ::madvise(data, rounded, MADV_HUGEPAGE);
-        return static_cast<std::uint8_t*>(data);
-    }
-#endif
+    constexpr std::size_t Page = 4096;
+    const std::size_t alignment = size >= HugePage ? HugePage : Page;
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment;
+    void* data = std::aligned_alloc(alignment, rounded);
+    if (data && alignment == HugePage)
+        ::madvise(data, rounded, MADV_HUGEPAGE);
+    return static_cast<std::uint8_t*>(data);
+#else
     return static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+#endif
 }
 
 // Fills `data` with the first `size` bytes of the file; gives how many there

@@ -52,7 +52,7 @@ private:
     std::string program_;
     LockedFile locked_;
     BasicBlocks blocks_;
-    mutable std::string buffer_; // for the pieces read
+    mutable TextBuffer buffer_; // for the pieces read
     mutable std::string ahead_;  // the bytes from aheadStart_ on, read ahead
     mutable std::size_t aheadStart_ = 0;
     mutable int readError_ = 0;
