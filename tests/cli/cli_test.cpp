@@ -461,9 +461,10 @@ TEST_P(CliSpecialDestination, KeepsItsKind)
         ::close(reader);
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_TRUE(GetParam().IsStill(destination)) << result.Err;
-    if (std::filesystem::is_fifo(destination))
+    if (std::filesystem::is_fifo(destination)) {
         EXPECT_TRUE(got > 0 && read.substr(0, static_cast<std::size_t>(got)).ends_with("End CFunction\r\n"))
             << "the text went through the FIFO";
+    }
     EXPECT_EQ(FileCount(), 3u) << "no other file is left beside it";
 }
 
