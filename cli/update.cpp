@@ -42,10 +42,14 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     for (const auto& source : options.Sources)
         sourceFiles.push_back(SourceFile(source));
 
-    // Read and taken apart while the sources are converted.
-    StreamedUpdate update(std::async(std::launch::async, ProgramFile::Open, std::cref(options.Program),
-                                     std::span<const std::filesystem::path>(sourceFiles)),
-                          options.Sources.size());
+    // Read and taken apart while the sources are converted; the update is
+    // written from the program's first blocks on, as they are found.
+    ProgramPreview preview;
+    StreamedUpdate update(std::async(std::launch::async,
+                                     [&] {
+                                         return ProgramFile::Open(options.Program, sourceFiles, &preview);
+                                     }),
+                          options.Sources.size(), &preview);
     Diagnostics problems;
     bool converted = true;
     for (const auto& source : options.Sources) {

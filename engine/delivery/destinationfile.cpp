@@ -55,6 +55,12 @@ void DestinationFile::WriteEncoded(std::string_view bytes)
         replacement_.Write(bytes);
 }
 
+void DestinationFile::WriteEncodedOver(TextBuffer& bytes)
+{
+    if (opened_)
+        replacement_.WriteOver(bytes);
+}
+
 Result<void> DestinationFile::Commit()
 {
     if (!opened_)

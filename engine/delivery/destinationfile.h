@@ -24,6 +24,8 @@ public:
 
     // Appends bytes that are in the code page already.
     void WriteEncoded(std::string_view bytes);
+    // The same for a buffer that is queued itself; another comes back.
+    void WriteEncodedOver(TextBuffer& bytes);
 
     // Puts the new text in place of the earlier file. Fails with the message
     // to show when nothing was written.

@@ -194,11 +194,26 @@ Result<void> LockedFile::ReadPieces(std::uint64_t limit, const std::string& tooL
 bool LockedFile::ReadAt(std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
                         const std::function<bool(std::string_view)>& sink) const
 {
+    return ReadFileAt(fd_, at, length, buffer, sink);
+}
+
+int LockedFile::SecondDescriptor() const
+{
+#ifdef _WIN32
+    return -1;
+#else
+    return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+bool ReadFileAt(int fd, std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
+                const std::function<bool(std::string_view)>& sink)
+{
     if (buffer.Capacity() < PieceSize)
         buffer.Prepare(PieceSize);
     while (length > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.Capacity()));
-        const long long count = ReadSome(fd_, buffer.Data(), want, at);
+        const long long count = ReadSome(fd, buffer.Data(), want, at);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {

@@ -222,6 +222,8 @@ Result<void> BlockFinder::Line(std::string_view line, std::size_t start, std::si
         open_->End = end;
         found_.Blocks.push_back(std::move(*open_));
         open_.reset();
+        if (onFound_)
+            onFound_(found_.Blocks.back(), found_.FirstLineEnd);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "engine/common/result.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ struct BasicBlocks {
 // the end of the text.
 class BlockFinder {
 public:
+    // Told of each block as soon as it is found, with the text's first line
+    // end, which is known by then.
+    using BlockFound = std::function<void(const BlockSpan& block, std::string_view firstLineEnd)>;
+    void TellFound(BlockFound found) { onFound_ = std::move(found); }
+
     // The next bytes of the text.
     Result<void> Feed(std::string_view piece);
     // The text is complete.
@@ -55,6 +61,7 @@ private:
     char last_ = '\n';
     std::optional<BlockSpan> open_;
     BasicBlocks found_;
+    BlockFound onFound_;
 };
 
 // The blocks of a text in memory.

@@ -30,7 +30,8 @@ Failure NothingWrittenTo(const std::string& program, const Failure& why)
 
 } // namespace
 
-Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<const std::filesystem::path> sources)
+Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<const std::filesystem::path> sources,
+                                      ProgramPreview* preview)
 {
     const auto path = PathFromUtf8(program);
     for (const auto& source : sources) {
@@ -46,6 +47,12 @@ Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<cons
         return Failure{"cannot read the program " + program + ": " + locked.Why()};
     // Taken apart as it is read, so that a NUL byte is refused at once.
     BlockFinder finder;
+    if (preview) {
+        preview->Begin(program, locked->SecondDescriptor());
+        finder.TellFound([preview](const BlockSpan& block, std::string_view firstLineEnd) {
+            preview->Found(block, firstLineEnd);
+        });
+    }
     if (auto read = locked->ReadPieces(MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
                                        [&finder](std::string_view piece) { return finder.Feed(piece); });
         !read)

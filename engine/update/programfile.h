@@ -4,6 +4,7 @@
 #include "engine/delivery/destinationfile.h"
 #include "engine/delivery/lockedfile.h"
 #include "engine/update/basicblocks.h"
+#include "engine/update/programpreview.h"
 #include "engine/update/programupdate.h"
 
 #include <filesystem>
@@ -24,7 +25,9 @@ public:
     // regular file, not text (it holds a NUL byte), too large, or that cannot
     // be taken apart fails with the message to show (and the program's line,
     // where there is one).
-    static Result<ProgramFile> Open(const std::string& program, std::span<const std::filesystem::path> sources);
+    // With a `preview`, it is told of the program's blocks as they are found.
+    static Result<ProgramFile> Open(const std::string& program, std::span<const std::filesystem::path> sources,
+                                    ProgramPreview* preview = nullptr);
 
     const std::string& Name() const { return program_; }
     const BasicBlocks& Blocks() const { return blocks_; }

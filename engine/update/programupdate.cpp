@@ -136,6 +136,25 @@ void AppendAdded(const BasicBlocks& old, BlockLayout& layout)
 
 } // namespace
 
+LayoutSoFar::LayoutSoFar(std::span<const std::string> names) : taken_(names.size(), false)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        freshByName_.emplace(FoldedName(InCodePage(names[i])), i);
+}
+
+std::optional<std::size_t> LayoutSoFar::Add(const BlockSpan& old, std::vector<SplicePiece>& pieces)
+{
+    const auto found = freshByName_.find(FoldedName(old.Name));
+    // A second block of the name makes the whole layout fail.
+    if (found == freshByName_.end() || taken_[found->second])
+        return std::nullopt;
+    taken_[found->second] = true;
+    AddProgram(pieces, copied_, old.Start);
+    copied_ = old.End;
+    pieces.push_back({SplicePiece::Kind::Block, found->second, 0});
+    return found->second;
+}
+
 Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names)
 {
     auto replaces = MatchBlocks(old, names);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,8 @@ struct SplicePiece {
     Kind What = Kind::Program;
     std::size_t Start = 0;  // Program: the bytes of the old program ...
     std::size_t Length = 0; // ... from Start on; Block: the new block of index Start
+
+    friend bool operator==(const SplicePiece&, const SplicePiece&) = default;
 };
 
 // Where the new blocks go in a program, which their names alone decide.
@@ -53,6 +57,22 @@ struct BlockUpdate : BlockLayout {
 // kept. Fails when a new block's name would mean two blocks; the failure
 // names the line where there is one.
 Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names);
+
+// The replacements of a layout as the program's blocks are found, one after
+// another, before the program is taken apart whole: the layout of the whole
+// program starts with them, unless it fails.
+class LayoutSoFar {
+public:
+    explicit LayoutSoFar(std::span<const std::string> names);
+    // The program's next block: the new block that replaces it, if any, with
+    // the pieces that this adds to the layout.
+    std::optional<std::size_t> Add(const BlockSpan& old, std::vector<SplicePiece>& pieces);
+
+private:
+    std::unordered_map<std::string, std::size_t> freshByName_; // folded
+    std::vector<bool> taken_;
+    std::size_t copied_ = 0;
+};
 
 // What the layout does, given for each new block that replaces one whether
 // its bytes are the same as those of the block it replaces.

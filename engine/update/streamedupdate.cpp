@@ -9,8 +9,9 @@
 
 namespace divevavavozo {
 
-StreamedUpdate::StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs)
-    : runs_(runs), opening_(std::move(program)), taker_([this](std::string_view bytes) { return Arrive(bytes); })
+StreamedUpdate::StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs, ProgramPreview* preview)
+    : runs_(runs), opening_(std::move(program)), preview_(preview),
+      taker_([this](std::string_view bytes) { return Arrive(bytes); })
 {
 }
 
@@ -58,7 +59,7 @@ Result<std::vector<std::string>> StreamedUpdate::Conclude()
     if (failure_)
         return *failure_;
     WriteNeeded();
-    return writer_->Finish();
+    return writer_->Finish(*program_);
 }
 
 StreamedUpdate::Extent StreamedUpdate::Told(std::size_t block) const
@@ -98,12 +99,22 @@ bool StreamedUpdate::Arrive(std::string_view bytes)
     }
 }
 
-// Once every run told its names and the program is open; when every run is
-// over, the names told are all there are, and the program is waited for.
+// Once every run told its names: from the program's first blocks on where
+// the program can be read while it is taken apart, else once it is open.
+// When every run is over, the names told are all there are, and the program
+// is waited for.
 void StreamedUpdate::StartWriting(bool everyRunIsOver)
 {
-    if (writer_ || failure_)
+    if (failure_ || (writer_ && !soFar_))
         return;
+    const bool open = everyRunIsOver || opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (writer_) {
+        std::string lineEnd;
+        AddFound(preview_->TakeFound(lineEnd));
+        if (open)
+            LayOutWhole(layoutNames_);
+        return;
+    }
     std::vector<std::string> names;
     {
         const std::lock_guard lock(told_);
@@ -111,25 +122,68 @@ void StreamedUpdate::StartWriting(bool everyRunIsOver)
             return;
         names = names_;
     }
-    if (!everyRunIsOver && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (open) {
+        LayOutWhole(std::move(names));
         return;
+    }
+    if (!preview_ || !preview_->Readable())
+        return;
+    // The program's line end comes with its first block.
+    std::string lineEnd;
+    std::vector<BlockSpan> found = preview_->TakeFound(lineEnd);
+    if (found.empty())
+        return;
+    soFar_.emplace(names);
+    layoutNames_ = names;
+    writer_.emplace(preview_->Program(), *preview_, lineEnd, std::move(names));
+    AddFound(std::move(found));
+}
+
+void StreamedUpdate::AddFound(std::vector<BlockSpan> found)
+{
+    for (const BlockSpan& block : found) {
+        std::vector<SplicePiece> pieces;
+        if (const auto fresh = soFar_->Add(block, pieces))
+            writer_->Replace(*fresh, block, pieces);
+    }
+}
+
+void StreamedUpdate::LayOutWhole(std::vector<std::string> names)
+{
     auto opened = opening_.get();
+    if (writer_) {
+        // Found while the opening ended.
+        std::string lineEnd;
+        AddFound(preview_->TakeFound(lineEnd));
+        soFar_.reset();
+    }
     if (!opened) {
         failure_ = opened.Error();
+        writer_.reset();
         return;
     }
     program_.emplace(std::move(*opened));
     auto layout = LayOutBlocks(program_->Blocks(), names);
     if (!layout) {
         failure_ = program_->NothingWritten(layout.Error());
+        writer_.reset();
         return;
     }
-    writer_.emplace(*program_, std::move(*layout), std::move(names));
+    if (!writer_)
+        writer_.emplace(program_->Name(), *program_, layout->LineEnd, std::move(names));
+    // What was written as the blocks were found is where the whole program
+    // has it, unless the file changed meanwhile.
+    if (!writer_->Complete(std::move(*layout), program_->Blocks())) {
+        failure_ = program_->NothingWritten(Failure{"it changed while it was read"});
+        writer_.reset();
+    }
 }
 
 // Written at once when the program needs the block now, kept otherwise.
 void StreamedUpdate::Place(std::size_t block, std::string_view bytes)
 {
+    if (failure_)
+        return;
     if (writer_ && writer_->Needed() == block)
         writer_->Write(bytes);
     else if (!kept_.Append(block, bytes))

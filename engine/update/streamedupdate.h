@@ -5,6 +5,7 @@
 #include "engine/delivery/piecewriter.h"
 #include "engine/update/keptblocks.h"
 #include "engine/update/programfile.h"
+#include "engine/update/programpreview.h"
 #include "engine/update/updatewriter.h"
 
 #include <cstddef>
@@ -29,8 +30,10 @@ namespace divevavavozo {
 // their own, so that a run never waits for the program.
 class StreamedUpdate final : public TextSink {
 public:
-    // `program` is being opened; `runs` is how many runs are to come.
-    StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs);
+    // `program` is being opened; `runs` is how many runs are to come. With a
+    // `preview` that the opening tells, the program is written from its
+    // first blocks on, before it is open whole.
+    StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs, ProgramPreview* preview = nullptr);
 
     void BlockNames(std::span<const std::string_view> names) override;
     void BlockStarts(std::size_t index, std::uint64_t at) override;
@@ -55,6 +58,9 @@ private:
     // On the thread that takes the texts.
     bool Arrive(std::string_view bytes);
     void StartWriting(bool everyRunIsOver);
+    // The program is open: the layout of the whole, or the failure.
+    void LayOutWhole(std::vector<std::string> names);
+    void AddFound(std::vector<BlockSpan> found);
     void Place(std::size_t block, std::string_view bytes);
     void WriteNeeded();
     Extent Told(std::size_t block) const;
@@ -74,6 +80,9 @@ private:
     std::future<Result<ProgramFile>> opening_;
     std::optional<ProgramFile> program_;
     std::optional<Failure> failure_; // the program could not be opened or the blocks laid out
+    ProgramPreview* preview_;
+    std::optional<LayoutSoFar> soFar_; // while the program is laid out as it is found
+    std::vector<std::string> layoutNames_;
     std::optional<UpdateWriter> writer_;
     KeptBlocks kept_;
     std::uint64_t placed_ = 0;  // the bytes of the texts gone through

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,16 @@ namespace divevavavozo {
 // place of the program if that changes its bytes.
 class UpdateWriter {
 public:
-    UpdateWriter(ProgramFile& program, BlockLayout layout, std::vector<std::string> names);
+    // The update of `program` (UTF-8 path) read through `bytes`, its layout
+    // still to come: the replacements as they are found, then the whole.
+    UpdateWriter(const std::string& program, const ProgramBytes& bytes, std::string lineEnd,
+                 std::vector<std::string> names);
+    // The new block `fresh` replaces the program's block `old`; `pieces`
+    // lead to it from the one replaced before.
+    void Replace(std::size_t fresh, const BlockSpan& old, std::span<const SplicePiece> pieces);
+    // The whole layout, which starts with the pieces given so far, for the
+    // program's blocks `old`; false when it does not.
+    bool Complete(BlockLayout layout, const BasicBlocks& old);
     UpdateWriter(const UpdateWriter&) = delete;
     UpdateWriter& operator=(const UpdateWriter&) = delete;
 
@@ -35,19 +45,21 @@ public:
 
     // Once every block is written: replaces the program when its bytes
     // change, and gives what was done, block by block, then for the file.
-    Result<std::vector<std::string>> Finish();
+    Result<std::vector<std::string>> Finish(ProgramFile& program);
 
 private:
     bool Gather(std::string_view bytes);
 
-    ProgramFile& program_;
+    const ProgramBytes& bytes_;
     BlockLayout layout_;
     std::vector<std::string> names_;
     DestinationFile destination_;
     // Gathered into pieces of the usual size: a handoff to the file's writer
     // thread for each of thousands of small stretches would cost more than
-    // the copy.
-    std::string gathered_;
+    // the copy. A gathered piece goes to that thread with its buffer, so
+    // that the bytes are copied once on their way.
+    TextBuffer gathered_;
+    void HandOver();
     SpliceWriter splice_;
     std::vector<std::optional<BlockComparison>> comparisons_; // by new block, of those that replace one
     std::optional<std::size_t> needed_;
