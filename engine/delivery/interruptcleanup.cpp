@@ -29,16 +29,18 @@ namespace {
 // signal removes them under the same lock that a file's naming and renaming
 // hold, so that it never runs between those steps, whichever thread takes
 // them.
+// Never destroyed: a signal may come while the program ends, after the
+// destructors of its statics have run.
 std::recursive_mutex& HeldLock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
 }
 
 std::vector<std::string>& HeldPaths()
 {
-    static std::vector<std::string> paths;
-    return paths;
+    static auto* paths = new std::vector<std::string>;
+    return *paths;
 }
 
 [[noreturn]] void RemoveHeldFilesAndEnd(int signal)
