@@ -10,18 +10,6 @@ cd "$(dirname "$0")/.."
 build=build-asan
 ui=${SANITIZE_UI:-$([[ -f ui/CMakeLists.txt ]] && echo ON || echo OFF)}
 
-# The ThreadSanitizer build goes on beside the first one and its tests: a
-# build keeps only some of the cores busy, linking and generating.
-tsan_build() {
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVEVAVAVOZO_BUILD_UI=OFF \
-        -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-    cmake --build build-tsan -j"${JOBS:-8}"
-}
-mkdir -p build-tsan
-tsan_build >build-tsan/build.log 2>&1 &
-tsan_building=$!
-trap 'kill "$tsan_building" 2>/dev/null || true' EXIT
-
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVEVAVAVOZO_SANITIZE=ON \
     -DDIVEVAVAVOZO_BUILD_UI="$ui" -DDIVEVAVAVOZO_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j"${JOBS:-8}"
@@ -41,9 +29,7 @@ fi
 
 # The destination is written on a thread of its own; ThreadSanitizer checks
 # that hand-over on the suite without the window.
-if ! wait "$tsan_building"; then
-    cat build-tsan/build.log
-    exit 1
-fi
-trap - EXIT
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVEVAVAVOZO_BUILD_UI=OFF \
+    -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan -j"${JOBS:-8}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"${JOBS:-8}"
