@@ -255,7 +255,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     if (rules.WarningsAreFatal) {
         // Notes change nothing at run time, so they stop nothing. What the
         // rewrite could not carry is a reason of the checks.
-        const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan);
+        const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan, mode);
         std::string allRun;
         TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words), sourceName, warnings, report, allRun);
         if (HasWarnings(warnings) || HasWarnings(report.Problems)) {
@@ -287,7 +287,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
                                       done = rewritten.get_future()] {
         PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode);
         done.wait();
-        AddLeftLuis(found, bytes, result, words);
+        AddRewriteOutcome(found, bytes, result, plan, words);
         PlacementReport checked = JudgePlacement(found, result, plan, mode);
         for (auto& problem : checked.Problems) {
             if (problem.File.empty())
@@ -296,7 +296,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         return checked;
     });
     try {
-        words = RewriteBlocks(bytes, *scan.Result, plan);
+        words = RewriteBlocks(bytes, *scan.Result, plan, mode);
     } catch (...) {
         rewritten.set_value(); // or the checks wait for ever, and the run with them
         throw;

@@ -87,9 +87,10 @@ public:
     void Main(const FunctionEntry& main, WordRange range)
     {
         if (pending_ < range.First && pendingHelper_.empty())
-            Tell(plan_, Severity::Warning, "code-left-out",
-                 "the " + std::to_string(range.First - pending_) + " words of .text before main were left out with it",
-                 "convert with Merge");
+            Tell(plan_, Severity::Note, "code-left-out",
+                 "the " + std::to_string(range.First - pending_) +
+                     " words of .text before main were left out with it; a block whose code calls them carries "
+                     "a copy");
         const auto helper = HelperInside(scan_, range);
         const std::uint64_t mainEnd = helper ? *scan_.WordStartingAt(helper->Address) : range.End;
         plan_.LeftOut.push_back({pending_, mainEnd});
@@ -126,10 +127,10 @@ public:
             return;
         plan_.LeftOut.push_back({pending_, words_});
         if (!pendingHelper_.empty())
-            Tell(plan_, Severity::Warning, "helper-left-out",
+            Tell(plan_, Severity::Note, "helper-left-out",
                  "the " + std::to_string(words_ - pending_) + " words of .text after main, from " + pendingHelper_ +
-                     ", were left out: no listed function follows to hold them",
-                 "convert with Merge, or place a global function after the helper");
+                     ", were left out: no listed function follows to hold them; a block whose code calls them "
+                     "carries a copy");
     }
 
 private:

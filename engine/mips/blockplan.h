@@ -26,6 +26,14 @@ struct WordRange {
     friend bool operator==(const WordRange&, const WordRange&) = default;
 };
 
+// Word `Word` of .text is written as `Value`.
+struct WordPatch {
+    std::uint64_t Word = 0;
+    divevavavozo::Word Value;
+
+    friend bool operator==(const WordPatch&, const WordPatch&) = default;
+};
+
 // A function's entry inside a block: a new data line starts there, after a
 // comment line with the function's name when Commented.
 struct BlockMark {

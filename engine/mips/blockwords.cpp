@@ -1,6 +1,7 @@
 #include "engine/mips/blockwords.h"
 
 #include "engine/common/shares.h"
+#include "engine/elf/elfformat.h"
 #include "engine/elf/sourcereader.h"
 #include "engine/mips/address.h"
 #include "engine/mips/callrewrite.h"
@@ -26,19 +27,42 @@ std::optional<Word> Rewrite(Word word, Word at, const TextSectionInfo& text)
     return RewrittenJump(word, at, text);
 }
 
+// What the pass finds in a stretch: the calls and jumps made relative, and
+// in Join those that leave the block, whose targets it must carry.
+struct FoundInStretch {
+    std::vector<WordPatch> Patches;
+    std::vector<OutsideReach> Outside;
+};
+
+// The .text word a call or jump goes to, when it lies in .text.
+std::optional<std::uint64_t> TargetWord(Word word, Word at, const TextSectionInfo& text)
+{
+    const Word target = IsCallWord(word) ? CallTarget(word, text.TextAddress) : JumpTarget(word, at);
+    if (!(IsCallWord(word) || IsJumpWord(word)) || !text.Holds(target))
+        return std::nullopt;
+    return (target.Value() - text.TextAddress.Value()) / 4;
+}
+
 // A pass over every word of the text: few are calls or jumps, so the words
 // that lie whole in the file are told apart four at a time; a last word cut
-// short by the file's end is read as the reader reads it.
-std::vector<WordPatch> CallsAndJumps(std::span<const std::uint8_t> source, const TextSectionInfo& text,
-                                     WordRange range)
+// short by the file's end is read as the reader reads it. `block` is the
+// stretch's block, whose calls out of it are told in Join.
+FoundInStretch CallsAndJumps(std::span<const std::uint8_t> source, const TextSectionInfo& text, WordRange range,
+                             const WordRange* block)
 {
-    std::vector<WordPatch> patches;
+    FoundInStretch found;
     const auto look = [&](std::uint64_t word, std::uint32_t value) {
         // J and JAL differ only in the opcode's last bit.
         if ((mips::Opcode(value) | 1) != mips::JAL)
             return;
-        if (const auto rewritten = Rewrite(Word(value), text.AddressOf(word), text))
-            patches.push_back({word, *rewritten});
+        const Word at = text.AddressOf(word);
+        if (const auto rewritten = Rewrite(Word(value), at, text))
+            found.Patches.push_back({word, *rewritten});
+        if (!block)
+            return;
+        if (const auto target = TargetWord(Word(value), at, text); target && (*target < block->First ||
+                                                                             *target >= block->End))
+            found.Outside.push_back({word, *target, true});
     };
     const std::int64_t bytesInFile = static_cast<std::int64_t>(source.size()) - text.TextOffset;
     const auto wordsInFile = static_cast<std::uint64_t>(std::max<std::int64_t>(0, bytesInFile / 4));
@@ -50,7 +74,7 @@ std::vector<WordPatch> CallsAndJumps(std::span<const std::uint8_t> source, const
     reader.Seek(text.FileOffsetOf(whole));
     for (std::uint64_t word = whole; word < range.End; ++word)
         look(word, reader.ReadU32());
-    return patches;
+    return found;
 }
 
 // Every function symbol's first word, in order: where code is entered.
@@ -67,7 +91,7 @@ std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan)
     return starts;
 }
 
-// The block's code as calls and jumps made it.
+// The block's own code as calls and jumps made it.
 std::vector<Word> PatchedCode(const BlockWords& block, SourceReader& reader, const TextSectionInfo& text)
 {
     std::vector<Word> words(block.Code.End - block.Code.First);
@@ -79,48 +103,103 @@ std::vector<Word> PatchedCode(const BlockWords& block, SourceReader& reader, con
     return words;
 }
 
+// `changes` take the place of the patches of the words they name; both in
+// word order, merged in one pass.
+void MergePatches(std::vector<WordPatch>& patches, const std::vector<WordPatch>& changes)
+{
+    std::vector<WordPatch> merged;
+    merged.reserve(patches.size() + changes.size());
+    auto change = changes.begin();
+    for (const auto& patch : patches) {
+        for (; change != changes.end() && change->Word < patch.Word; ++change)
+            merged.push_back(*change);
+        if (change != changes.end() && change->Word == patch.Word)
+            merged.push_back(*change++);
+        else
+            merged.push_back(patch);
+    }
+    merged.insert(merged.end(), change, changes.end());
+    patches = std::move(merged);
+}
+
+BlockCode CodeOf(const BlockWords& block)
+{
+    BlockCode code(block.Code);
+    for (const auto& carried : block.Functions)
+        code.Carry(carried.Name, carried.Words);
+    return code;
+}
+
 // Far more than a device's flash holds, yet it keeps an object whose many
-// blocks each reach one large section from filling the memory with copies.
+// blocks each reach much code or one large section from filling the memory
+// with copies.
 constexpr std::size_t CarriedWordsLimit = std::size_t{4} << 20;
+
+// What the stubs of a block see: its relocations, function starts and
+// places of code, counted in block words.
+struct SiteInBlock {
+    std::vector<TextRelocation> Relocations;
+    std::vector<std::uint64_t> FunctionStarts;
+    std::vector<CodePlace> Places;
+};
+
+SiteInBlock SiteOf(const BlockCode& code, const ElfScanResult& scan, std::span<const std::uint64_t> functionStarts)
+{
+    SiteInBlock site;
+    const auto& entries = scan.Relocations.Entries;
+    const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
+    const auto place = [&](WordRange words, std::size_t at) {
+        site.Places.push_back({at, scan.AddressOf(words.First), static_cast<std::size_t>(words.End - words.First)});
+        for (auto r = std::lower_bound(entries.begin(), entries.end(), words.First, byWord);
+             r != entries.end() && r->Word < words.End; ++r) {
+            TextRelocation moved = *r;
+            moved.Word = at + (r->Word - words.First);
+            const auto low = r->PairedLow == NoWord ? std::nullopt : code.Locate(r->PairedLow);
+            moved.PairedLow = low ? *low : NoWord;
+            site.Relocations.push_back(moved);
+        }
+        for (auto s = std::lower_bound(functionStarts.begin(), functionStarts.end(), words.First);
+             s != functionStarts.end() && *s < words.End; ++s)
+            site.FunctionStarts.push_back(at + (*s - words.First));
+    };
+    place(code.Own(), 0);
+    for (const auto& carried : code.Carried())
+        place(carried.Words, carried.At);
+    return site;
+}
 
 // The copies of the data its code reaches, and the stubs that reach them;
 // `wordsLeft` is what the run's copies may still take.
 void AddStubs(BlockWords& block, SourceReader& reader, const ElfScanResult& scan,
               std::span<const std::uint64_t> functionStarts, std::size_t& wordsLeft)
 {
-    const auto& entries = scan.Relocations.Entries;
-    const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
-    const auto first = std::lower_bound(entries.begin(), entries.end(), block.Code.First, byWord);
-    const auto end = std::lower_bound(first, entries.end(), block.Code.End, byWord);
-    if (first == end)
+    const BlockCode code = CodeOf(block);
+    const SiteInBlock site = SiteOf(code, scan, functionStarts);
+    if (site.Relocations.empty())
         return;
-    const std::vector<Word> code = PatchedCode(block, reader, scan);
-    StubPlan plan = PlanStubs({code, block.Code.First, scan.AddressOf(block.Code.First)}, {first, end},
-                              scan.Relocations, functionStarts, wordsLeft);
+    std::vector<Word> words = PatchedCode(block, reader, scan);
+    const std::size_t own = words.size();
+    words.insert(words.end(), block.Appended.begin(), block.Appended.end());
+    StubPlan plan =
+        PlanStubs({words, site.Places}, site.Relocations, scan.Relocations, site.FunctionStarts, wordsLeft);
     wordsLeft -= std::min(wordsLeft, plan.Appended.size());
-    // A stub's change replaces the patch of the word it moved away; both
-    // lists merged in one pass, in word order.
+    // A stub's change replaces the patch of the word it moved away; one in
+    // a carried function changes its copy.
     std::vector<WordPatch> changes;
-    for (const auto& [word, value] : plan.Changes)
-        changes.push_back({block.Code.First + word, value});
-    std::sort(changes.begin(), changes.end(), [](const WordPatch& a, const WordPatch& b) { return a.Word < b.Word; });
-    std::vector<WordPatch> patches;
-    patches.reserve(block.Patches.size() + changes.size());
-    auto change = changes.begin();
-    for (const auto& patch : block.Patches) {
-        for (; change != changes.end() && change->Word < patch.Word; ++change)
-            patches.push_back(*change);
-        if (change != changes.end() && change->Word == patch.Word)
-            patches.push_back(*change++);
+    for (const auto& [word, value] : plan.Changes) {
+        if (word < own)
+            changes.push_back({block.Code.First + word, value});
         else
-            patches.push_back(patch);
+            block.Appended[word - own] = value;
     }
-    patches.insert(patches.end(), change, changes.end());
-    block.Patches = std::move(patches);
-    block.Appended = std::move(plan.Appended);
+    std::sort(changes.begin(), changes.end(), [](const WordPatch& a, const WordPatch& b) { return a.Word < b.Word; });
+    MergePatches(block.Patches, changes);
+    block.Appended.insert(block.Appended.end(), plan.Appended.begin(), plan.Appended.end());
     block.Carried = std::move(plan.Carried);
     block.Stubs = plan.Stubs;
     block.Luis = std::move(plan.Luis);
+    for (auto& note : block.Luis)
+        note.Word = code.TextWordOf(static_cast<std::size_t>(note.Word));
 }
 
 // A stretch of a block's words, the unit of the pass for calls and jumps:
@@ -148,40 +227,75 @@ std::vector<Stretch> StretchesOf(const BlockPlan& plan)
 }
 
 // The calls and jumps of every block, the stretches shared out among threads
-// for a large text, each stretch's patches then joined in word order.
-void FindCallsAndJumps(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                       std::vector<BlockWords>& blocks)
+// for a large text, each stretch's patches then joined in word order; in
+// Join, by block, those that leave it.
+std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::uint8_t> source,
+                                                         const ElfScanResult& scan, const BlockPlan& plan,
+                                                         bool join, std::vector<BlockWords>& blocks)
 {
     const std::vector<Stretch> stretches = StretchesOf(plan);
-    std::vector<std::vector<WordPatch>> found(stretches.size());
+    std::vector<FoundInStretch> found(stretches.size());
     InShares(stretches.size(), ThreadsWorth(static_cast<std::size_t>(scan.Words()), StretchWords * 4),
              [&](std::size_t, std::size_t first, std::size_t end) {
                  for (std::size_t i = first; i < end; ++i)
-                     found[i] = CallsAndJumps(source, scan, stretches[i].Words);
+                     found[i] = CallsAndJumps(source, scan, stretches[i].Words,
+                                              join ? &plan.Blocks[stretches[i].Block].Words : nullptr);
              });
+    std::vector<std::vector<OutsideReach>> outside(join ? blocks.size() : 0);
     for (std::size_t i = 0; i < stretches.size(); ++i) {
         auto& patches = blocks[stretches[i].Block].Patches;
         if (patches.empty())
-            patches = std::move(found[i]);
+            patches = std::move(found[i].Patches);
         else
-            patches.insert(patches.end(), found[i].begin(), found[i].end());
+            patches.insert(patches.end(), found[i].Patches.begin(), found[i].Patches.end());
+        if (join) {
+            auto& leaving = outside[stretches[i].Block];
+            leaving.insert(leaving.end(), found[i].Outside.begin(), found[i].Outside.end());
+        }
+    }
+    return outside;
+}
+
+// In Join a block carries what its code reaches outside it.
+void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                    std::vector<std::vector<OutsideReach>>& outside, std::vector<BlockWords>& blocks,
+                    std::size_t& wordsLeft)
+{
+    const CodeUnits units(source, scan);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        BlockWords& block = blocks[i];
+        for (const auto& address : FunctionAddresses(source, scan, block.Code)) {
+            if (address.Target < block.Code.First || address.Target >= block.Code.End)
+                outside[i].push_back(address);
+        }
+        if (outside[i].empty())
+            continue;
+        Closure closure = CloseBlock(source, scan, units, block.Code, outside[i], wordsLeft);
+        MergePatches(block.Patches, closure.OwnPatches);
+        for (const auto& patch : closure.OwnPatches)
+            block.Reaimed.push_back(patch.Word);
+        block.Functions = closure.Code.Carried();
+        block.Appended = std::move(closure.CarriedWords);
     }
 }
 
 } // namespace
 
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                      const BlockPlan& plan)
+                                      const BlockPlan& plan, ConversionMode mode)
 {
     SourceReader reader(source);
     std::vector<BlockWords> blocks(plan.Blocks.size());
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i)
         blocks[i].Code = plan.Blocks[i].Words;
-    FindCallsAndJumps(source, scan, plan, blocks);
+    const bool join = mode != ConversionMode::Merge;
+    auto outside = FindCallsAndJumps(source, scan, plan, join, blocks);
+    std::size_t wordsLeft = CarriedWordsLimit;
+    if (join)
+        CarryFunctions(source, scan, outside, blocks, wordsLeft);
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
         const auto starts = FunctionStarts(scan);
-        std::size_t wordsLeft = CarriedWordsLimit;
         for (auto& block : blocks)
             AddStubs(block, reader, scan, starts, wordsLeft);
     }

@@ -8,6 +8,7 @@
 #include "engine/common/word.h"
 #include "engine/elf/elfscan.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/closure.h"
 #include "engine/mips/stubplan.h"
 
 #include <cstdint>
@@ -16,17 +17,13 @@
 
 namespace divevavavozo {
 
-// Word `Word` of .text is written as `Value`.
-struct WordPatch {
-    std::uint64_t Word = 0;
-    divevavavozo::Word Value;
-
-    friend bool operator==(const WordPatch&, const WordPatch&) = default;
-};
-
 struct BlockWords {
     WordRange Code;                 // the block's words of .text
     std::vector<WordPatch> Patches; // in word order, inside Code
+    // In Join: the functions it carries, whose words open Appended.
+    std::vector<CarriedFunction> Functions;
+    // The calls and jumps of Code aimed at a carried function, by word.
+    std::vector<std::uint64_t> Reaimed;
     std::vector<Word> Appended;     // what travels with the block, after its code
     // With the object's relocations: the sections copied after the code,
     // the stubs after them, and what became of each LUI that builds an
@@ -37,8 +34,9 @@ struct BlockWords {
 };
 
 // One entry a block of the plan, in the plan's order: calls and jumps into
-// .text made relative, so the code runs wherever it is loaded.
+// .text made relative, so the code runs wherever it is loaded; in Join each
+// block carries the functions it reaches outside itself.
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                      const BlockPlan& plan);
+                                      const BlockPlan& plan, ConversionMode mode);
 
 } // namespace divevavavozo

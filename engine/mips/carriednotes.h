@@ -15,8 +15,12 @@
 
 namespace divevavavozo {
 
-// "square grew by 52 words: carries .rodata (44 words), 1 stub", a line a
-// block that grew.
+// What a block carries, each with its size: "sha256_transform (230 words)",
+// ".rodata (44 words)"; the functions first.
+std::vector<std::string> CarriedItems(const BlockWords& block);
+
+// "sha256_final grew by 310 words: carries sha256_transform (230 words),
+// .rodata (64 words), 2 stubs", a line a block that grew.
 std::vector<std::string> GrowthLines(const BlockPlan& plan, std::span<const BlockWords> words);
 
 } // namespace divevavavozo

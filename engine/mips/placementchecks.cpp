@@ -323,10 +323,39 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
     PlacementFinder finder(source, scan, plan, mode, found);
     finder.CheckBlocks();
     finder.CheckMainTails();
-    AddLeftLuis(found, source, scan, words);
+    AddRewriteOutcome(found, source, scan, plan, words);
     return found;
 }
 
+namespace {
+
+// A call or jump into another block that the rewrite aimed at the copy its
+// block carries runs as far as the copy does.
+void TakeCarriedCalls(PlacementFindings& found, const ElfScanResult& scan, const BlockPlan& plan,
+                      std::span<const BlockWords> words)
+{
+    auto& findings = found.Findings;
+    std::size_t kept = 0;
+    for (const auto& finding : findings) {
+        const bool jump = finding.Kind == FindingKind::JumpBetweenBlocks;
+        if (jump || finding.Kind == FindingKind::CallBetweenBlocks) {
+            const std::uint64_t word = (finding.Address.Value() - scan.TextAddress.Value()) / 4;
+            const Block* block = plan.BlockHolding(word);
+            const auto& reaimed = block ? words[static_cast<std::size_t>(block - plan.Blocks.data())].Reaimed
+                                        : std::vector<std::uint64_t>{};
+            if (std::binary_search(reaimed.begin(), reaimed.end(), word)) {
+                if (finding.TargetFunction != finding.Function)
+                    found.Calls.push_back({finding.Function, finding.TargetFunction, jump});
+                continue;
+            }
+        }
+        findings[kept++] = finding;
+    }
+    findings.resize(kept);
+}
+
+// The LUIs whose data the rewrite could not carry, each a finding of its
+// function with the rewrite's reason.
 void AddLeftLuis(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
                  std::span<const BlockWords> words)
 {
@@ -346,6 +375,17 @@ void AddLeftLuis(PlacementFindings& found, std::span<const std::uint8_t> source,
                                       Word(reader.ReadU32()), Word(index), CodeOwners::None, 0});
         }
     }
+}
+
+} // namespace
+
+void AddRewriteOutcome(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                       const BlockPlan& plan, std::span<const BlockWords> words)
+{
+    if (words.empty())
+        return;
+    TakeCarriedCalls(found, scan, plan, words);
+    AddLeftLuis(found, source, scan, words);
 }
 
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,

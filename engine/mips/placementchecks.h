@@ -98,11 +98,13 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
 PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanResult& scan, const BlockPlan& plan,
                                ConversionMode mode);
 
-// The LUIs whose data the rewrite could not carry (`words`, its result),
-// each a finding of its function with the rewrite's reason: what
-// FindPlacementProblems adds when it is given the words.
-void AddLeftLuis(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                 std::span<const BlockWords> words);
+// What the rewrite (`words`, its result) changed of the findings, as
+// FindPlacementProblems takes it when it is given the words: a call or jump
+// into another block that it aimed at a carried copy becomes an edge, and
+// each LUI whose data it could not carry a finding of its function, with
+// the rewrite's reason.
+void AddRewriteOutcome(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                       const BlockPlan& plan, std::span<const BlockWords> words);
 
 // Both stages.
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,

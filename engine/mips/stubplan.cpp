@@ -1,6 +1,7 @@
 #include "engine/mips/stubplan.h"
 
 #include "engine/elf/elfformat.h"
+#include "engine/mips/encoding.h"
 #include "engine/mips/instructionuse.h"
 #include "engine/mips/opcodes.h"
 
@@ -12,13 +13,13 @@ namespace divevavavozo {
 
 namespace {
 
-constexpr std::uint32_t AtRegister = 1; // $1, where a stub keeps $ra
-constexpr std::uint32_t Ra = 31; // $ra, which BAL sets to where the stub is
-constexpr std::uint32_t Nop = 0;
-constexpr std::uint32_t SaveRa = 0x03E00821;    // addu $1, $31, $0
-constexpr std::uint32_t BalOverSlot = 0x04110001; // bal to the word after its delay slot
-constexpr std::uint32_t RestoreRa = 0x0020F821; // addu $31, $1, $0
-constexpr std::uint32_t Branch = 0x10000000;    // b (beq $0, $0)
+using mips::Branch;
+using mips::Nop;
+using mips::Ra;
+constexpr std::uint32_t AtRegister = mips::At; // where a stub keeps $ra
+constexpr std::uint32_t SaveRa = mips::AdduWord(mips::At, mips::Ra, mips::Zero);
+constexpr std::uint32_t BalOverSlot = mips::Bal | 1; // bal to the word after its delay slot
+constexpr std::uint32_t RestoreRa = mips::AdduWord(mips::Ra, mips::At, mips::Zero);
 // The stub's BAL lands on its fourth word.
 constexpr std::size_t LandingWord = 3;
 // Past this a block's start, only word-aligned where it is loaded, keeps
@@ -28,26 +29,12 @@ constexpr std::uint32_t MaxAlignment = 4096;
 // out of the code's reach.
 constexpr std::size_t BranchReach = 32767;
 
-constexpr std::uint32_t LuiWord(std::uint32_t reg, std::uint32_t upper)
-{
-    return 0x3C000000u | (reg << 16) | (upper & 0xFFFF);
-}
-
-constexpr std::uint32_t AddiuWord(std::uint32_t reg, std::uint32_t lower)
-{
-    return 0x24000000u | (reg << 21) | (reg << 16) | (lower & 0xFFFF);
-}
-
-constexpr std::uint32_t AdduRaWord(std::uint32_t reg)
-{
-    return (reg << 21) | (Ra << 16) | (reg << 11) | 0x21;
-}
-
 // Where the address a LUI builds goes now: into a carried section or into
-// the block's own code.
+// the block's code, at CodeAt bytes from its start.
 struct Destination {
     std::uint32_t Section = NoSection; // NoSection: the block's code
     std::uint32_t LinkAddress = 0;
+    std::uint32_t CodeAt = 0;
 };
 
 // A LUI whose address a stub builds.
@@ -143,7 +130,7 @@ StubPlan Planner::Plan()
         if (claimed_[h])
             continue;
         const auto* relocation = highs_[h];
-        const auto lui = static_cast<std::size_t>(relocation->Word - block_.FirstWord);
+        const auto lui = static_cast<std::size_t>(relocation->Word);
         LuiNote note;
         note.Word = relocation->Word;
         note.Section = object_.Sections[relocation->Section].Name;
@@ -167,7 +154,7 @@ StubPlan Planner::Plan()
 
 std::size_t Planner::HighAt(std::size_t word) const
 {
-    const std::uint64_t at = block_.FirstWord + word;
+    const std::uint64_t at = word;
     const auto found = std::lower_bound(highs_.begin(), highs_.end(), at,
                                         [](const TextRelocation* r, std::uint64_t w) { return r->Word < w; });
     return found != highs_.end() && (*found)->Word == at ? static_cast<std::size_t>(found - highs_.begin())
@@ -176,7 +163,7 @@ std::size_t Planner::HighAt(std::size_t word) const
 
 std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocation, LuiNote& note)
 {
-    const auto lui = static_cast<std::size_t>(relocation.Word - block_.FirstWord);
+    const auto lui = static_cast<std::size_t>(relocation.Word);
     if (mips::Opcode(Value(lui)) != mips::LUI) {
         note.Why = "the LUI was left as it is because the %hi is not on a LUI word";
         return std::nullopt;
@@ -185,17 +172,18 @@ std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocati
     if (relocation.Section == object_.TextIndex) {
         // A function's address: it moves with the block that holds it.
         const std::uint64_t low = relocation.PairedLow;
-        if (low < block_.FirstWord || low - block_.FirstWord >= block_.Words.size()) {
+        if (low >= block_.Words.size()) {
             note.Why = "the LUI was left as it is because the %lo that completes the address lies outside the block";
             return std::nullopt;
         }
-        const auto lower = static_cast<std::int16_t>(Value(low - block_.FirstWord) & 0xFFFF);
+        const auto lower = static_cast<std::int16_t>(Value(low) & 0xFFFF);
         const std::uint32_t target = (Value(lui) << 16) + static_cast<std::uint32_t>(lower);
-        if (target - block_.Address.Value() >= 4 * block_.Words.size()) {
-            note.Why = "function address into another Join block";
-            return std::nullopt;
+        for (const auto& place : block_.Places) {
+            if (target - place.Address.Value() < 4 * place.Words)
+                return Destination{NoSection, place.Address.Value(), static_cast<std::uint32_t>(4 * place.At)};
         }
-        return Destination{NoSection, block_.Address.Value()};
+        note.Why = "function address into another Join block";
+        return std::nullopt;
     }
     if ((section.Flags & elf::SHF_WRITE) != 0)
         note.Why = "writes " + section.Name + ": a block lives in flash, so variables cannot travel with it";
@@ -296,17 +284,17 @@ std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, L
 
 bool Planner::FunctionUsesAt(std::size_t word)
 {
-    const std::uint64_t at = block_.FirstWord + word;
+    const std::uint64_t at = word;
     const auto after = std::upper_bound(functionStarts_.begin(), functionStarts_.end(), at);
-    const std::uint64_t start = std::max(after == functionStarts_.begin() ? 0 : *std::prev(after), block_.FirstWord);
-    const std::uint64_t blockEnd = block_.FirstWord + block_.Words.size();
+    const std::uint64_t start = after == functionStarts_.begin() ? 0 : *std::prev(after);
+    const std::uint64_t blockEnd = block_.Words.size();
     const std::uint64_t end = after == functionStarts_.end() ? blockEnd : std::min(*after, blockEnd);
     const auto known = functionUsesAt_.find(start);
     if (known != functionUsesAt_.end())
         return known->second;
     bool uses = false;
     for (std::uint64_t w = start; w < end && !uses; ++w)
-        uses = mips::UseOf(Value(static_cast<std::size_t>(w - block_.FirstWord))).Touches(AtRegister);
+        uses = mips::UseOf(Value(static_cast<std::size_t>(w))).Touches(AtRegister);
     return functionUsesAt_[start] = uses;
 }
 
@@ -323,8 +311,8 @@ bool Planner::IsBranchTarget(std::size_t word)
                 targets_[static_cast<std::size_t>(target)] = true;
         }
         for (const auto start : functionStarts_) {
-            if (start >= block_.FirstWord && start - block_.FirstWord < words)
-                targets_[static_cast<std::size_t>(start - block_.FirstWord)] = true;
+            if (start < words)
+                targets_[static_cast<std::size_t>(start)] = true;
         }
     }
     return targets_[word];
@@ -435,11 +423,11 @@ void Planner::WriteAddress(const BuiltAddress& built, std::vector<Word>& stub, s
 {
     const std::size_t at = start + stub.size();
     const std::uint32_t reg = (Value(built.Lui) >> 16) & 31;
-    const std::uint32_t copy = built.To.Section == NoSection ? 0 : copyAt_.at(built.To.Section);
+    const std::uint32_t copy = built.To.Section == NoSection ? built.To.CodeAt : copyAt_.at(built.To.Section);
     const std::uint32_t constant = (Value(built.Lui) << 16) + copy - built.To.LinkAddress -
                                    static_cast<std::uint32_t>(4 * (at + LandingWord));
-    for (const std::uint32_t word : {SaveRa, BalOverSlot, LuiWord(reg, (constant + 0x8000) >> 16),
-                                     AddiuWord(reg, constant), AdduRaWord(reg), RestoreRa})
+    for (const std::uint32_t word : {SaveRa, BalOverSlot, mips::LuiWord(reg, (constant + 0x8000) >> 16),
+                                     mips::AddiuWord(reg, constant), mips::AdduWord(reg, reg, Ra), RestoreRa})
         stub.push_back(Word(word));
 }
 
@@ -456,11 +444,6 @@ StubPlan PlanStubs(const BlockSite& block, std::span<const TextRelocation> reloc
                    std::size_t wordsAllowed)
 {
     return Planner(block, relocations, object, functionStarts, wordsAllowed).Plan();
-}
-
-std::string CarriesPhrase(const CarriedSection& carried)
-{
-    return "carries " + carried.Name + " (" + std::to_string(carried.Words) + " words)";
 }
 
 } // namespace divevavavozo

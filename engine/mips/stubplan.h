@@ -18,7 +18,7 @@ namespace divevavavozo {
 
 // A LUI that builds the address of a section, and what became of it.
 struct LuiNote {
-    std::uint64_t Word = 0; // in .text
+    std::uint64_t Word = 0; // in .text (in block words while the stubs are planned)
     std::string Section;
     bool Travels = false; // it branches to a stub now
     std::string Why;      // when it stays: why, a phrase a C programmer can act on
@@ -37,21 +37,26 @@ struct StubPlan {
     std::vector<LuiNote> Luis; // in word order
 };
 
-// A block's code as the rewrite stage made it, and where it was linked.
-struct BlockSite {
-    std::span<const Word> Words;
-    std::uint64_t FirstWord = 0; // in .text
-    Word Address;                // of its first word
+// Code of .text at block word `At`: the block's own, or a function it carries.
+struct CodePlace {
+    std::size_t At = 0;
+    Word Address; // where its first word was linked
+    std::size_t Words = 0;
 };
 
-// `relocations` are those of .text that fall in the block, by word;
-// `functionStarts`, every function symbol's first word in .text, in order.
-// The copies take at most `wordsAllowed` words.
+// A block's code as the rewrite stage made it, and where each stretch of it
+// was linked.
+struct BlockSite {
+    std::span<const Word> Words;
+    std::span<const CodePlace> Places;
+};
+
+// `relocations` are those of .text that fall in the block's code, with
+// their words (and paired %lo words) counted in block words, in order;
+// `functionStarts`, the block words where a function symbol starts, in
+// order. The copies take at most `wordsAllowed` words.
 StubPlan PlanStubs(const BlockSite& block, std::span<const TextRelocation> relocations,
                    const TextRelocations& object, std::span<const std::uint64_t> functionStarts,
                    std::size_t wordsAllowed);
-
-// "carries .rodata (N words)".
-std::string CarriesPhrase(const CarriedSection& carried);
 
 } // namespace divevavavozo

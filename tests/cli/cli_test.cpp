@@ -130,32 +130,41 @@ TEST_F(Cli, ListingGoesToStandardError)
                                        "Mode\n \n'  Functions found:\n"))
         << result.Err;
     EXPECT_NE(result.Err.find("'  note: the 8 words of .text before lcd_pos"), std::string::npos);
-    EXPECT_TRUE(result.Err.ends_with("'  warning: 2 of 4 functions cannot run where their blocks are loaded: lcd_put, "
-                                     "lcd_line\n"))
+    EXPECT_NE(result.Err.find("'  lcd_line grew by 44 words: carries lcd_put (12 words), lcd_pos (24 words), clamp "
+                              "(8 words)\n"),
+              std::string::npos);
+    EXPECT_TRUE(result.Err.ends_with("'  all 4 functions can run where their blocks are loaded\n"))
         << result.Err;
 }
 
-// What a Join run of the sample says, the object named as `source`.
+// What a Join run of frames.elf says, the object named as `source`: a
+// function that reads a global variable, and its caller.
 std::string Warnings(const std::string& source)
 {
     const std::string at = "divevavavozo-cli: " + source + ": ";
-    return at + "note: the 8 words of .text before lcd_pos open its block; its entry point is at offset 00000008\n" +
+    return at +
+           "warning: lcd_frames builds an address in 9D008000 to 9D017FFF, where .bss lies (the word 3C039D01 at "
+           "9D000000): likely a global or static variable, which does not travel with the block, and the address "
+           "does not move with it; keep the value in a local variable, or pass it in from BASIC by reference\n" +
            at +
-           "warning: lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): calls and "
-           "jumps between blocks only work in Merge; convert with Merge, or keep the callee static next to its "
-           "caller\n" +
-           at +
-           "warning: lcd_line calls lcd_put (9D000080) in another block (the word 0F400020 at 9D0000F4): calls and "
-           "jumps between blocks only work in Merge; convert with Merge, or keep the callee static next to its "
-           "caller\n" +
-           at + "warning: 2 of 4 functions cannot run where their blocks are loaded: lcd_put, lcd_line\n";
+           "warning: lcd_flip cannot run where its block is loaded: it calls lcd_frames, which builds an address in "
+           ".bss (a global or static variable); make lcd_frames run where it is loaded first (see its warnings)\n" +
+           at + "warning: 2 of 3 functions cannot run where their blocks are loaded: lcd_frames, lcd_flip\n";
 }
 
-const std::string Warning = Warnings(Fixtures + "/crossblock.elf");
+const std::string Warning = Warnings(Fixtures + "/frames.elf");
+
+// What a Join run of crossblock.elf says: its blocks carry what they call,
+// so only the helper that opens the first block is noted.
+std::string CrossblockNote(const std::string& source)
+{
+    return "divevavavozo-cli: " + source +
+           ": note: the 8 words of .text before lcd_pos open its block; its entry point is at offset 00000008\n";
+}
 
 TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
 {
-    const auto result = Run(Fixture("crossblock.elf"));
+    const auto result = Run(Fixture("frames.elf"));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, Warning);
 }
@@ -164,7 +173,7 @@ TEST_F(Cli, WarningsGoToStandardErrorWithSuccess)
 TEST_F(Cli, MessagesNameTheObject)
 {
     const auto object = folder / "lcd.elf";
-    std::filesystem::copy_file(Fixtures + "/crossblock.elf", object);
+    std::filesystem::copy_file(Fixtures + "/frames.elf", object);
     const auto result = Run(Quoted(object));
     EXPECT_EQ(result.Err, Warnings(object));
 }
@@ -177,11 +186,13 @@ TEST_F(Cli, ColoursWhenAsked)
                               "\33[01;36m\33[Knote:\33[m\33[K the 8 words"),
               std::string::npos)
         << always.Err;
-    EXPECT_NE(always.Err.find("\33[01;35m\33[Kwarning:\33[m\33[K lcd_put calls"), std::string::npos);
     EXPECT_EQ(always.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas")) << "the text has no colours";
+    EXPECT_NE(Run("--color=always " + Fixture("frames.elf")).Err.find("\33[01;35m\33[Kwarning:\33[m\33[K lcd_frames "
+                                                                      "builds"),
+              std::string::npos);
     // Standard error is a file here: no colour unless asked.
-    EXPECT_EQ(Run(Fixture("crossblock.elf")).Err, Warning);
-    EXPECT_EQ(Run("--color=never " + Fixture("crossblock.elf")).Err, Warning);
+    EXPECT_EQ(Run(Fixture("frames.elf")).Err, Warning);
+    EXPECT_EQ(Run("--color=never " + Fixture("frames.elf")).Err, Warning);
 }
 
 // On a terminal: colour, unless NO_COLOR says otherwise or the terminal is dumb.
@@ -191,7 +202,7 @@ TEST_F(Cli, ColoursOnATerminalUnlessNoColorIsSet)
         GTEST_SKIP() << "no script(1) here to give the program a terminal";
     const auto run = [&](const std::string& environment, const std::string& options) {
         const std::string inner = environment + Quoted(DIVEVAVAVOZO_CLI) + " " + options + " -o " +
-                                  Quoted(folder / "out.bas") + " " + Fixture("crossblock.elf");
+                                  Quoted(folder / "out.bas") + " " + Fixture("frames.elf");
         return divevavavozo::testing::RunCommand("TERM=xterm script -qec " + Quoted(inner) + " /dev/null",
                                                  folder / "terminal", folder / "stderr")
             .Out;
@@ -206,26 +217,31 @@ TEST_F(Cli, ColoursOnATerminalUnlessNoColorIsSet)
 // For editors and CI: one JSON array of the diagnostics, with their parts.
 TEST_F(Cli, DiagnosticsAsJson)
 {
-    const auto result = Run("--diagnostics-format=json " + Fixture("crossblock.elf"));
+    const auto result = Run("--diagnostics-format=json " + Fixture("frames.elf"));
     EXPECT_EQ(result.Status, 0);
     ASSERT_TRUE(result.Err.ends_with("]\n")) << result.Err;
     const auto diagnostics = nlohmann::json::parse(result.Err);
-    ASSERT_EQ(diagnostics.size(), 4u) << result.Err;
-    const auto& call = diagnostics[1];
-    EXPECT_EQ(call["level"], "warning");
-    EXPECT_EQ(call["kind"], "call-between");
-    EXPECT_EQ(call["file"], Fixtures + "/crossblock.elf");
-    EXPECT_EQ(call["function"], "lcd_put");
-    EXPECT_EQ(call["address"], "9D00008C");
-    EXPECT_EQ(call["word"], "0F400008");
-    EXPECT_EQ(call["message"], "lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): "
-                               "calls and jumps between blocks only work in Merge");
-    EXPECT_EQ(call["fix"], "convert with Merge, or keep the callee static next to its caller");
-    EXPECT_TRUE(call["line"].is_null());
-    EXPECT_EQ(diagnostics[0]["level"], "note");
-    EXPECT_EQ(diagnostics[0]["kind"], "helper-opens");
-    EXPECT_EQ(diagnostics[3]["kind"], "summary");
-    EXPECT_EQ(diagnostics[3]["functions"], (nlohmann::json{"lcd_put", "lcd_line"}));
+    ASSERT_EQ(diagnostics.size(), 3u) << result.Err;
+    const auto& address = diagnostics[0];
+    EXPECT_EQ(address["level"], "warning");
+    EXPECT_EQ(address["kind"], "section-address");
+    EXPECT_EQ(address["file"], Fixtures + "/frames.elf");
+    EXPECT_EQ(address["function"], "lcd_frames");
+    EXPECT_EQ(address["address"], "9D000000");
+    EXPECT_EQ(address["word"], "3C039D01");
+    EXPECT_EQ(address["message"], "lcd_frames builds an address in 9D008000 to 9D017FFF, where .bss lies (the word "
+                                  "3C039D01 at 9D000000): likely a global or static variable, which does not travel "
+                                  "with the block, and the address does not move with it");
+    EXPECT_EQ(address["fix"], "keep the value in a local variable, or pass it in from BASIC by reference");
+    EXPECT_TRUE(address["line"].is_null());
+    EXPECT_EQ(diagnostics[1]["kind"], "cannot-run");
+    EXPECT_EQ(diagnostics[1]["function"], "lcd_flip");
+    EXPECT_EQ(diagnostics[2]["kind"], "summary");
+    EXPECT_EQ(diagnostics[2]["functions"], (nlohmann::json{"lcd_frames", "lcd_flip"}));
+    const auto note = nlohmann::json::parse(Run("--diagnostics-format=json " + Fixture("crossblock.elf")).Err);
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_EQ(note[0]["level"], "note");
+    EXPECT_EQ(note[0]["kind"], "helper-opens");
     const auto clean = Run("--diagnostics-format=json -m merge " + Fixture("crossblock.elf"));
     EXPECT_EQ(clean.Err, "[]\n");
 }
@@ -234,9 +250,9 @@ TEST_F(Cli, FatalWarningsWriteNothing)
 {
     const std::string output = folder / "out.bas";
     for (const std::string& destination : {"-o " + Quoted(output) + " ", std::string()}) {
-        const auto result = Run("--fatal-warnings " + destination + Fixture("crossblock.elf"));
+        const auto result = Run("--fatal-warnings " + destination + Fixture("frames.elf"));
         EXPECT_EQ(result.Status, 1);
-        EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: " + Fixtures + "/crossblock.elf: error: warnings are errors "
+        EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: " + Fixtures + "/frames.elf: error: warnings are errors "
                                         "in this run, so nothing was written\n");
         EXPECT_EQ(result.Out, "");
         EXPECT_FALSE(std::filesystem::exists(output));
@@ -351,7 +367,7 @@ TEST_P(CliStreams, GiveTheTextOfTheFile)
     EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas"));
     const std::string arguments = GetParam().Arguments;
     const bool fromStandardInput = arguments == "-" || arguments.starts_with("- ") || arguments.ends_with(" -");
-    EXPECT_EQ(result.Err, fromStandardInput ? Warnings("standard input") : Warning);
+    EXPECT_EQ(result.Err, CrossblockNote(fromStandardInput ? "standard input" : Fixtures + "/crossblock.elf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -498,10 +514,10 @@ TEST_F(Cli, ObjectOfAnotherMachineIsRefused)
 
 TEST_F(Cli, QuietShowsNoWarnings)
 {
-    const auto result = Run("-q -n sample " + Fixture("crossblock.elf"));
+    const auto result = Run("-q -n sample " + Fixture("frames.elf"));
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas"));
+    EXPECT_EQ(result.Out, Run("-n sample " + Fixture("frames.elf")).Out);
 }
 
 // --check and --list-functions convert, report and write no file; the
@@ -537,10 +553,10 @@ INSTANTIATE_TEST_SUITE_P(Options, CliReport,
 
 TEST_F(Cli, CheckFailsOnFatalWarnings)
 {
-    const auto result = Run("--check --fatal-warnings " + Fixture("crossblock.elf"));
+    const auto result = Run("--check --fatal-warnings " + Fixture("frames.elf"));
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Out, "");
-    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: " + Fixtures + "/crossblock.elf: error: warnings are errors "
+    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: " + Fixtures + "/frames.elf: error: warnings are errors "
                                      "in this run, so nothing was written\n"))
         << result.Err;
 }
@@ -583,7 +599,7 @@ TEST_F(CliUpdate, ReplacesAddsAndLeavesTheRestOfTheProgram)
     EXPECT_EQ(ReadFileBytes(program), "10 PRINT \"hi\"\n" + SampleBlock("lcd_put", "\n") + "\n' rest\n" + other +
                                           "\n'\n" + SampleBlock("lcd_pos", "\n") + "\n'\n" +
                                           SampleBlock("lcd_line", "\n"));
-    EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: replaced LCD_put by lcd_put\n"
+    EXPECT_EQ(result.Err, CrossblockNote(Fixtures + "/crossblock.elf") + "divevavavozo-cli: replaced LCD_put by lcd_put\n"
                                     "divevavavozo-cli: left other (line 7) as it was\n"
                                     "divevavavozo-cli: added lcd_pos\n"
                                     "divevavavozo-cli: added lcd_line\n"
@@ -703,7 +719,7 @@ TEST_P(CliUpdateFailure, ExitsWithAMessageAndKeepsTheProgram)
     EXPECT_EQ(files, (failure.Program ? 1u : 0u) + 3u) << "no temporary or other file is left";
 }
 
-const std::string ObjectWarnings = Warnings("{F}/obj.elf");
+const std::string ObjectWarnings = CrossblockNote("{F}/obj.elf");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUpdateFailure,

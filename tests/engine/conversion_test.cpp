@@ -23,7 +23,8 @@ using testing::Words;
 
 constexpr std::uint32_t Text = 0x9D000000;
 
-TEST(Join, CallIsRewrittenAndMainLeftOut)
+// The block carries main, which foo calls; nothing else of main is written.
+TEST(Join, CallIsRewrittenAndMainCarried)
 {
     auto foo = Words(11);
     foo[4] = 0x0F40000B; // calls main, seven words after the call
@@ -34,18 +35,12 @@ TEST(Join, CallIsRewrittenAndMainLeftOut)
                            .Build();
     const auto converted = Convert(bytes, ConversionMode::Join);
     EXPECT_EQ(converted.Report.Outcome, RunOutcome::Converted);
-    ASSERT_EQ(converted.Report.Problems.size(), 2u);
-    EXPECT_EQ(converted.Report.Problems[0].Text,
-              "foo calls main (9D00002C) outside every block (the word 0F40000B at 9D000010): calls and jumps "
-              "between blocks only work in Merge");
-    EXPECT_EQ(converted.Report.Problems[0].Fix, "convert with Merge");
-    EXPECT_EQ(converted.Report.Problems[1].Text,
-              "1 of 1 function cannot run where its block is loaded: foo");
+    EXPECT_TRUE(converted.Report.Problems.empty());
     EXPECT_EQ(OutputOf(converted),
               CrLfText({Stamp, "'", "CFunction foo", "    00000000",
                         Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "04110006", "27BD0005", "27BD0006",
                               "27BD0007"}),
-                        Line({"27BD0008", "27BD0009", "27BD000A"}), "End CFunction"}));
+                        Line({"27BD0008", "27BD0009", "27BD000A", "03E00008", "00001025"}), "End CFunction"}));
 }
 
 TEST(Join, ListingHoldsTheRunAndTheTextLineForLine)

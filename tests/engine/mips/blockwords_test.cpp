@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <vector>
 
@@ -44,18 +46,27 @@ TEST_P(ManyStretches, EveryCallIsPatchedOnceInWordOrder)
     const auto scan = ScanElf(bytes, "obj.elf");
     ASSERT_TRUE(scan.Result);
     const BlockPlan plan = MakeBlockPlan(*scan.Result, GetParam(), "demo");
-    const auto blocks = RewriteBlocks(bytes, *scan.Result, plan);
+    const auto blocks = RewriteBlocks(bytes, *scan.Result, plan, GetParam());
 
+    // In Join a call aimed at a function its block carries has its own
+    // value; the others keep the branch to the link address's distance.
+    std::vector<std::uint64_t> reaimed;
     std::vector<WordPatch> patched;
-    for (const auto& block : blocks)
-        patched.insert(patched.end(), block.Patches.begin(), block.Patches.end());
+    for (const auto& block : blocks) {
+        reaimed.insert(reaimed.end(), block.Reaimed.begin(), block.Reaimed.end());
+        for (const auto& patch : block.Patches) {
+            if (!std::binary_search(block.Reaimed.begin(), block.Reaimed.end(), patch.Word))
+                patched.push_back(patch);
+        }
+    }
+    EXPECT_EQ(reaimed.empty(), GetParam() == ConversionMode::Merge);
     std::vector<WordPatch> expected;
     for (const auto w : calls) {
         const Word at(Text + 4 * static_cast<std::uint32_t>(w));
-        if (plan.BlockHolding(w))
+        if (plan.BlockHolding(w) && !std::binary_search(reaimed.begin(), reaimed.end(), w))
             expected.push_back({w, RelativeCallWord(at, CallTarget(Word(words[w]), Word(Text)))});
     }
-    ASSERT_GT(expected.size(), 600u);
+    ASSERT_GT(expected.size(), 300u);
     EXPECT_TRUE(patched == expected);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -65,13 +67,6 @@ constexpr auto Merge = ConversionMode::Merge;
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureWarning,
     ::testing::Values(
-        WarningCase{"CallIntoAnotherBlock", "crossblock.elf", Join, "out.bas",
-                    "lcd_put calls lcd_pos (9D000020) in another block (the word 0F400008 at 9D00008C): calls "
-                    "and jumps between blocks only work in Merge"},
-        WarningCase{"TailJumpIntoAnotherBlock", "warnings/fixedaddresses.elf", Join, "out.bas",
-                    "weigh jumps to scale (9D000010) in another block (the word 0B400004 at 9D000060)"},
-        WarningCase{"CallOutsideEveryBlock", "warnings/helperlast.elf", Join, "out.bas",
-                    "api calls twice (9D00002C) outside every block (the word 0F40000B at 9D00000C)"},
         WarningCase{"JumpOutsideText", "warnings/fixedaddresses.elf", Join, "out.bas",
                     "reboot jumps to 9FC00010 (the word 0BF00004 at 9D000120), which stays an absolute jump: its "
                     "target lies outside .text"},
@@ -116,12 +111,51 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"FunctionAddress", "../execution/fixtures/tables-far-O2.elf", Join, "out.bas",
                     "apply builds an address in 9CFF8000 to 9D007FFF, where .text lies (the word 3C029D00 at "
                     "9D000148): likely a function's address, which does not travel with the block"},
-        WarningCase{"EveryFunctionOfManyCallsIsNamed", "../execution/fixtures/manycalls-O2.elf", Join, "out.bas",
-                    "warning: 13 of 15 functions cannot run where their blocks are loaded: eleven, fan1, fan2, fan3, "
-                    "fan4, fan5, fan6, fan7, fan8, fan9, fan10, fan11, all_fans"},
-        WarningCase{"ElevenCallsOfOneCalleeAreCounted", "../execution/fixtures/manycalls-O2.elf", Join, "out.bas",
-                    "warning: and 8 more calls into other blocks in eleven"}),
+        WarningCase{"HelperAfterMainThatNoBlockHolds", "warnings/helperlast.elf", Join, "out.bas",
+                    "note: the 9 words of .text after main, from twice at 9D00002C, were left out: no listed function "
+                    "follows to hold them; a block whose code calls them carries a copy"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// In Join a block carries what it calls or jumps to in other blocks, or
+// after main: those callers run where their blocks are loaded.
+struct CarriedCase {
+    const char* Object;
+    const char* Caller;
+    const char* Grew; // the listing's line of what its block carries
+};
+
+class CarriedCallee : public ::testing::TestWithParam<CarriedCase> {};
+
+TEST_P(CarriedCallee, RunsInItsCallersBlock)
+{
+    FakePlatform platform;
+    const ChosenFiles files{std::string(DIVEVAVAVOZO_FIXTURES) + "/" + GetParam().Object, "", "out"};
+    const auto report = ConversionRun(Join, files, platform.Seams());
+    ASSERT_EQ(report.Outcome, RunOutcome::Converted);
+    EXPECT_FALSE(HasWarnings(report.Problems)) << Warnings(report);
+    const auto& lines = platform.Listing.Lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("'  ") + GetParam().Grew), lines.end())
+        << GetParam().Grew;
+    for (const auto& verdict : report.Functions) {
+        EXPECT_TRUE(verdict.Runs) << verdict.Name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, CarriedCallee,
+    ::testing::Values(
+        CarriedCase{"crossblock.elf", "lcd_line",
+                    "lcd_line grew by 44 words: carries lcd_put (12 words), lcd_pos (24 words), clamp (8 words)"},
+        CarriedCase{"warnings/helperlast.elf", "api", "api grew by 9 words: carries twice (9 words)"},
+        CarriedCase{"../execution/fixtures/manycalls-O2.elf", "eleven",
+                    "eleven grew by 4 words: carries tripled (4 words)"}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.Caller) + "_in_" +
+                           std::filesystem::path(info.param.Object).stem().string();
+        for (auto& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 // The libgcc stub before __divdi3 (a LUI and ADDIU of $t9 that build the
 // address of the function it falls into) is harmless, so the function that

@@ -147,10 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Merge, {"its target is too far for a relative branch, so loaded elsewhere the jump still lands at "
                               "the link address; split the object"},
                       "0B400000 \r\n", "demo", {"f"}},
-        PlacementCase{"IntoAnotherJoinBlock", [] { return TwoFunctions({J(Text + 8), Nop}, {Nop}); }, Join,
-                      {"warning: f jumps to g (9D000008) in another block (the word 0B400002 at 9D000000): " +
-                       std::string(BetweenBlocks) + "; convert with Merge, or keep the callee static next to its caller"},
-                      "    10000001 00000000", "demo", {"f"}},
+        // In Join the block carries the function it jumps to, and the jump lands on the copy.
+        PlacementCase{"IntoAnotherJoinBlockCarriesIt", [] { return TwoFunctions({J(Text + 8), Nop}, {Nop}); }, Join,
+                      {}, "    10000001 00000000 00000000 \r\nEnd CFunction"},
         PlacementCase{"IntoAnotherFunctionInMerge", [] { return TwoFunctions({J(Text + 8), Nop}, {Nop}); }, Merge, {},
                       "10000001"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -158,10 +157,22 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Calls, Placement,
     ::testing::Values(
-        PlacementCase{"IntoAnotherJoinBlock", [] { return TwoFunctions({Jal(Text + 8), Nop}, {Nop}); }, Join,
-                      {"warning: f calls g (9D000008) in another block (the word 0F400002 at 9D000000): " +
-                       std::string(BetweenBlocks)},
-                      "", "demo", {"f"}},
+        PlacementCase{"IntoAnotherJoinBlockCarriesIt", [] { return TwoFunctions({Jal(Text + 8), Nop}, {Nop}); },
+                      Join, {}, "    04110001 00000000 00000000 \r\nEnd CFunction"},
+        // Code that no function symbol owns cannot be told apart, so it is not carried.
+        PlacementCase{"IntoCodeOfNoFunction",
+                      [] {
+                          return ElfWriter()
+                              .Text(Text, {0x03E00008, Nop, Nop, Nop, Jal(Text), Nop})
+                              .Function("f", Text + 8)
+                              .Function("g", Text + 16)
+                              .Build();
+                      },
+                      Join,
+                      {"note: the 2 words of .text before f open its block",
+                       "warning: g calls 9D000000 in another block (the word 0F400000 at 9D000010): " +
+                           std::string(BetweenBlocks)},
+                      "", "demo", {"g"}},
         PlacementCase{"IntoAHelperInTheSameBlock",
                       [] {
                           return ElfWriter()
@@ -171,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                               .Build();
                       },
                       Join, {"note: the 2 words of .text before f open its block"}, "0411FFFD"},
-        PlacementCase{"IntoMainLeftOut",
+        PlacementCase{"IntoMainCarriesIt",
                       [] {
                           return ElfWriter()
                               .Text(Text, {Jal(Text + 8), Nop, Nop})
@@ -179,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                               .Function("main", Text + 8)
                               .Build();
                       },
-                      Join, {"warning: f calls main (9D000008) outside every block"}, "", "demo", {"f"}},
+                      Join, {}, "    04110001 00000000 00000000 \r\nEnd CFunction"},
         PlacementCase{"AnywhereInMerge", [] { return TwoFunctions({Jal(Text + 8), Nop}, {Nop}); }, Merge, {}},
         PlacementCase{"RewrittenButOutOfText", [] { return OneFunction({Jal(Text + 0x100), Nop}); }, Merge,
                       {"warning: f calls 9D000100 (the word 0F400040 at 9D000000), which lies outside .text: the "
@@ -244,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            {0x11, 0x12, 0x21, 0x22});
                       },
                       Merge, {}, "00000011 00000012 \r\n    'foo"},
-        PlacementCase{"HelperLastIsLeftOutWithAWarning",
+        PlacementCase{"HelperLastIsLeftOutWithANote",
                       [] {
                           return ElfWriter()
                               .Text(Text, {0x21, 0x22, 0x03E00008, Nop, 0x11, 0x12})
@@ -254,9 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                               .Build();
                       },
                       Join,
-                      {"warning: the 2 words of .text after main, from helper at 9D000010, were left out: no listed "
-                       "function follows to hold them; convert with Merge, or place a global function after the "
-                       "helper"}},
+                      {"note: the 2 words of .text after main, from helper at 9D000010, were left out: no listed "
+                       "function follows to hold them; a block whose code calls them carries a copy"}},
         PlacementCase{"StrippedCodeAfterMainIsNamed",
                       [] { return MainFirst({0x11, 0x12}, [](ElfWriter& w) { w.Function("foo", Text + 16); }, {0x21}); },
                       Join,
@@ -475,13 +485,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "", "demo", {"f", "g"}},
         PlacementCase{"ManyCallsOfOneCalleeAreCountedInJoin",
                       [] {
-                          return TwoFunctions({Jal(Text + 20), Jal(Text + 20), Jal(Text + 20), Jal(Text + 20), Nop},
-                                              {0x03E00008});
+                          return ElfWriter()
+                              .Text(Text, {0x03E00008, Nop, Nop, Nop, Jal(Text), Jal(Text), Jal(Text), Jal(Text), Nop})
+                              .Function("f", Text + 8)
+                              .Function("g", Text + 16)
+                              .Build();
                       },
                       Join,
-                      {"f calls g (9D000014) in another block (the word 0F400005 at 9D000000)", "at 9D000004)",
-                       "at 9D000008)", "warning: and 1 more calls into other blocks in f"},
-                      "", "demo", {"f"}}),
+                      {"note: the 2 words of .text before f open its block",
+                       "g calls 9D000000 in another block (the word 0F400000 at 9D000010)", "at 9D000014)",
+                       "at 9D000018)", "warning: and 1 more calls into other blocks in g"},
+                      "", "demo", {"g"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 constexpr std::uint32_t LuiT9 = 0x3C199D00;     // lui t9, 0x9d00
@@ -544,23 +558,25 @@ TEST(Verdicts, EveryFunctionWithCodeInABlock)
     EXPECT_EQ(names(merged.Report), (std::vector<std::string>{"f", "helper (static)", "main"}));
     EXPECT_EQ(merged.Report.Functions[0].Size, 8u);
     EXPECT_EQ(merged.Report.Functions[1].Address, Word(Text + 8));
+    // In Join f's block carries main, which its helper calls.
     const auto joined = Convert(bytes, Join);
-    EXPECT_EQ(names(joined.Report), (std::vector<std::string>{"f", "helper (static) cannot run"}));
-    EXPECT_EQ(joined.Report.Functions[1].Reasons, std::vector<std::string>{"calls main outside every block"});
+    EXPECT_EQ(names(joined.Report), (std::vector<std::string>{"f", "helper (static)"}));
+    EXPECT_TRUE(joined.Report.Functions[1].Reasons.empty());
 }
 
 // Eleven calls of one callee are one reason.
 TEST(Verdicts, EachReasonIsGivenOnce)
 {
-    std::vector<std::uint32_t> calls(11, Jal(Text + 44));
+    std::vector<std::uint32_t> calls(11, J(0x9FC00000));
     const auto converted = Convert(TwoFunctions(calls, {Return}), Join);
     ASSERT_FALSE(converted.Report.Functions.empty());
-    EXPECT_EQ(converted.Report.Functions[0].Reasons, std::vector<std::string>{"calls g in another block"});
+    EXPECT_EQ(converted.Report.Functions[0].Reasons,
+              std::vector<std::string>{"keeps an absolute jump to 9FC00000"});
 }
 
 TEST(FatalWarnings, DeliverNothing)
 {
-    const auto bytes = TwoFunctions({Jal(Text + 8), Nop}, {Nop});
+    const auto bytes = TwoFunctions({J(0x9FC00000), Nop}, {Nop});
     testing::FakePlatform platform;
     const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {true, {}});
     EXPECT_EQ(report.Outcome, RunOutcome::WarningsWereFatal);
@@ -587,7 +603,7 @@ TEST(Placement, ManyFunctionsKeepTheirLinesInOrder)
     std::vector<std::uint32_t> words;
     for (std::uint32_t i = 0; i < Functions; ++i) {
         for (std::uint32_t k = 1; k <= Calls; ++k)
-            words.insert(words.end(), {Jal(Text + Size * ((i + k) % Functions)), Nop});
+            words.insert(words.end(), {J(0x9FC00000 + Size * ((i + k) % Functions)), Nop});
         words.insert(words.end(), {0x03E00008, Nop});
     }
     ElfWriter writer;
@@ -600,8 +616,8 @@ TEST(Placement, ManyFunctionsKeepTheirLinesInOrder)
     std::vector<std::string> expected;
     for (std::uint32_t i = 0; i < Functions; ++i) {
         for (std::uint32_t k = 1; k < Calls; ++k)
-            expected.push_back(name(i) + " calls " + name(i + k) + " (");
-        expected.push_back("and 1 more calls into other blocks in " + name(i));
+            expected.push_back(name(i) + " jumps to " + HexText(Word(0x9FC00000 + Size * ((i + k) % Functions))));
+        expected.push_back("and 1 more jumps that stay absolute in " + name(i));
     }
     const Diagnostics& problems = converted.Report.Problems;
     ASSERT_EQ(problems.size(), expected.size() + 1);

@@ -6,6 +6,7 @@
 #include "engine/elf/elfscan.h"
 #include "engine/mips/blockplan.h"
 #include "engine/mips/blockwords.h"
+#include "engine/mips/carriednotes.h"
 #include "engine/mips/instructionuse.h"
 #include "tests/support/elfwriter.h"
 #include "tests/support/runhelpers.h"
@@ -123,7 +124,7 @@ Rewritten RewriteObject(const StubCase& c, const Bytes& bytes)
     auto scan = ScanElf(bytes, "obj.elf");
     EXPECT_TRUE(scan.Result) << scan.Problems.front().Text;
     Rewritten rewritten{*scan.Result, MakeBlockPlan(*scan.Result, c.Mode, "demo"), {}, {}};
-    rewritten.Blocks = RewriteBlocks(bytes, rewritten.Scan, rewritten.Plan);
+    rewritten.Blocks = RewriteBlocks(bytes, rewritten.Scan, rewritten.Plan, c.Mode);
     if (!rewritten.Blocks.empty())
         rewritten.Words = PrintedWords(bytes, rewritten.Scan, rewritten.Blocks.front());
     return rewritten;
@@ -292,6 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {Lui(A0, 0x9D00), Addiu(A0, A0, 0x0010), JrRa, Nop, JrRa, Nop},
                  {High(0, ".text"), Low(1, ".text")}, {}, 0, {1}, {{Addiu(A0, A0, 0x0010)}}, 2, 1,
                  ConversionMode::Join, [](ElfWriter& w) { w.Function("helper", Text + 16, testing::LocalFunction); }},
+        // g, in another block, travels with f's: the address is its copy's.
+        StubCase{"FunctionAddressInAnotherJoinBlock",
+                 {Lui(A0, 0x9D00), Addiu(A0, A0, 0x0010), JrRa, Nop, JrRa, Nop},
+                 {High(0, ".text"), Low(1, ".text")}, {}, 0, {1}, {{Addiu(A0, A0, 0x0010)}}, 2, 1,
+                 ConversionMode::Join, [](ElfWriter& w) { w.Function("g", Text + 16); }},
         StubCase{"FunctionAddressInMerge",
                  {Lui(A0, 0x9D00), Addiu(A0, A0, 0x0010), JrRa, Nop, JrRa, Nop},
                  {High(0, ".text"), Low(1, ".text")}, {}, 0, {1}, {{Addiu(A0, A0, 0x0010)}}, 2, 1, Merge,
@@ -309,9 +315,6 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"PointerTable", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Nop}, {High(0), Low(1)},
                  "pointer table in .rodata", 0, {}, {}, 0, 0, ConversionMode::Join,
                  [](ElfWriter& w) { w.Relocations(".rodata", {{Rodata, 2 /* R_MIPS_32 */, ".text"}}); }},
-        StubCase{"FunctionAddressInAnotherJoinBlock", {Lui(A0, 0x9D00), Addiu(A0, A0, 0x0010), JrRa, Nop, JrRa, Nop},
-                 {High(0, ".text"), Low(1, ".text")}, "function address into another Join block", 0, {}, {}, 0, 0,
-                 ConversionMode::Join, [](ElfWriter& w) { w.Function("g", Text + 16); }},
         StubCase{"FunctionUsesAt",
                  {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), Addu(At, A0, A0), JrRa, Lbu(V0, V0)},
                  {High(0), Low(1)}, "the function uses $1"},
@@ -345,7 +348,7 @@ TEST(CarriedData, KeepsItsAlignmentAfterTheCode)
     ASSERT_EQ(block.Carried.size(), 1u);
     EXPECT_EQ(block.Carried[0].Name, ".rodata");
     EXPECT_EQ(block.Carried[0].Words, 6u);
-    EXPECT_EQ(CarriesPhrase(block.Carried[0]), "carries .rodata (6 words)");
+    EXPECT_EQ(CarriedItems(block).at(0), ".rodata (6 words)");
     // Five words of code, three of padding, then the copy.
     for (std::size_t i = 5; i < 8; ++i)
         EXPECT_EQ(rewritten.Words.at(i).Value(), 0u);

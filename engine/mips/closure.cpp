@@ -1,0 +1,238 @@
+#include "engine/mips/closure.h"
+
+#include "engine/elf/elfformat.h"
+#include "engine/elf/sourcereader.h"
+#include "engine/mips/callrewrite.h"
+#include "engine/mips/encoding.h"
+#include "engine/mips/instructionuse.h"
+#include "engine/mips/jumprewrite.h"
+
+#include <algorithm>
+
+namespace divevavavozo {
+
+std::optional<std::size_t> BlockCode::Locate(std::uint64_t word) const
+{
+    if (word >= own_.First && word < own_.End)
+        return static_cast<std::size_t>(word - own_.First);
+    for (const auto& carried : carried_) {
+        if (word >= carried.Words.First && word < carried.Words.End)
+            return carried.At + static_cast<std::size_t>(word - carried.Words.First);
+    }
+    return std::nullopt;
+}
+
+std::uint64_t BlockCode::TextWordOf(std::size_t word) const
+{
+    for (auto carried = carried_.rbegin(); carried != carried_.rend(); ++carried) {
+        if (word >= carried->At)
+            return carried->Words.First + (word - carried->At);
+    }
+    return own_.First + word;
+}
+
+void BlockCode::Carry(std::string name, WordRange words)
+{
+    carried_.push_back({std::move(name), words, size_});
+    size_ += static_cast<std::size_t>(words.End - words.First);
+}
+
+CodeUnits::CodeUnits(std::span<const std::uint8_t> source, const ElfScanResult& scan)
+    : source_(source), scan_(scan), owners_(scan)
+{
+}
+
+std::optional<std::pair<std::string, WordRange>> CodeUnits::Holding(std::uint64_t word) const
+{
+    const std::uint32_t owner = owners_.OwnerOf(scan_.AddressOf(word));
+    if (owner == CodeOwners::None)
+        return std::nullopt;
+    const auto& functions = owners_.Functions();
+    const auto startOf = [&](std::size_t f) {
+        return f < functions.size() ? (functions[f].Start - scan_.TextAddress.Value()) / 4 : scan_.Words();
+    };
+    std::size_t last = owner;
+    while (last + 1 < functions.size() && FallsIntoNext(last))
+        ++last;
+    return std::pair{functions[owner].Entry->Name, WordRange{startOf(owner), startOf(last + 1)}};
+}
+
+// lui t9, %hi(f); addiu t9, t9, %lo(f) as its last words, f the next function.
+bool CodeUnits::FallsIntoNext(std::size_t function) const
+{
+    const auto& functions = owners_.Functions();
+    const std::uint32_t next = functions[function + 1].Start;
+    if (next - functions[function].Start < 8)
+        return false;
+    SourceReader reader(source_);
+    reader.Seek(scan_.FileOffsetOf((next - scan_.TextAddress.Value()) / 4 - 2));
+    const std::uint32_t lui = reader.ReadU32();
+    const std::uint32_t addiu = reader.ReadU32();
+    return (lui & 0xFFFF0000u) == mips::LuiWord(mips::T9, 0) &&
+           (addiu & 0xFFFF0000u) == mips::AddiuWord(mips::T9, 0) &&
+           (lui << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(addiu & 0xFFFF)) == next;
+}
+
+namespace {
+
+class Closer {
+public:
+    Closer(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeUnits& units, WordRange own,
+           std::size_t& wordsLeft)
+        : source_(source), reader_(source), scan_(scan), units_(units), wordsLeft_(wordsLeft),
+          closure_{BlockCode(own), {}, {}}
+    {
+    }
+
+    Closure Close(std::span<const OutsideReach> outside);
+
+private:
+    void Need(std::uint64_t target);
+    std::vector<std::uint32_t> Read(WordRange words);
+    // What the word at `word` of .text reaches in .text, other than its own piece `piece`.
+    std::optional<std::uint64_t> Reach(std::uint32_t value, std::uint64_t word, WordRange piece) const;
+    void NeedAddresses(WordRange piece);
+    // The word at block word `at` aimed at block word `to`, when a branch reaches.
+    static std::optional<Word> Aimed(std::uint32_t value, std::size_t at, std::size_t to);
+
+    std::span<const std::uint8_t> source_;
+    SourceReader reader_;
+    const ElfScanResult& scan_;
+    const CodeUnits& units_;
+    std::size_t& wordsLeft_;
+    Closure closure_;
+};
+
+void Closer::Need(std::uint64_t target)
+{
+    if (target >= scan_.Words() || closure_.Code.Locate(target))
+        return;
+    auto unit = units_.Holding(target);
+    if (!unit)
+        return;
+    const auto words = static_cast<std::size_t>(unit->second.End - unit->second.First);
+    if (closure_.Code.Size() + words > BlockWordsLimit || words > wordsLeft_)
+        return;
+    wordsLeft_ -= words;
+    closure_.Code.Carry(std::move(unit->first), unit->second);
+}
+
+std::vector<std::uint32_t> Closer::Read(WordRange words)
+{
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(words.End - words.First));
+    reader_.Seek(scan_.FileOffsetOf(words.First));
+    for (auto& value : values)
+        value = reader_.ReadU32();
+    return values;
+}
+
+std::optional<std::uint64_t> Closer::Reach(std::uint32_t value, std::uint64_t word, WordRange piece) const
+{
+    const Word at = scan_.AddressOf(word);
+    std::optional<Word> target;
+    if (IsCallWord(Word(value)))
+        target = CallTarget(Word(value), scan_.TextAddress);
+    else if (IsJumpWord(Word(value)))
+        target = JumpTarget(Word(value), at);
+    else if (mips::UseOf(value).Relative) {
+        const std::int64_t to = static_cast<std::int64_t>(word) + mips::RelativeTarget(value);
+        if (to >= static_cast<std::int64_t>(piece.First) && to < static_cast<std::int64_t>(piece.End))
+            return std::nullopt;
+        target = Word(at.Value() + static_cast<std::uint32_t>(4 * (to - static_cast<std::int64_t>(word))));
+    }
+    if (!target || !scan_.Holds(*target))
+        return std::nullopt;
+    return (target->Value() - scan_.TextAddress.Value()) / 4;
+}
+
+// A function whose address the piece builds is found in the block by its
+// stub: it travels too.
+void Closer::NeedAddresses(WordRange piece)
+{
+    for (const auto& address : FunctionAddresses(source_, scan_, piece))
+        Need(address.Target);
+}
+
+std::optional<Word> Closer::Aimed(std::uint32_t value, std::size_t at, std::size_t to)
+{
+    const std::int64_t distance = static_cast<std::int64_t>(to) - static_cast<std::int64_t>(at);
+    if (!mips::RelativeReaches(distance))
+        return std::nullopt;
+    std::uint32_t branch = value;
+    if (IsCallWord(Word(value)))
+        branch = mips::Bal;
+    else if (IsJumpWord(Word(value)))
+        branch = mips::Branch;
+    return Word(mips::WithRelativeTarget(branch, distance));
+}
+
+Closure Closer::Close(std::span<const OutsideReach> outside)
+{
+    for (const auto& reach : outside)
+        Need(reach.Target);
+    // Breadth first: each carried function may need more.
+    for (std::size_t k = 0; k < closure_.Code.Carried().size(); ++k) {
+        const WordRange piece = closure_.Code.Carried()[k].Words;
+        const auto values = Read(piece);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (const auto target = Reach(values[i], piece.First + i, piece))
+                Need(*target);
+        }
+        NeedAddresses(piece);
+    }
+    const BlockCode& code = closure_.Code;
+    for (const auto& carried : code.Carried()) {
+        const auto values = Read(carried.Words);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            Word word(values[i]);
+            const auto target = Reach(values[i], carried.Words.First + i, carried.Words);
+            if (const auto to = target ? code.Locate(*target) : std::nullopt) {
+                if (const auto aimed = Aimed(values[i], carried.At + i, *to))
+                    word = *aimed;
+            }
+            closure_.CarriedWords.push_back(word);
+        }
+    }
+    for (const auto& reach : outside) {
+        const auto to = code.Locate(reach.Target);
+        if (!reach.Reaims || !to)
+            continue;
+        reader_.Seek(scan_.FileOffsetOf(reach.Word));
+        if (const auto aimed = Aimed(reader_.ReadU32(), static_cast<std::size_t>(reach.Word - code.Own().First), *to))
+            closure_.OwnPatches.push_back({reach.Word, *aimed});
+    }
+    return std::move(closure_);
+}
+
+} // namespace
+
+std::vector<OutsideReach> FunctionAddresses(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                            WordRange words)
+{
+    std::vector<OutsideReach> found;
+    const auto& relocations = scan.Relocations;
+    if (!relocations.Present)
+        return found;
+    SourceReader reader(source);
+    const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
+    for (auto r = std::lower_bound(relocations.Entries.begin(), relocations.Entries.end(), words.First, byWord);
+         r != relocations.Entries.end() && r->Word < words.End; ++r) {
+        if (r->Type != elf::R_MIPS_HI16 || r->Section != relocations.TextIndex || r->PairedLow == NoWord)
+            continue;
+        reader.Seek(scan.FileOffsetOf(r->Word));
+        const std::uint32_t high = reader.ReadU32() << 16;
+        reader.Seek(scan.FileOffsetOf(r->PairedLow));
+        const Word address(high + static_cast<std::uint32_t>(static_cast<std::int16_t>(reader.ReadU32() & 0xFFFF)));
+        if (scan.Holds(address))
+            found.push_back({r->Word, (address.Value() - scan.TextAddress.Value()) / 4, false});
+    }
+    return found;
+}
+
+Closure CloseBlock(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeUnits& units,
+                   WordRange own, std::span<const OutsideReach> outside, std::size_t& wordsLeft)
+{
+    return Closer(source, scan, units, own, wordsLeft).Close(outside);
+}
+
+} // namespace divevavavozo
