@@ -31,6 +31,8 @@ private:
     ObjectSection Section(std::int64_t index);
     Result<std::span<const std::uint8_t>> Region(std::int64_t index, std::string_view what);
     Result<std::vector<TextRelocation>> Entries(std::int64_t relIndex, Word textAddress, std::uint32_t textSize);
+    Result<void> ReadDataSymbols(std::int64_t symtabIndex, std::vector<ObjectSection>& sections);
+    Result<void> ReadAddressWords(std::int64_t relIndex, ObjectSection& section);
 
     std::span<const std::uint8_t> bytes_;
     SourceReader reader_;
@@ -89,10 +91,19 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIn
         if (symbolIndex >= symbolCount)
             return Failure{"is damaged: a relocation of .text names symbol " + std::to_string(symbolIndex) +
                            ", beyond its symbol table"};
+        symbol.Seek(symbolIndex * elf::SymbolSize + elf::st_value);
+        const std::uint32_t value = symbol.ReadU32();
+        const std::uint32_t size = symbol.ReadU32();
+        const std::uint8_t type = symbol.ReadByte() & 0xF;
         symbol.Seek(symbolIndex * elf::SymbolSize + elf::st_shndx);
         const std::uint16_t shndx = symbol.ReadU16();
         const bool inASection = shndx != 0 && shndx < elf::SHN_LORESERVE && shndx < table_.Count;
-        entries.push_back({offset / 4, static_cast<std::uint8_t>(info & 0xFF), inASection ? shndx : NoSection});
+        TextRelocation entry{offset / 4, static_cast<std::uint8_t>(info & 0xFF), inASection ? shndx : NoSection};
+        if (type == elf::STT_OBJECT && size > 0) {
+            entry.ObjectStart = value;
+            entry.ObjectEnd = value + size;
+        }
+        entries.push_back(entry);
         symbolOf.push_back(static_cast<std::uint32_t>(symbolIndex));
     }
     // A %hi is completed by the next %lo of its symbol; one pass from the end
@@ -134,6 +145,15 @@ Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word tex
     auto entries = Entries(textRelocations, textAddress, textSize);
     if (!entries)
         return Failure{entries.Why()};
+    if (auto symbols = ReadDataSymbols(Field(textRelocations, elf::sh_link), result.Sections); !symbols)
+        return Failure{symbols.Why()};
+    for (std::int64_t k = 0; k < table_.Count; ++k) {
+        const std::uint32_t appliesTo = Field(k, elf::sh_info);
+        if (result.Sections[k].Type == elf::SHT_REL && k != textRelocations && appliesTo < table_.Count) {
+            if (auto words = ReadAddressWords(k, result.Sections[appliesTo]); !words)
+                return Failure{words.Why()};
+        }
+    }
     result.Present = true;
     result.Entries = std::move(*entries);
     // The bytes of each section a %hi names, which a block may carry.
@@ -149,6 +169,60 @@ Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word tex
         section.Bytes = *bytes;
     }
     return result;
+}
+
+// Data that a block may carry: sections that are allocated and not code.
+bool IsData(const ObjectSection& section)
+{
+    return (section.Flags & elf::SHF_ALLOC) != 0 && (section.Flags & elf::SHF_EXECINSTR) == 0;
+}
+
+Result<void> RelocationReader::ReadDataSymbols(std::int64_t symtabIndex, std::vector<ObjectSection>& sections)
+{
+    const auto symbols = Region(symtabIndex, "symbol table");
+    if (!symbols)
+        return Failure{symbols.Why()};
+    const std::int64_t names = Field(symtabIndex, elf::sh_link);
+    const std::int64_t namesOffset = names > 0 && names < table_.Count ? Field(names, elf::sh_offset) : -1;
+    SourceReader symbol(*symbols);
+    for (std::int64_t at = 0; at + elf::SymbolSize <= static_cast<std::int64_t>(symbols->size());
+         at += elf::SymbolSize) {
+        symbol.Seek(at);
+        const std::uint32_t name = symbol.ReadU32();
+        const std::uint32_t value = symbol.ReadU32();
+        const std::uint32_t size = symbol.ReadU32();
+        const std::uint8_t type = symbol.ReadByte() & 0xF;
+        symbol.Seek(at + elf::st_shndx);
+        const std::uint16_t shndx = symbol.ReadU16();
+        if (shndx == 0 || shndx >= sections.size() || !IsData(sections[shndx]) || type > elf::STT_OBJECT)
+            continue;
+        DataSymbol data{value, value + size, {}};
+        if (namesOffset >= 0) {
+            reader_.Seek(namesOffset + name);
+            data.Name = reader_.ReadName(SectionNameLimit);
+        }
+        sections[shndx].Symbols.push_back(std::move(data));
+    }
+    for (auto& section : sections) {
+        std::sort(section.Symbols.begin(), section.Symbols.end(),
+                  [](const DataSymbol& a, const DataSymbol& b) { return a.Start < b.Start; });
+    }
+    return {};
+}
+
+Result<void> RelocationReader::ReadAddressWords(std::int64_t relIndex, ObjectSection& section)
+{
+    const auto relocations = Region(relIndex, "relocation");
+    if (!relocations)
+        return Failure{relocations.Why()};
+    SourceReader rel(*relocations);
+    for (std::int64_t at = 0; at + elf::RelSize <= static_cast<std::int64_t>(relocations->size());
+         at += elf::RelSize) {
+        rel.Seek(at + elf::r_offset);
+        section.AddressWords.push_back(rel.ReadU32());
+    }
+    std::sort(section.AddressWords.begin(), section.AddressWords.end());
+    return {};
 }
 
 } // namespace

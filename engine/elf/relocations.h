@@ -14,6 +14,14 @@
 
 namespace divevavavozo {
 
+// A symbol of data: a sized object, or a label (a string literal's, say)
+// that starts a stretch, whose End is its Start.
+struct DataSymbol {
+    std::uint32_t Start = 0;
+    std::uint32_t End = 0;
+    std::string Name;
+};
+
 // A section of the object, as a relocation's symbol names it.
 struct ObjectSection {
     std::string Name;
@@ -26,6 +34,10 @@ struct ObjectSection {
     // Another relocation section applies to it: it holds addresses (a table
     // of pointers or of jump targets), which do not move with a copy.
     bool HoldsAddresses = false;
+    // Of allocated data, where the relocations of .text are kept: its
+    // symbols by address, and the addresses of its words that hold an address.
+    std::vector<DataSymbol> Symbols;
+    std::vector<std::uint32_t> AddressWords;
 };
 
 inline constexpr std::uint32_t NoSection = std::numeric_limits<std::uint32_t>::max();
@@ -38,6 +50,10 @@ struct TextRelocation {
     // For an R_MIPS_HI16: the word of the R_MIPS_LO16 that completes the
     // address (the next one of the same symbol), or NoWord.
     std::uint64_t PairedLow = NoWord;
+    // Its symbol, when that is a sized object rather than a section: the
+    // object meant, even where the address is offset from it.
+    std::uint32_t ObjectStart = 0;
+    std::uint32_t ObjectEnd = 0;
 };
 
 struct TextRelocations {

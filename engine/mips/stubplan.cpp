@@ -1,6 +1,7 @@
 #include "engine/mips/stubplan.h"
 
 #include "engine/elf/elfformat.h"
+#include "engine/mips/datastretch.h"
 #include "engine/mips/encoding.h"
 #include "engine/mips/instructionuse.h"
 #include "engine/mips/opcodes.h"
@@ -33,8 +34,17 @@ constexpr std::size_t BranchReach = 32767;
 // the block's code, at CodeAt bytes from its start.
 struct Destination {
     std::uint32_t Section = NoSection; // NoSection: the block's code
-    std::uint32_t LinkAddress = 0;
+    std::uint32_t LinkAddress = 0;     // of the code's place, or of the data meant
     std::uint32_t CodeAt = 0;
+    DataStretch Data = {};
+};
+
+// A stretch of a section copied after the code, at CopyAt bytes from the
+// block's start, or why not.
+struct CopiedStretch {
+    DataStretch Stretch;
+    std::optional<std::uint32_t> CopyAt;
+    std::string Why;
 };
 
 // A LUI whose address a stub builds.
@@ -113,8 +123,9 @@ private:
     std::vector<bool> targets_;                // filled on first use
     std::map<std::uint64_t, bool> functionUsesAt_;
     std::size_t wordsAllowed_;
-    std::map<std::uint32_t, std::uint32_t> copyAt_; // section → its first byte in the block
-    std::map<std::uint32_t, std::string> notCopied_; // section → why
+    std::map<std::uint32_t, std::vector<CopiedStretch>> copies_; // by section, in address order
+    const CopiedStretch& CopyOf(const Destination& to) const;
+    void Copy(std::uint32_t index, CopiedStretch& copy);
     StubPlan plan_;
 };
 
@@ -189,12 +200,20 @@ std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocati
         note.Why = "writes " + section.Name + ": a block lives in flash, so variables cannot travel with it";
     else if ((section.Flags & elf::SHF_ALLOC) == 0 || (section.Flags & elf::SHF_EXECINSTR) != 0)
         note.Why = section.Name + " is not read-only data, which alone travels";
-    else if (section.HoldsAddresses)
-        note.Why = "pointer table in " + section.Name + ": the addresses it holds do not move with a copy";
     else if (section.Bytes.size() != section.Size || section.Size == 0)
         note.Why = section.Name + " has no contents in the object to carry";
-    else
-        return Destination{relocation.Section, section.Address};
+    else {
+        const std::uint64_t low = relocation.PairedLow;
+        const DataStretch meant =
+            low < block_.Words.size()
+                ? StretchMeant(section, (Value(lui) << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(
+                                                                  Value(static_cast<std::size_t>(low)) & 0xFFFF)),
+                               relocation)
+                : WholeSection(section);
+        if (!HoldsAddress(section, meant))
+            return Destination{relocation.Section, meant.Start & ~3u, 0, meant};
+        note.Why = "pointer table in " + section.Name + ": the addresses it holds do not move with a copy";
+    }
     return std::nullopt;
 }
 
@@ -318,48 +337,79 @@ bool Planner::IsBranchTarget(std::size_t word)
     return targets_[word];
 }
 
-// Each section a stub reaches is copied whole after the code, at its
-// alignment from the block's start, as long as the stubs after it stay in
-// reach and the run's copies within their bound.
+// What each stub reaches of a section is copied after the code: each object
+// whole, at its section's alignment from the block's start, as long as the
+// stubs after it stay in reach and the run's copies within their bound.
 void Planner::LayOutCopies(const std::vector<Site>& sites)
 {
-    const std::size_t code = block_.Words.size();
-    std::vector<std::uint32_t> reached;
+    std::map<std::uint32_t, std::vector<DataStretch>> reached;
     for (const auto& site : sites) {
-        for (const auto& built : site.Builds)
-            reached.push_back(built.To.Section);
+        for (const auto& built : site.Builds) {
+            if (built.To.Section != NoSection)
+                reached[built.To.Section].push_back(built.To.Data);
+        }
     }
-    for (const std::uint32_t index : reached) {
-        if (index == NoSection || copyAt_.count(index) || notCopied_.count(index))
-            continue;
-        const ObjectSection& section = object_.Sections[index];
-        const std::size_t words = (section.Bytes.size() + 3) / 4;
-        if (section.Alignment > MaxAlignment) {
-            notCopied_[index] = section.Name + "'s alignment (" + std::to_string(section.Alignment) +
-                                " bytes) is more than a block keeps";
-            continue;
-        }
-        const std::size_t alignment = std::max<std::size_t>(section.Alignment, 4) / 4;
-        std::size_t start = code + plan_.Appended.size();
-        start += (alignment - start % alignment) % alignment;
-        if (start + words > BranchReach) {
-            notCopied_[index] = "with a copy of " + section.Name + " the block is too large for a branch to its stub";
-            continue;
-        }
-        if (start + words - code > wordsAllowed_) {
-            notCopied_[index] = "the copies of read-only data in this conversion would pass their bound";
-            continue;
-        }
-        plan_.Appended.resize(start - code, Word(Nop));
-        copyAt_[index] = static_cast<std::uint32_t>(4 * start);
-        for (std::size_t at = 0; at < section.Bytes.size(); at += 4) {
-            std::uint32_t value = 0;
-            for (std::size_t b = 0; b < 4 && at + b < section.Bytes.size(); ++b)
-                value |= std::uint32_t{section.Bytes[at + b]} << (8 * b);
-            plan_.Appended.push_back(Word(value));
-        }
-        plan_.Carried.push_back({section.Name, words});
+    for (auto& [index, stretches] : reached) {
+        auto& copies = copies_[index];
+        for (const auto& stretch : Merged(std::move(stretches)))
+            copies.push_back({stretch, std::nullopt, {}});
     }
+    // In the order the code first reaches them.
+    for (const auto& site : sites) {
+        for (const auto& built : site.Builds) {
+            if (built.To.Section == NoSection)
+                continue;
+            auto& copy = const_cast<CopiedStretch&>(CopyOf(built.To));
+            if (!copy.CopyAt && copy.Why.empty())
+                Copy(built.To.Section, copy);
+        }
+    }
+}
+
+const CopiedStretch& Planner::CopyOf(const Destination& to) const
+{
+    const auto& copies = copies_.at(to.Section);
+    return *std::find_if(copies.begin(), copies.end(), [&](const CopiedStretch& c) {
+        return c.Stretch.Start <= to.Data.Start && to.Data.Start < std::max(c.Stretch.End, c.Stretch.Start + 1);
+    });
+}
+
+void Planner::Copy(std::uint32_t index, CopiedStretch& copy)
+{
+    const ObjectSection& section = object_.Sections[index];
+    const std::size_t code = block_.Words.size();
+    const std::uint32_t first = copy.Stretch.Start & ~3u;
+    const std::size_t offset = first - section.Address;
+    const std::size_t bytes = std::min<std::size_t>(copy.Stretch.End - first, section.Bytes.size() - offset);
+    const std::size_t words = (bytes + 3) / 4;
+    if (section.Alignment > MaxAlignment) {
+        copy.Why = section.Name + "'s alignment (" + std::to_string(section.Alignment) +
+                   " bytes) is more than a block keeps";
+        return;
+    }
+    // The copy keeps the distance of its first word from the section's
+    // alignment.
+    const std::size_t alignment = std::max<std::size_t>(section.Alignment, 4) / 4;
+    const std::size_t phase = (offset / 4) % alignment;
+    std::size_t start = code + plan_.Appended.size();
+    start += (phase + alignment - start % alignment) % alignment;
+    if (start + words > BranchReach) {
+        copy.Why = "with a copy of " + section.Name + " the block is too large for a branch to its stub";
+        return;
+    }
+    if (start + words - code > wordsAllowed_) {
+        copy.Why = "the copies of read-only data in this conversion would pass their bound";
+        return;
+    }
+    plan_.Appended.resize(start - code, Word(Nop));
+    copy.CopyAt = static_cast<std::uint32_t>(4 * start);
+    for (std::size_t at = 0; at < bytes; at += 4) {
+        std::uint32_t value = 0;
+        for (std::size_t b = 0; b < 4 && at + b < bytes; ++b)
+            value |= std::uint32_t{section.Bytes[offset + at + b]} << (8 * b);
+        plan_.Appended.push_back(Word(value));
+    }
+    plan_.Carried.push_back({StretchName(section, copy.Stretch), words});
 }
 
 // The stub, built relative to where the block is when it runs:
@@ -375,8 +425,8 @@ void Planner::LayOutCopies(const std::vector<Site>& sites)
 bool Planner::WriteStub(const Site& site)
 {
     for (const auto& built : site.Builds) {
-        if (built.To.Section != NoSection && !copyAt_.count(built.To.Section)) {
-            Leave(site, notCopied_.at(built.To.Section));
+        if (built.To.Section != NoSection && !CopyOf(built.To).CopyAt) {
+            Leave(site, CopyOf(built.To).Why);
             return false;
         }
     }
@@ -423,9 +473,16 @@ void Planner::WriteAddress(const BuiltAddress& built, std::vector<Word>& stub, s
 {
     const std::size_t at = start + stub.size();
     const std::uint32_t reg = (Value(built.Lui) >> 16) & 31;
-    const std::uint32_t copy = built.To.Section == NoSection ? built.To.CodeAt : copyAt_.at(built.To.Section);
-    const std::uint32_t constant = (Value(built.Lui) << 16) + copy - built.To.LinkAddress -
-                                   static_cast<std::uint32_t>(4 * (at + LandingWord));
+    // Where the copy lies in the block, and where its first byte was linked.
+    std::uint32_t copy = built.To.CodeAt;
+    std::uint32_t linked = built.To.LinkAddress;
+    if (built.To.Section != NoSection) {
+        const CopiedStretch& copied = CopyOf(built.To);
+        copy = *copied.CopyAt;
+        linked = copied.Stretch.Start & ~3u;
+    }
+    const std::uint32_t constant =
+        (Value(built.Lui) << 16) + copy - linked - static_cast<std::uint32_t>(4 * (at + LandingWord));
     for (const std::uint32_t word : {SaveRa, BalOverSlot, mips::LuiWord(reg, (constant + 0x8000) >> 16),
                                      mips::AddiuWord(reg, constant), mips::AdduWord(reg, reg, Ra), RestoreRa})
         stub.push_back(Word(word));
