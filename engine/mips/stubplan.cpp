@@ -68,6 +68,10 @@ struct Site {
     std::vector<std::size_t> Cleared; // words the stub runs instead, left as NOPs
     std::vector<MovedWord> Moved;
     std::size_t Back = 0; // where the stub returns to
+    // The LUI fills the delay slot of the branch at Replaced, which reads the
+    // LUI's register: the stub runs the branch on the old value and builds
+    // the address on both of its paths.
+    bool BothPaths = false;
 
     static Site Around(std::size_t replaced, std::vector<std::size_t> cleared, std::vector<MovedWord> moved,
                        std::size_t back)
@@ -111,6 +115,9 @@ private:
     std::uint32_t Value(std::size_t word) const { return block_.Words[word].Value(); }
     void LayOutCopies(const std::vector<Site>& sites);
     bool WriteStub(const Site& site);
+    bool WriteBothPaths(const Site& site, std::size_t start);
+    bool Finish(const Site& site, std::size_t start, std::vector<Word>& stub);
+    bool Commit(const Site& site, std::size_t start, const std::vector<Word>& stub);
     void WriteAddress(const BuiltAddress& built, std::vector<Word>& stub, std::size_t start);
     void Leave(const Site& site, const std::string& why);
 
@@ -235,11 +242,18 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
     if (lui > 0 && mips::UseOf(Value(lui - 1)).Branch) {
         // In a delay slot: the branch moves with it, after the address.
         const auto branch = mips::UseOf(Value(lui - 1));
-        if (branch.Likely || ((branch.Reads >> reg) & 1) || branch.Touches(AtRegister))
-            return leave("the branch before it, whose delay slot it fills, reads its register or $1");
+        if (branch.Likely || branch.Touches(AtRegister))
+            return leave("the branch before it, whose delay slot it fills, is a branch-likely or uses $1");
         if (IsBranchTarget(lui))
             return leave("a moved word is a branch target");
-        return Site::Around(lui - 1, {lui}, {Code(lui - 1), NopWord}, lui + 1);
+        if (!((branch.Reads >> reg) & 1))
+            return Site::Around(lui - 1, {lui}, {Code(lui - 1), NopWord}, lui + 1);
+        if (!branch.Relative || branch.Touches(Ra))
+            return leave("the branch before it, whose delay slot it fills, reads its register and is not a "
+                         "conditional branch without a link");
+        Site site = Site::Around(lui - 1, {lui}, {}, lui + 1);
+        site.BothPaths = true;
+        return site;
     }
     if (lui + 1 >= words)
         return leave("it ends the block");
@@ -432,6 +446,8 @@ bool Planner::WriteStub(const Site& site)
     }
     const std::size_t start = block_.Words.size() + plan_.Appended.size();
     std::vector<Word> stub;
+    if (site.BothPaths)
+        return WriteBothPaths(site, start);
     WriteAddress(site.Builds.front(), stub, start);
     for (const auto& moved : site.Moved) {
         if (moved.What == MovedWord::Kind::NextAddress) {
@@ -450,15 +466,61 @@ bool Planner::WriteStub(const Site& site)
         }
         stub.push_back(Word(word));
     }
-    const std::int64_t back = static_cast<std::int64_t>(start + stub.size());
-    const auto branchTo = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(site.Replaced);
-    const std::int64_t branchBack = static_cast<std::int64_t>(site.Back) - back;
-    if (!mips::RelativeReaches(branchTo) || !mips::RelativeReaches(branchBack)) {
+    return Finish(site, start, stub);
+}
+
+//   b<cond> rS, L      the branch, on the register's old value
+//   nop
+//   <the address>      not taken
+//   b back
+//   nop
+//   L: <the address>   taken
+//   b target
+//   nop
+bool Planner::WriteBothPaths(const Site& site, std::size_t start)
+{
+    const std::uint32_t branch = Value(site.Replaced);
+    const std::int64_t target = static_cast<std::int64_t>(site.Replaced) + mips::RelativeTarget(branch);
+    std::vector<Word> stub{Word(branch), Word(Nop)};
+    WriteAddress(site.Builds.front(), stub, start);
+    stub.push_back(Word(Branch)); // aimed back below
+    stub.push_back(Word(Nop));
+    stub[0] = Word(mips::WithRelativeTarget(branch, static_cast<std::int64_t>(stub.size())));
+    WriteAddress(site.Builds.front(), stub, start);
+    const std::int64_t toTarget = target - static_cast<std::int64_t>(start + stub.size());
+    const std::int64_t back = static_cast<std::int64_t>(site.Back) - static_cast<std::int64_t>(start + 8);
+    if (!mips::RelativeReaches(toTarget) || !mips::RelativeReaches(back)) {
+        Leave(site, "a moved branch would not reach its target");
+        return false;
+    }
+    stub[8] = Word(mips::WithRelativeTarget(Branch, back));
+    stub.push_back(Word(mips::WithRelativeTarget(Branch, toTarget)));
+    stub.push_back(Word(Nop));
+    return Commit(site, start, stub);
+}
+
+// The branch back after the moved words.
+bool Planner::Finish(const Site& site, std::size_t start, std::vector<Word>& stub)
+{
+    const std::int64_t branchBack =
+        static_cast<std::int64_t>(site.Back) - static_cast<std::int64_t>(start + stub.size());
+    if (!mips::RelativeReaches(branchBack)) {
         Leave(site, "the block is too large for a branch to its stub");
         return false;
     }
     stub.push_back(Word(mips::WithRelativeTarget(Branch, branchBack)));
     stub.push_back(Word(Nop));
+    return Commit(site, start, stub);
+}
+
+// The branch to the stub in place of the code's word, and the stub after the copies.
+bool Planner::Commit(const Site& site, std::size_t start, const std::vector<Word>& stub)
+{
+    const auto branchTo = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(site.Replaced);
+    if (!mips::RelativeReaches(branchTo)) {
+        Leave(site, "the block is too large for a branch to its stub");
+        return false;
+    }
     plan_.Changes.push_back({site.Replaced, Word(mips::WithRelativeTarget(Branch, branchTo))});
     for (const auto cleared : site.Cleared)
         plan_.Changes.push_back({cleared, Word(Nop)});

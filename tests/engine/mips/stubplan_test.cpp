@@ -323,9 +323,6 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"MovedWordIsABranchTarget",
                  {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), Beq(A0, 0, -1), Nop, JrRa, Lbu(V0, V0)},
                  {High(0), Low(1)}, "a moved word is a branch target"},
-        StubCase{"DelaySlotOfABranchOnItsRegister",
-                 {Beq(V0, 0, 2), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Nop},
-                 {High(1), Low(2)}, "reads its register or $1"},
         StubCase{"AlignedBeyondWhatABlockKeeps", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
                  {High(0), Low(1)}, "alignment (8192 bytes) is more than a block keeps", 0, {}, {}, 0, 0,
                  ConversionMode::Join, [](ElfWriter& w) { w.Aligned(8192); }},
@@ -381,6 +378,37 @@ TEST(CarriedData, TwoLuisInARowShareAStub)
         EXPECT_EQ((words.at((v0 - base) / 4).Value() >> (8 * ((v0 - base) % 4))) & 0xFF, Table()[0]);
         EXPECT_EQ((words.at((v1 - base) / 4).Value() >> (8 * ((v1 - base) % 4))) & 0xFF, Table()[5]);
         EXPECT_EQ(((words.at(stub + 8).Value() >> 16) & 31), V1);
+    }
+}
+
+// beqz v0, L / lui v0, %hi(T), as GCC schedules a switch on an argument
+// passed by reference: the stub runs the branch on v0's old value, builds
+// the address on both of its paths and goes on where the branch went.
+TEST(CarriedData, ALuiInTheDelaySlotOfABranchOnItsRegisterTravels)
+{
+    const StubCase c{"",
+                     {Beq(V0, 0, 3), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0), JrRa,
+                      Addiu(V0, V0, 0x8101)},
+                     {High(1), Low(2)}};
+    const Bytes bytes = Build(c);
+    const auto rewritten = RewriteObject(c, bytes);
+    const auto& block = rewritten.Blocks.at(0);
+    const auto& words = rewritten.Words;
+    ASSERT_EQ(block.Luis.size(), 1u);
+    ASSERT_TRUE(block.Luis[0].Travels) << block.Luis[0].Why;
+    EXPECT_TRUE(testing::Convert(bytes, ConversionMode::Join).Report.Functions.front().Runs);
+    const auto stub = static_cast<std::size_t>(1 + Signed16(words.at(0).Value()));
+    EXPECT_EQ(words.at(1).Value(), Nop) << "the LUI's place";
+    EXPECT_EQ(words.at(stub).Value(), Beq(V0, 0, 10)) << "the branch, to the taken path";
+    EXPECT_EQ(words.at(stub + 1).Value(), Nop);
+    EXPECT_EQ(words.at(stub + 8).Value(), B(2 - static_cast<int>(stub + 8))) << "not taken: on after the LUI";
+    EXPECT_EQ(words.at(stub + 16).Value(), B(3 - static_cast<int>(stub + 16))) << "taken: to the branch's target";
+    EXPECT_EQ(words.size(), stub + 18);
+    for (const std::uint32_t base : {0x40001000u, 0x3FFFB104u}) {
+        for (const std::size_t path : {stub + 2, stub + 10}) {
+            const std::uint32_t v0 = BuiltRegister(words, path, base) + static_cast<std::uint32_t>(Signed16(0x8100));
+            EXPECT_EQ((words.at((v0 - base) / 4).Value() >> (8 * ((v0 - base) % 4))) & 0xFF, Table()[0]);
+        }
     }
 }
 
