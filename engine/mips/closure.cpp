@@ -54,7 +54,8 @@ std::optional<std::pair<std::string, WordRange>> CodeUnits::Holding(std::uint64_
     std::size_t last = owner;
     while (last + 1 < functions.size() && FallsIntoNext(last))
         ++last;
-    return std::pair{functions[owner].Entry->Name, WordRange{startOf(owner), startOf(last + 1)}};
+    // Named after the function that the stubs before it fall into.
+    return std::pair{functions[last].Entry->Name, WordRange{startOf(owner), startOf(last + 1)}};
 }
 
 // lui t9, %hi(f); addiu t9, t9, %lo(f) as its last words, f the next function.

@@ -151,6 +151,8 @@ struct Build {
     // Every function reads constant data or takes a function's address:
     // built with -Wl,-q, so that they travel with the blocks.
     bool CarriesData = false;
+    // Every function runs where its block is loaded, in both modes.
+    bool AllRun = false;
 };
 
 // Where the compiler put each helper: chain's mix comes first in .text at
@@ -173,6 +175,15 @@ std::vector<Build> DataBuilds()
     return builds;
 }
 
+// A library whose every block runs alone, with what it calls and reads (-Wl,-q).
+std::vector<Build> LibraryBuilds()
+{
+    std::vector<Build> builds;
+    for (const char* level : {"O0", "O1", "O2", "Os"})
+        builds.push_back({"library", "library", level, nullptr, true, true});
+    return builds;
+}
+
 // Besides those, code that cannot run where it is loaded: tables and
 // strings (once with .rodata at 9D008100, where a LUI of 9D01 reaches it),
 // and a Join object with over a hundred calls between blocks.
@@ -184,8 +195,8 @@ std::vector<Build> AllBuilds()
         builds.push_back({"tables-far", "tables", level, nullptr});
         builds.push_back({"manycalls", "manycalls", level, nullptr});
     }
-    const auto data = DataBuilds();
-    builds.insert(builds.end(), data.begin(), data.end());
+    for (const auto& more : {DataBuilds(), LibraryBuilds()})
+        builds.insert(builds.end(), more.begin(), more.end());
     return builds;
 }
 
@@ -294,6 +305,31 @@ TEST_P(ConvertedText, RunsOrIsNamedByAWarning)
     }
     if (!join) {
         EXPECT_GT(ran, 0);
+    }
+    if (build.AllRun) {
+        EXPECT_EQ(ran, static_cast<int>(called.size())) << conversion.Err;
+    }
+    // A Join block carries what it calls: no call or jump is left between blocks.
+    EXPECT_EQ(conversion.Err.find("\"kind\":\"call-between\""), std::string::npos) << conversion.Err;
+    EXPECT_EQ(conversion.Err.find("\"kind\":\"jump-between\""), std::string::npos) << conversion.Err;
+}
+
+// The library's block that reads only the small table carries it alone,
+// and the one that divides carries libgcc's division.
+TEST_F(Execution, AJoinBlockCarriesOnlyWhatItReaches)
+{
+    for (const char* level : {"O0", "O1", "O2", "Os"}) {
+        const auto listing = Run(Quoted(DIVEVAVAVOZO_CLI) + " -l -o " + Quoted(folder / "lib.bas") + " " +
+                                 Quoted(Object("library", level)));
+        ASSERT_EQ(listing.Status, 0) << listing.Err;
+        const std::string& lines = listing.Err;
+        const auto small = lines.find("'  small_at grew by ");
+        ASSERT_NE(small, std::string::npos) << lines;
+        const std::string smallLine = lines.substr(small, lines.find('\n', small) - small);
+        EXPECT_NE(smallLine.find("carries small_table (2 words)"), std::string::npos) << smallLine;
+        EXPECT_EQ(smallLine.find("large_table"), std::string::npos) << smallLine;
+        EXPECT_NE(lines.find("'  fixed_div grew by 298 words: carries __divdi3 (298 words)"), std::string::npos)
+            << lines;
     }
 }
 
