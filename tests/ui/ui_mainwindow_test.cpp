@@ -402,7 +402,7 @@ private slots:
         window.Start("/no/such/lcd.elf");
         QCOMPARE(boxes.Shown.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(boxes.Shown[0]),
-                 QStringLiteral("DivevaVavozo: /no/such/lcd.elf does not exist.\n\nChoose the object in the .ELF file dialog."));
+                 QStringLiteral("DivevaVavozo: error: /no/such/lcd.elf does not exist.\n\nChoose the object in the .ELF file dialog."));
         QCOMPARE(dialogs.Questions.size(), std::size_t{1});
         QVERIFY(!dialogs.Questions[0].Save);
     }

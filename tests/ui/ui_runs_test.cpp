@@ -201,7 +201,7 @@ private slots:
         QVERIFY2(last.startsWith(QStringLiteral("'  error: ")) && last.contains(missing), qPrintable(last));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("out.bas"))));
         QCOMPARE(window.Boxes.Shown.size(), std::size_t{1});
-        QVERIFY2(QString::fromStdString(window.Boxes.Shown[0]).startsWith("DivevaVavozo: " + missing +
+        QVERIFY2(QString::fromStdString(window.Boxes.Shown[0]).startsWith("DivevaVavozo: error: " + missing +
                                                                           " could not be converted."),
                  window.Boxes.Shown[0].c_str());
     }
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
         QCOMPARE(window.Boxes.Shown.size(), std::size_t{1});
         const QString box = QString::fromStdString(window.Boxes.Shown[0]);
-        QVERIFY2(box.startsWith("DivevaVavozo: " + destination + " could not be written.\n\nerror: "), qPrintable(box));
+        QVERIFY2(box.startsWith("DivevaVavozo: error: " + destination + " could not be written.\n\nerror: "), qPrintable(box));
         QVERIFY2(box.endsWith(QStringLiteral("\n\nAny earlier file of that name was kept as it was; the text is in "
                                              "the listing, and the clipboard was left as it was.")),
                  qPrintable(box));

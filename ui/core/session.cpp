@@ -11,6 +11,8 @@ namespace divevavavozo::ui {
 namespace {
 
 constexpr std::string_view Program = "DivevaVavozo";
+// Apart from the window's own title, so that one can tell them apart.
+constexpr std::string_view BoxTitle = "DivevaVavozo: error";
 
 bool Exists(std::string_view utf8)
 {
@@ -29,7 +31,7 @@ std::string FileNameOf(const std::string& path)
 void Session::Start(std::string_view givenSource)
 {
     if (!givenSource.empty() && !Exists(givenSource)) {
-        services_.Boxes.ShowError(Program, std::string(givenSource) +
+        services_.Boxes.ShowError(BoxTitle, std::string(givenSource) +
                                                " does not exist.\n\nChoose the object in the .ELF file dialog.");
         givenSource = {};
     }
@@ -62,8 +64,16 @@ void Session::Convert(ConversionMode mode)
     // Known before the lines reach the control, which colours them as they come.
     levels_ = LevelsOfLines(report_.Problems);
     services_.Listing.Flush();
+    failureTold_ = false;
+}
+
+void Session::TellFailure()
+{
+    if (failureTold_)
+        return;
+    failureTold_ = true;
     if (const auto failure = RunFailureText(report_, files_, "\n"))
-        services_.Boxes.ShowError(Program, *failure);
+        services_.Boxes.ShowError(BoxTitle, *failure);
 }
 
 std::optional<Severity> Session::LevelOfLine(std::string_view line) const

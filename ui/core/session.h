@@ -41,11 +41,13 @@ public:
     // A file dropped on the window: the new source; only the .BAS dialog opens.
     void DropSource(std::string_view path) { Choose(path); }
     // What "Merge" and "Join" do. Without a source the files are asked for
-    // first. A run that fails says so in a box as well as in the listing; the
-    // clipboard gets the text only from a run that converted.
+    // first. The clipboard gets the text only from a run that converted.
     void Convert(ConversionMode mode);
-    // Enter: the last mode again (Join before any run).
-    void ConvertAgain() { Convert(lastMode_.value_or(ConversionMode::Join)); }
+    // What Enter runs: the last mode again (Join before any run).
+    ConversionMode AgainMode() const { return lastMode_.value_or(ConversionMode::Join); }
+    // After the window shows the run: a run that failed says so in a box as
+    // well as in the listing, once.
+    void TellFailure();
 
     const ChosenFiles& Files() const { return files_; }
     const RunReport& LastReport() const { return report_; }
@@ -63,6 +65,7 @@ private:
     RunReport report_;
     LineLevels levels_;
     std::optional<ConversionMode> lastMode_;
+    bool failureTold_ = true;
 };
 
 } // namespace divevavavozo::ui

@@ -163,12 +163,7 @@ void MainWindow::AddShortcuts()
     bind(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { Press(Button::Merge); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_J), [this] { Press(Button::Join); });
     for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
-        bind(QKeySequence(enter), [this] {
-            // Synchronous on purpose, as a press of its button.
-            setEnabled(false);
-            session_.ConvertAgain();
-            Done();
-        });
+        bind(QKeySequence(enter), [this] { Convert(session_.AgainMode()); });
     }
 }
 
@@ -194,6 +189,7 @@ void MainWindow::ChooseFiles()
     ShowReport();
 }
 
+
 void MainWindow::DropSource(const std::string& path)
 {
     session_.DropSource(path);
@@ -205,6 +201,11 @@ void MainWindow::Convert(ConversionMode mode)
     // Synchronous on purpose: no event is handled until the run is over.
     // Clicks and keys made meanwhile then reach a disabled window and are
     // dropped, not replayed as a second run.
+    if (Files().SourcePath.empty()) {
+        ChooseFiles(); // with the window enabled, which its dialogs need
+        if (Files().SourcePath.empty())
+            return;
+    }
     setEnabled(false);
     session_.Convert(mode);
     Done();
@@ -218,6 +219,7 @@ void MainWindow::Done()
     ShowReport();
     if (focused)
         focused->setFocus();
+    session_.TellFailure();
 }
 
 void MainWindow::Help()
