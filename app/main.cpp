@@ -55,6 +55,6 @@ int main(int argc, char** argv)
     divevavavozo::ui::MainWindow window;
     window.show();
     // Queued, so the open dialog comes up over the window already shown.
-    QMetaObject::invokeMethod(&window, [&window, &line] { window.ChooseFiles(line.Source); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&window, [&window, &line] { window.Start(line.Source); }, Qt::QueuedConnection);
     return app.exec();
 }

@@ -98,6 +98,18 @@ void TakeChecks(PlacementReport checks, const std::string& file, Diagnostics& wa
     allRun = std::move(checks.AllRun);
 }
 
+std::vector<BlockSummary> SummariseBlocks(const BlockPlan& plan, std::span<const BlockWords> words)
+{
+    std::vector<BlockSummary> blocks;
+    blocks.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const BlockWords& block = words[i];
+        blocks.push_back({plan.Blocks[i].Name, block.Code.End - block.Code.First + block.Appended.size(),
+                          CarriedItems(block), block.Stubs});
+    }
+    return blocks;
+}
+
 void ListAllRun(const std::string& allRun, ListingPane& listing)
 {
     if (!allRun.empty())
@@ -256,6 +268,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         // Notes change nothing at run time, so they stop nothing. What the
         // rewrite could not carry is a reason of the checks.
         const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan, mode);
+        report.Blocks = SummariseBlocks(plan, words);
         std::string allRun;
         TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words), sourceName, warnings, report, allRun);
         if (HasWarnings(warnings) || HasWarnings(report.Problems)) {
@@ -302,6 +315,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         throw;
     }
     rewritten.set_value();
+    report.Blocks = SummariseBlocks(plan, words);
     Deliver(bytes, *scan.Result, plan, words, std::move(warnings), std::move(checks), {}, files, platform, rules,
             report);
     return report;

@@ -7,6 +7,7 @@
 #include "engine/mips/blockplan.h"
 #include "engine/mips/verdict.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,10 +44,19 @@ struct RunRules {
     std::string UpdatedProgram = {};
 };
 
+// What one block of the text holds, for a front end that shows the blocks.
+struct BlockSummary {
+    std::string Name;
+    std::size_t Words = 0;              // all the block's words, carried ones included
+    std::vector<std::string> Carries;   // the functions and data it carries: "lcd_pos (24 words)"
+    std::size_t Stubs = 0;
+};
+
 struct RunReport {
     RunOutcome Outcome = RunOutcome::NoSource;
     Diagnostics Problems = {}; // every warning and error, also shown in the listing
     Verdicts Functions = {};   // what runs where it is loaded, when the source was converted
+    std::vector<BlockSummary> Blocks = {}; // in the text's order, when the source was converted
 };
 
 // Converts the chosen source into BASIC text and delivers it to the listing,

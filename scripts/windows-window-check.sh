@@ -138,8 +138,8 @@ click() {
 # probe says of the main window.
 control() {
     case $1 in
-    window) sed -n 1p ;; pane) sed -n 2p ;; *) grep "^Button|.*|$1\$" ;;
-    esac <<<"$(probe window DivevaVavozo | tr -d '\r')"
+    window) sed -n 1p ;; pane) sed -n 2p ;; *) grep "^Button|.*|&$1\$" ;;
+    esac <<<"$(probe window "$title" | tr -d '\r')"
 }
 focused() { [[ $(control "$1") == *"|focused"* ]]; }
 # Waits up to 30 s for the file $1 to be written.
@@ -167,9 +167,11 @@ check "the .ELF file dialog at start" test -n "$dialog"
 check "over the window" test "$(xdotool getactivewindow)" = "$dialog"
 answer ".ELF file" 'X:\sample.elf'
 answer ".BAS file" 'X:\Grüße\Größe'
+# The title names the source.
+title="sample.elf - DivevaVavozo"
 
 check "the window: client area 780 x 640, sizing border and close box, no minimise or maximise box" \
-    test "$(control window)" = "DivevaVavozoWindow|0,0,780,640|sizing sysmenu|DivevaVavozo"
+    test "$(control window)" = "DivevaVavozoWindow|0,0,780,640|sizing sysmenu|$title"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 check "the window is centred" test $((X + WIDTH / 2)) -ge 639 -a $((X + WIDTH / 2)) -le 641 \
     -a $((Y + HEIGHT / 2)) -ge 511 -a $((Y + HEIGHT / 2)) -le 513
@@ -178,7 +180,7 @@ check "the pane: rich edit at 5,35, 760 x 600, both scroll bars, with the focus"
 check "the pane lists the choice" test "$(control pane | cut -d'|' -f4)" = \
     "'  processing X:\\sample.elf\\n'  saving to  X:\\Grüße\\Größe.bas\\n \\n'  Select Merge or Join to start processing\\n "
 for button in Merge:5 Join:150 New:300 Help:450; do
-    check "the ${button%:*} button" test "$(control "${button%:*}")" = "Button|${button#*:},5,140,25|tabstop|${button%:*}"
+    check "the ${button%:*} button" test "$(control "${button%:*}")" = "Button|${button#*:},5,140,25|tabstop|&${button%:*}"
 done
 
 click Join
@@ -208,7 +210,7 @@ xdotool key Return
 check "OK closes the box" gone "Help:"
 
 # Back from the box, the focus is on Help again; Shift+Tab walks the buttons
-# backwards to the pane, where Tab is typed into the text.
+# backwards to the pane, which is read-only: Tab moves on from it.
 check "the focus back on Help" focused Help
 for next in New Join Merge pane; do
     xdotool key shift+Tab
@@ -217,12 +219,15 @@ for next in New Join Merge pane; do
 done
 xdotool key Tab
 sleep 0.3
-check "Tab in the pane is typed" test "$(control pane | grep -c $'\t')" = 1
-check "and the focus stays" focused pane
+check "Tab in the pane is not typed" test "$(control pane | grep -c $'\t')" = 0
+check "and moves the focus to Merge" focused Merge
 
 xdotool windowsize "$main" 1000 800
 sleep 0.5
-check "resizing moves nothing inside" test "$(control pane | cut -d'|' -f2)" = "5,35,760,600"
+client=$(control window | cut -d'|' -f2 | cut -d, -f3,4)
+check "the pane follows a resize" test "$(control pane | cut -d'|' -f2)" = \
+    "5,35,$((${client%,*} - 20)),$((${client#*,} - 40))"
+check "the buttons stay" test "$(control Help | cut -d'|' -f2)" = "450,5,140,25"
 xdotool windowsize "$main" "$WIDTH" "$HEIGHT"
 
 click New

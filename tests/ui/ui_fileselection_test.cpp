@@ -8,6 +8,8 @@
 
 using divevavavozo::ChosenFiles;
 using divevavavozo::testing::AnsweringDialogs;
+using divevavavozo::testing::KeptFolders;
+using divevavavozo::ui::DialogStart;
 using divevavavozo::testing::Q;
 using divevavavozo::testing::RecordingListing;
 using divevavavozo::ui::QtNameFilters;
@@ -47,11 +49,12 @@ private slots:
         QFETCH(QString, baseName);
         AnsweringDialogs dialogs;
         dialogs.Answers = {"/src/crossblock.elf", chosen.toStdString()};
+        KeptFolders folders;
         ChosenFiles files = Earlier;
         RecordingListing listing;
         listing.Lines = {"left over"};
 
-        SelectFiles(dialogs, files, listing);
+        SelectFiles(dialogs, folders, files, listing);
 
         QCOMPARE(Q(files.SourcePath), "/src/crossblock.elf");
         QCOMPARE(Q(files.DestinationPath), destination);
@@ -63,10 +66,11 @@ private slots:
     {
         AnsweringDialogs dialogs;
         dialogs.Answers = {"/src/crossblock.elf", "/d/lcd"};
+        KeptFolders folders;
         ChosenFiles files;
         RecordingListing listing;
 
-        SelectFiles(dialogs, files, listing);
+        SelectFiles(dialogs, folders, files, listing);
 
         QCOMPARE(dialogs.Questions.size(), std::size_t{2});
         QVERIFY(!dialogs.Questions[0].Save);
@@ -82,10 +86,11 @@ private slots:
     {
         AnsweringDialogs dialogs;
         dialogs.Answers = {"/d/lcd"};
+        KeptFolders folders;
         ChosenFiles files = Earlier;
         RecordingListing listing;
 
-        SelectFiles(dialogs, files, listing, "/src/sample.elf");
+        SelectFiles(dialogs, folders, files, listing, "/src/sample.elf");
 
         QCOMPARE(dialogs.Questions.size(), std::size_t{1});
         QVERIFY(dialogs.Questions[0].Save);
@@ -95,21 +100,79 @@ private slots:
         QCOMPARE(Q(listing.Lines), ChoiceListing("/src/sample.elf", "/d/lcd.bas"));
     }
 
-    void CancelledSourceStopsWithAnEmptyListing()
+    // New, then Cancel: the files chosen before and their listing stay.
+    void CancelledSourceKeepsTheFilesAndTheListing()
     {
         AnsweringDialogs dialogs;
         dialogs.Answers = {""};
+        KeptFolders folders;
         ChosenFiles files = Earlier;
         RecordingListing listing;
-        listing.Lines = {"left over"};
+        listing.Lines = {"the earlier run"};
 
-        SelectFiles(dialogs, files, listing);
+        QVERIFY(!SelectFiles(dialogs, folders, files, listing));
 
         QCOMPARE(dialogs.Questions.size(), std::size_t{1});
-        QVERIFY(files.SourcePath.empty());
+        QCOMPARE(Q(files.SourcePath), Q(Earlier.SourcePath));
         QCOMPARE(Q(files.DestinationPath), Q(Earlier.DestinationPath));
         QCOMPARE(Q(files.BaseName), Q(Earlier.BaseName));
-        QVERIFY(listing.Lines.empty());
+        QCOMPARE(Q(listing.Lines), QStringList{"the earlier run"});
+        QVERIFY(folders.Kept.empty());
+    }
+
+    // Three choices in a row, as across runs of the program: the .ELF dialog
+    // opens where the last object was; the .BAS dialog suggests the object's
+    // name where the BASIC files of that folder's objects went, else beside it.
+    void DialogsOpenInTheFoldersLastUsed_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("openFolder");
+        QTest::addColumn<QString>("saveFolder");
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("first ever: beside the object") << "/src/lcd.elf" << "/basic/lcd.bas" << "" << "/src" << "lcd.bas";
+        QTest::newRow("same folder: where its files went") << "/src/sound.elf" << "" << "/src" << "/basic" << "sound.bas";
+        QTest::newRow("cancelled .BAS keeps that") << "/src/font.o" << "/basic/font" << "/src" << "/basic" << "font.bas";
+        QTest::newRow("another folder: beside the object") << "/other/x.v2.elf" << "/other/x.bas" << "/src" << "/other"
+                                                           << "x.v2.bas";
+    }
+    void DialogsOpenInTheFoldersLastUsed()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        QFETCH(QString, openFolder);
+        QFETCH(QString, saveFolder);
+        QFETCH(QString, suggested);
+        // Each row's choice after those of the rows before it.
+        static KeptFolders folders;
+        AnsweringDialogs dialogs;
+        dialogs.Answers = {source.toStdString(), destination.toStdString()};
+        ChosenFiles files;
+        RecordingListing listing;
+
+        QVERIFY(SelectFiles(dialogs, folders, files, listing));
+
+        QCOMPARE(dialogs.Questions.size(), std::size_t{2});
+        QCOMPARE(Q(dialogs.Questions[0].Start.Folder), openFolder);
+        QCOMPARE(Q(dialogs.Questions[0].Start.FileName), QString());
+        QCOMPARE(Q(dialogs.Questions[1].Start.Folder), saveFolder);
+        QCOMPARE(Q(dialogs.Questions[1].Start.FileName), suggested);
+    }
+
+    // A drop or the command line gives the source: its folder is kept for
+    // the .ELF dialog as a choice there would be.
+    void GivenSourceIsKeptAsTheLastFolder()
+    {
+        AnsweringDialogs dialogs;
+        dialogs.Answers = {"", "/again/a.elf", ""};
+        KeptFolders folders;
+        ChosenFiles files;
+        RecordingListing listing;
+
+        QVERIFY(SelectFiles(dialogs, folders, files, listing, "/dropped/here/lcd.elf"));
+        QCOMPARE(dialogs.Questions[0].Start, (DialogStart{"/dropped/here", "lcd.bas"}));
+        QVERIFY(SelectFiles(dialogs, folders, files, listing));
+        QCOMPARE(Q(dialogs.Questions[1].Start.Folder), "/dropped/here");
     }
 
     void TurnsFilterPairsIntoQtNameFilters_data()

@@ -68,14 +68,21 @@ private slots:
         QCOMPARE(pane.textCursor().blockNumber(), 100);
     }
 
-    void ClipboardGetsUnicodeTextOnceItIsComplete()
+    // Only once the run says it delivered; a dropped text leaves the
+    // clipboard as it was, and is not given with the next.
+    void ClipboardGetsUnicodeTextOncePublished()
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
         QtClipboard clipboard;
         clipboard.Take("CFunction \u00e9");
         clipboard.Take("t\u00e9\r\n    00000000\r\n");
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
         clipboard.Finish();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
+        clipboard.Discard();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
+        clipboard.Take("CFunction \u00e9");
+        clipboard.Take("t\u00e9\r\n    00000000\r\n");
+        clipboard.Publish();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("CFunction \u00e9t\u00e9\r\n    00000000\r\n"));
     }
 

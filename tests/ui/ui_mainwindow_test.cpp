@@ -3,6 +3,11 @@
 #include "ui/qt/mainwindow.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -14,9 +19,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using divevavavozo::testing::AnsweringDialogs;
+using divevavavozo::testing::RecordingMessages;
 using divevavavozo::ui::HelpText;
 using divevavavozo::ui::MainWindow;
 using divevavavozo::ui::ShowHelp;
@@ -43,6 +50,12 @@ int WhileMessageBoxShown(const std::function<void()>& show, const std::function<
     return seen;
 }
 
+// A key as the window system gives it, so that shortcuts see it.
+void Key(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window.windowHandle(), key, modifiers);
+}
+
 QWidget* Child(QWidget& window, const char* name)
 {
     return window.findChild<QWidget*>(QString::fromLatin1(name));
@@ -54,44 +67,63 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // At the size it starts with, and as it follows the window: the pane
+    // keeps its margins, the buttons stay.
     void ControlsSitWhereTheyBelong_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("windowSize");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("pane") << "listingPane" << "QPlainTextEdit" << QRect(5, 35, 760, 600) << "";
-        QTest::newRow("Merge") << "mergeButton" << "QPushButton" << QRect(5, 5, 140, 25) << "Merge";
-        QTest::newRow("Join") << "joinButton" << "QPushButton" << QRect(150, 5, 140, 25) << "Join";
-        QTest::newRow("New") << "newButton" << "QPushButton" << QRect(300, 5, 140, 25) << "New";
-        QTest::newRow("Help") << "helpButton" << "QPushButton" << QRect(450, 5, 140, 25) << "Help";
+        const QSize start(780, 640);
+        QTest::newRow("pane") << "listingPane" << "QPlainTextEdit" << start << QRect(5, 35, 760, 600) << "";
+        QTest::newRow("Merge") << "mergeButton" << "QPushButton" << start << QRect(5, 5, 140, 25) << "&Merge";
+        QTest::newRow("Join") << "joinButton" << "QPushButton" << start << QRect(150, 5, 140, 25) << "&Join";
+        QTest::newRow("New") << "newButton" << "QPushButton" << start << QRect(300, 5, 140, 25) << "&New";
+        QTest::newRow("Help") << "helpButton" << "QPushButton" << start << QRect(450, 5, 140, 25) << "&Help";
+        QTest::newRow("pane, larger") << "listingPane" << "QPlainTextEdit" << QSize(1200, 900)
+                                      << QRect(5, 35, 1180, 860) << "";
+        QTest::newRow("Help, larger") << "helpButton" << "QPushButton" << QSize(1200, 900)
+                                      << QRect(450, 5, 140, 25) << "&Help";
+        QTest::newRow("pane, at the minimum") << "listingPane" << "QPlainTextEdit" << QSize(300, 200)
+                                              << QRect(5, 35, 575, 260) << "";
     }
     void ControlsSitWhereTheyBelong()
     {
         QFETCH(QString, name);
         QFETCH(QString, kind);
+        QFETCH(QSize, windowSize);
         QFETCH(QRect, geometry);
         QFETCH(QString, caption);
         AnsweringDialogs dialogs;
         MainWindow window(&dialogs);
         window.show();
+        window.resize(windowSize);
         QWidget* control = Child(window, name.toLatin1().constData());
         QVERIFY(control);
         QCOMPARE(control->metaObject()->className(), kind);
-        QCOMPARE(control->geometry(), geometry);
+        QCOMPARE(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()), geometry);
         if (auto* button = qobject_cast<QPushButton*>(control))
             QCOMPARE(button->text(), caption);
         else
             QCOMPARE(qobject_cast<QPlainTextEdit*>(control)->toPlainText(), caption);
     }
 
+    // 780 x 640 where the screen has room, centred; on a smaller screen (or
+    // under scaling) as large as fits, never below its minimum.
     void WindowHasTitleSizeAndFrame()
     {
         AnsweringDialogs dialogs;
         MainWindow window(&dialogs);
         QCOMPARE(window.windowTitle(), QStringLiteral("DivevaVavozo"));
-        QCOMPARE(window.size(), QSize(780, 640));
-        const QPoint offCentre = window.geometry().center() - window.screen()->availableGeometry().center();
+        const QRect available = window.screen()->availableGeometry();
+        if (available.width() >= 780 + 16 && available.height() >= 640 + 40)
+            QCOMPARE(window.size(), QSize(780, 640));
+        else
+            QCOMPARE(window.size(), QSize(std::min(780, available.width() - 16), std::min(640, available.height() - 40)));
+        QCOMPARE(window.minimumSize(), QSize(595, 300));
+        const QPoint offCentre = window.geometry().center() - available.center();
         QVERIFY(offCentre.manhattanLength() <= 1);
         const Qt::WindowFlags flags = window.windowFlags();
         for (const Qt::WindowType wanted : {Qt::Window, Qt::CustomizeWindowHint, Qt::WindowTitleHint,
@@ -102,40 +134,45 @@ private slots:
         QVERIFY(!window.layout());
     }
 
-    void ResizingMovesNothing()
-    {
-        AnsweringDialogs dialogs;
-        MainWindow window(&dialogs);
-        window.show();
-        for (const QSize size : {QSize(1200, 900), QSize(300, 200)}) {
-            window.resize(size);
-            QCOMPARE(Child(window, "listingPane")->geometry(), QRect(5, 35, 760, 600));
-            QCOMPARE(Child(window, "helpButton")->geometry(), QRect(450, 5, 140, 25));
-        }
-    }
-
-    void TabGoesPaneMergeJoinNewHelp()
+    // The table and the lines of its row come after the buttons.
+    void TabGoesPaneMergeJoinNewHelpTable()
     {
         AnsweringDialogs dialogs;
         MainWindow window(&dialogs);
         QWidget* pane = Child(window, "listingPane");
         QList<QWidget*> order{pane};
         for (QWidget* next = pane->nextInFocusChain(); next != pane; next = next->nextInFocusChain()) {
-            if (next->focusPolicy() & Qt::TabFocus)
+            if ((next->focusPolicy() & Qt::TabFocus) && next->objectName() != QString())
                 order.append(next);
         }
         const QList<QWidget*> expected{pane, Child(window, "mergeButton"), Child(window, "joinButton"),
-                                       Child(window, "newButton"), Child(window, "helpButton")};
+                                       Child(window, "newButton"), Child(window, "helpButton"),
+                                       Child(window, "functionTable"), Child(window, "rowLines")};
         QCOMPARE(order, expected);
     }
 
-    void PaneTakesTabsAndTyping()
+    // Typing changes nothing, Tab moves on, the text can be selected and copied.
+    void ListingIsReadOnlyAndTabMovesOn()
     {
         AnsweringDialogs dialogs;
+        dialogs.Answers = {"/src/crossblock.elf", "/d/lcd"};
         MainWindow window(&dialogs);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.ChooseFiles();
         auto* pane = qobject_cast<QPlainTextEdit*>(Child(window, "listingPane"));
-        QTest::keyClicks(pane, QStringLiteral("a\tb"));
-        QCOMPARE(pane->toPlainText(), QStringLiteral("a\tb"));
+        const QString listing = pane->toPlainText();
+        pane->setFocus();
+        QTest::keyClicks(pane, QStringLiteral("ab"));
+        QTest::keyClick(pane, Qt::Key_Backspace);
+        QCOMPARE(pane->toPlainText(), listing);
+        QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(pane->textCursor().selectedText().size(), listing.size());
+        QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), listing);
+        QTest::keyClick(pane, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Child(window, "mergeButton"));
+        QCOMPARE(pane->toPlainText(), listing);
     }
 
     void PaneShowsPlainUnwrappedFixedPitchText()
@@ -143,7 +180,7 @@ private slots:
         AnsweringDialogs dialogs;
         MainWindow window(&dialogs);
         auto* pane = qobject_cast<QPlainTextEdit*>(Child(window, "listingPane"));
-        QVERIFY(!pane->isReadOnly());
+        QVERIFY(pane->isReadOnly());
         QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
         QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -239,10 +276,11 @@ private slots:
         QCOMPARE(pane->toPlainText(), listing);
     }
 
-    void NewButtonChoosesFiles()
+    // New, then a cancelled .ELF dialog: the earlier files and listing stay.
+    void NewButtonChoosesFilesAndCancelKeepsThem()
     {
         AnsweringDialogs dialogs;
-        dialogs.Answers = {"/src/crossblock.elf", "/d/lcd", "/src/calls.elf", ""};
+        dialogs.Answers = {"/src/crossblock.elf", "/d/lcd", "", "/src/calls.elf", ""};
         MainWindow window(&dialogs);
         auto* pane = qobject_cast<QPlainTextEdit*>(Child(window, "listingPane"));
         auto* newButton = qobject_cast<QPushButton*>(Child(window, "newButton"));
@@ -250,12 +288,123 @@ private slots:
         newButton->click();
         QCOMPARE(pane->toPlainText().split(u'\n').first(), QStringLiteral("'  processing /src/crossblock.elf"));
         QCOMPARE(QString::fromStdString(window.Files().BaseName), QStringLiteral("lcd"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("crossblock.elf - DivevaVavozo"));
+        const QString chosen = pane->toPlainText();
 
-        newButton->click();
+        newButton->click(); // cancelled
+        QCOMPARE(pane->toPlainText(), chosen);
+        QCOMPARE(QString::fromStdString(window.Files().DestinationPath), QStringLiteral("/d/lcd.bas"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("crossblock.elf - DivevaVavozo"));
+
+        newButton->click(); // a source, and no destination: the clipboard only
         QCOMPARE(pane->toPlainText(), QStringLiteral("'  processing /src/calls.elf\n'  saving to  \n \n"
                                                      "'  Select Merge or Join to start processing\n "));
         QCOMPARE(QString::fromStdString(window.Files().BaseName), QStringLiteral("test"));
-        QCOMPARE(dialogs.Questions.size(), std::size_t{4});
+        QCOMPARE(window.windowTitle(), QStringLiteral("calls.elf - DivevaVavozo"));
+        QCOMPARE(dialogs.Questions.size(), std::size_t{5});
+    }
+
+    // The keys, with the window active as a person has it.
+    void KeysDoWhatTheButtonsDo()
+    {
+        AnsweringDialogs dialogs;
+        RecordingMessages boxes;
+        MainWindow window(&dialogs, {}, &boxes);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* pane = qobject_cast<QPlainTextEdit*>(Child(window, "listingPane"));
+        pane->setFocus();
+
+        int helps = WhileMessageBoxShown([&] { Key(window, Qt::Key_F1); },
+                                         [](QMessageBox& box) { QCOMPARE(box.text(), HelpText()); });
+        QCOMPARE(helps, 1);
+        window.activateWindow(); // back from the box
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // A mnemonic clicks its button as a person sees it: a moment later.
+        helps = WhileMessageBoxShown([&] { Key(window, Qt::Key_H, Qt::AltModifier); QTest::qWait(400); },
+                                     [](QMessageBox& box) { QCOMPARE(box.text(), HelpText()); });
+        QCOMPARE(helps, 1);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        dialogs.Answers = {DIVEVAVAVOZO_FIXTURES "/crossblock.elf", ""};
+        Key(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(dialogs.Questions.size(), std::size_t{2});
+
+        const auto modeLine = [pane] { return pane->toPlainText().split(u'\n').value(3); };
+        Key(window, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(modeLine(), QStringLiteral("'  Using merge Mode"));
+        Key(window, Qt::Key_J, Qt::ControlModifier);
+        QCOMPARE(modeLine(), QStringLiteral("'  Using join Mode"));
+        Key(window, Qt::Key_M, Qt::AltModifier);
+        QTRY_COMPARE(modeLine(), QStringLiteral("'  Using merge Mode"));
+        pane->clear();
+        Key(window, Qt::Key_Return); // the last mode again
+        QCOMPARE(modeLine(), QStringLiteral("'  Using merge Mode"));
+        QCOMPARE(boxes.Shown.size(), std::size_t{0});
+
+        Key(window, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
+    }
+
+    // A file dropped on the window is the new source: only the .BAS dialog opens.
+    void DroppedFileIsTheNewSource()
+    {
+        AnsweringDialogs dialogs;
+        dialogs.Answers = {"/d/dropped"};
+        MainWindow window(&dialogs);
+        window.show();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral(DIVEVAVAVOZO_FIXTURES "/calls.elf"))});
+        const QPoint at(300, 300);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(dialogs.Questions.size(), std::size_t{1});
+
+        QVERIFY(dialogs.Questions[0].Save);
+        QCOMPARE(QString::fromStdString(dialogs.Questions[0].Start.FileName), QStringLiteral("calls.bas"));
+        QCOMPARE(QString::fromStdString(window.Files().SourcePath), QStringLiteral(DIVEVAVAVOZO_FIXTURES "/calls.elf"));
+        QCOMPARE(QString::fromStdString(window.Files().DestinationPath), QStringLiteral("/d/dropped.bas"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("calls.elf - DivevaVavozo"));
+    }
+
+    // Two files, or a folder, are no source.
+    void OnlyOneFileIsTakenFromADrop_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        const QUrl file = QUrl::fromLocalFile(QStringLiteral(DIVEVAVAVOZO_FIXTURES "/calls.elf"));
+        QTest::newRow("two files") << QList<QUrl>{file, file};
+        QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral(DIVEVAVAVOZO_FIXTURES))};
+        QTest::newRow("not local") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.elf"))};
+    }
+    void OnlyOneFileIsTakenFromADrop()
+    {
+        QFETCH(QList<QUrl>, urls);
+        AnsweringDialogs dialogs;
+        MainWindow window(&dialogs);
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    // A FILE on the command line that is not there is said before anything is asked.
+    void MissingGivenSourceIsSaidFirst()
+    {
+        AnsweringDialogs dialogs;
+        RecordingMessages boxes;
+        MainWindow window(&dialogs, {}, &boxes);
+        window.Start("/no/such/lcd.elf");
+        QCOMPARE(boxes.Shown.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(boxes.Shown[0]),
+                 QStringLiteral("DivevaVavozo: error: /no/such/lcd.elf does not exist.\n\nChoose the object in the .ELF file dialog."));
+        QCOMPARE(dialogs.Questions.size(), std::size_t{1});
+        QVERIFY(!dialogs.Questions[0].Save);
     }
 };
 

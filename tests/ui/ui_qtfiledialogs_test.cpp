@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <string>
 
+using divevavavozo::ui::DialogStart;
 using divevavavozo::ui::QtFileDialogs;
 using divevavavozo::ui::QtNameFilters;
 
@@ -31,6 +33,8 @@ struct Seen {
     QString SelectedNameFilter;
     QStringList Shown; // the file type choices as the user reads them
     QString OtherModal; // a box the dialog should not have shown
+    QString Folder;
+    QString TypedName; // in the file name field as it opens
 };
 
 // Runs `ask` while a zero timer notes the file dialog's settings and then
@@ -60,7 +64,9 @@ Seen Answering(const QString& answer, const std::function<void()>& ask)
         dialog->setProperty("answered", true);
         seen = {dialog->windowTitle(), dialog->acceptMode(), dialog->fileMode(),
                 !dialog->testOption(QFileDialog::DontConfirmOverwrite), dialog->defaultSuffix(),
-                dialog->nameFilters(), dialog->selectedNameFilter(), {}, {}};
+                dialog->nameFilters(), dialog->selectedNameFilter(), {}, {}, dialog->directory().absolutePath(), {}};
+        if (const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen.TypedName = name->text();
         if (const auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
             for (int i = 0; i < types->count(); ++i)
                 seen.Shown.append(types->itemText(i));
@@ -121,7 +127,7 @@ private slots:
         std::string chosen = "not asked";
 
         const Seen seen = Answering(path, [&] {
-            chosen = save ? dialogs.SaveFile(".BAS file", filters) : dialogs.OpenFile(".BAS file", filters);
+            chosen = save ? dialogs.SaveFile(".BAS file", filters, {}) : dialogs.OpenFile(".BAS file", filters, {});
         });
 
         QCOMPARE(QString::fromStdString(chosen), QDir::toNativeSeparators(path));
@@ -135,6 +141,35 @@ private slots:
         // With the patterns hidden, Qt names the selected filter as shown.
         QVERIFY2(seen.SelectedNameFilter.startsWith(QStringLiteral("BAS File")), qPrintable(seen.SelectedNameFilter));
         QCOMPARE(seen.Shown, (QStringList{"BAS File", "All files (*.*)"}));
+    }
+
+    void OpensInTheFolderGivenWithTheNameSuggested_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("suggested");
+        QTest::newRow("save, a name suggested") << true << true << "lcd.bas";
+        QTest::newRow("open, no name") << false << true << "";
+        QTest::newRow("a folder that is gone") << true << false << "lcd.bas";
+    }
+    void OpensInTheFolderGivenWithTheNameSuggested()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, folderExists);
+        QFETCH(QString, suggested);
+        QTemporaryDir folder;
+        const QString given = folderExists ? folder.path() : folder.filePath(QStringLiteral("gone"));
+        const DialogStart start{given.toStdString(), suggested.toStdString()};
+        QWidget parent;
+        QtFileDialogs dialogs(&parent);
+        const std::string filters = "BAS File|*.bas";
+
+        const Seen seen = Answering(QString(), [&] {
+            (void)(save ? dialogs.SaveFile(".BAS file", filters, start) : dialogs.OpenFile(".ELF file", filters, start));
+        });
+
+        QCOMPARE(seen.Folder == QDir(folder.path()).absolutePath(), folderExists);
+        QCOMPARE(seen.TypedName, suggested);
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QTest>
 
 using divevavavozo::testing::AnsweringDialogs;
+using divevavavozo::testing::RecordingMessages;
 using divevavavozo::ui::MainWindow;
 
 namespace {
@@ -24,7 +25,8 @@ const QString Sample = QStringLiteral(DIVEVAVAVOZO_FIXTURES "/crossblock.elf");
 
 struct Window {
     AnsweringDialogs Dialogs;
-    MainWindow Main{&Dialogs};
+    RecordingMessages Boxes;
+    MainWindow Main{&Dialogs, {}, &Boxes};
 
     explicit Window(const QString& source, const QString& destination)
     {
@@ -168,16 +170,23 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"crossblock.elf"});
     }
 
-    void WithoutSourceNothingHappens()
+    // Merge or Join before a source was chosen asks for one, and runs on it.
+    void WithoutSourceTheFilesAreAskedFor()
     {
         Window window{QString(), QString()};
         QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
 
-        window.Press("joinButton");
-        window.Press("mergeButton");
-
+        window.Press("joinButton"); // and cancelled
+        QCOMPARE(window.Dialogs.Questions.size(), std::size_t{2});
         QCOMPARE(window.Listing(), QStringList{""});
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+
+        QTemporaryDir folder;
+        window.Dialogs.Answers = {Sample.toStdString(), folder.filePath(QStringLiteral("lcd")).toStdString()};
+        window.Press("mergeButton");
+        QCOMPARE(window.Dialogs.Questions.size(), std::size_t{4});
+        QCOMPARE(window.Listing().at(3), QStringLiteral("'  Using merge Mode"));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("lcd.bas"))));
     }
 
     void UnreadableSourceIsReportedInTheListing()
@@ -191,6 +200,37 @@ private slots:
         const QString last = window.Listing().last();
         QVERIFY2(last.startsWith(QStringLiteral("'  error: ")) && last.contains(missing), qPrintable(last));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("out.bas"))));
+        QCOMPARE(window.Boxes.Shown.size(), std::size_t{1});
+        QVERIFY2(QString::fromStdString(window.Boxes.Shown[0]).startsWith("DivevaVavozo: error: " + missing +
+                                                                          " could not be converted."),
+                 window.Boxes.Shown[0].c_str());
+    }
+
+    // A file that cannot be written: the box says so and what was kept; the
+    // clipboard keeps what it had, as no text was delivered.
+    void FailedWriteSaysSoAndLeavesTheClipboard()
+    {
+        QTemporaryDir folder;
+        const QString destination = folder.filePath(QStringLiteral("no/such/folder/out.bas"));
+        Window window(Sample, destination);
+        QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+
+        window.Press("joinButton");
+
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+        QCOMPARE(window.Boxes.Shown.size(), std::size_t{1});
+        const QString box = QString::fromStdString(window.Boxes.Shown[0]);
+        QVERIFY2(box.startsWith("DivevaVavozo: error: " + destination + " could not be written.\n\nerror: "), qPrintable(box));
+        QVERIFY2(box.endsWith(QStringLiteral("\n\nAny earlier file of that name was kept as it was; the text is in "
+                                             "the listing, and the clipboard was left as it was.")),
+                 qPrintable(box));
+        QVERIFY(window.Listing().last().startsWith(QStringLiteral("'  error: ")));
+
+        // The same files again, once the folder is there: delivered, no box.
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("no/such/folder")));
+        window.Press("joinButton");
+        QCOMPARE(window.Boxes.Shown.size(), std::size_t{1});
+        QCOMPARE(CrLfLines(QGuiApplication::clipboard()->text()), CrLfLines(QString::fromLatin1(ReadAll(destination))));
     }
 };
 

@@ -7,14 +7,19 @@
 
 namespace divevavavozo::ui {
 
-// A clipboard takes the text whole: the pieces are gathered, and the text is
-// set once it is complete.
+// A clipboard takes the text whole, and only from a run that succeeded: the
+// pieces are gathered, and the text is set by Publish() once the run says
+// so, so that a failed run leaves the clipboard as it was.
 class WholeTextClipboard : public TextSink {
 public:
     void Take(std::string_view piece) final { text_ += piece; }
-    void Finish() final
+    void Publish()
     {
         SetText(text_);
+        Discard();
+    }
+    void Discard()
+    {
         text_.clear();
         text_.shrink_to_fit();
     }

@@ -18,21 +18,33 @@ struct Place {
 inline constexpr int ClientWidth = 780;
 inline constexpr int ClientHeight = 640;
 inline constexpr Place PanePlace{5, 35, 760, 600};
+// Room for the four buttons and a few lines of the listing.
+inline constexpr int MinimumClientWidth = 595;
+inline constexpr int MinimumClientHeight = 300;
+
+// The pane's place in a client area of that size: it keeps its margins from
+// the four edges, so it grows with the window while the buttons stay.
+constexpr Place PaneIn(int clientWidth, int clientHeight)
+{
+    return {PanePlace.X, PanePlace.Y, clientWidth - (ClientWidth - PanePlace.Width),
+            clientHeight - (ClientHeight - PanePlace.Height)};
+}
 
 enum class Button { Merge, Join, New, Help };
 
 struct ButtonLayout {
     Button Which;
     std::string_view Caption;
+    std::string_view Label; // the caption with '&' before its mnemonic (Alt+M, ...)
     Place At;
 };
 
 // In tab order, after the pane.
 inline constexpr std::array<ButtonLayout, 4> Buttons{{
-    {Button::Merge, "Merge", {5, 5, 140, 25}},
-    {Button::Join, "Join", {150, 5, 140, 25}},
-    {Button::New, "New", {300, 5, 140, 25}},
-    {Button::Help, "Help", {450, 5, 140, 25}},
+    {Button::Merge, "Merge", "&Merge", {5, 5, 140, 25}},
+    {Button::Join, "Join", "&Join", {150, 5, 140, 25}},
+    {Button::New, "New", "&New", {300, 5, 140, 25}},
+    {Button::Help, "Help", "&Help", {450, 5, 140, 25}},
 }};
 
 } // namespace divevavavozo::ui

@@ -31,17 +31,18 @@ QStringList QtNameFilters(std::string_view filters)
     return nameFilters;
 }
 
-std::string QtFileDialogs::OpenFile(std::string_view title, std::string_view filters)
+std::string QtFileDialogs::OpenFile(std::string_view title, std::string_view filters, const DialogStart& start)
 {
-    return Ask(QFileDialog::AcceptOpen, title, filters);
+    return Ask(QFileDialog::AcceptOpen, title, filters, start);
 }
 
-std::string QtFileDialogs::SaveFile(std::string_view title, std::string_view filters)
+std::string QtFileDialogs::SaveFile(std::string_view title, std::string_view filters, const DialogStart& start)
 {
-    return Ask(QFileDialog::AcceptSave, title, filters);
+    return Ask(QFileDialog::AcceptSave, title, filters, start);
 }
 
-std::string QtFileDialogs::Ask(QFileDialog::AcceptMode mode, std::string_view title, std::string_view filters)
+std::string QtFileDialogs::Ask(QFileDialog::AcceptMode mode, std::string_view title, std::string_view filters,
+                               const DialogStart& start)
 {
     QFileDialog dialog(parent_, FromUtf8(title));
     dialog.setAcceptMode(mode);
@@ -55,6 +56,11 @@ std::string QtFileDialogs::Ask(QFileDialog::AcceptMode mode, std::string_view ti
     dialog.setNameFilters(nameFilters);
     if (!nameFilters.isEmpty())
         dialog.selectNameFilter(nameFilters.front());
+    // A folder that is gone leaves the dialog where Qt would open it.
+    if (!start.Folder.empty() && QDir(FromUtf8(start.Folder)).exists())
+        dialog.setDirectory(FromUtf8(start.Folder));
+    if (!start.FileName.empty())
+        dialog.selectFile(FromUtf8(start.FileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdString();

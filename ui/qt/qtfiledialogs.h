@@ -23,11 +23,12 @@ class QtFileDialogs final : public FileDialogs {
 public:
     explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
 
-    std::string OpenFile(std::string_view title, std::string_view filters) override;
-    std::string SaveFile(std::string_view title, std::string_view filters) override;
+    std::string OpenFile(std::string_view title, std::string_view filters, const DialogStart& start) override;
+    std::string SaveFile(std::string_view title, std::string_view filters, const DialogStart& start) override;
 
 private:
-    std::string Ask(QFileDialog::AcceptMode mode, std::string_view title, std::string_view filters);
+    std::string Ask(QFileDialog::AcceptMode mode, std::string_view title, std::string_view filters,
+                    const DialogStart& start);
 
     QWidget* parent_;
 };

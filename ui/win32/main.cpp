@@ -15,12 +15,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
             ShowWindow(handle, show);
             UpdateWindow(handle);
             // Over the window already shown.
-            window.ChooseFiles();
+            window.Start();
             MSG message;
             BOOL got;
             while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
-                // Tab, Shift+Tab and Space among the pane and the buttons.
-                if (!IsDialogMessageW(handle, &message)) {
+                // The window's keys, then Tab, Shift+Tab, Space and the
+                // mnemonics among the pane and the buttons.
+                if (!window.TakeKey(message) && !IsDialogMessageW(handle, &message)) {
                     TranslateMessage(&message);
                     DispatchMessageW(&message);
                 }

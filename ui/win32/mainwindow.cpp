@@ -6,6 +6,10 @@
 #include "engine/delivery/widetext.h"
 
 #include <richedit.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace divevavavozo::win32 {
 
@@ -15,6 +19,8 @@ constexpr wchar_t WindowClass[] = L"DivevaVavozoWindow";
 // The buttons' ids follow the layout's order; above IDOK and IDCANCEL, which
 // the dialog keys Enter and Esc send.
 constexpr int FirstButtonId = 101;
+// The keys' commands beside the buttons'.
+constexpr int QuitId = 201;
 
 // A sizing border, a title bar with the system menu and close box, and no
 // minimise or maximise box.
@@ -33,17 +39,25 @@ ATOM RegisterWindowClass(HINSTANCE instance, WNDPROC procedure)
     return RegisterClassExW(&windowClass);
 }
 
-// The outer rectangle around the client area, centred on the work area.
+SIZE FrameSize(int clientWidth, int clientHeight)
+{
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The outer rectangle around the client area, centred on the work area; on
+// a work area too small for it, as large as fits (not below the minimum).
 RECT CentredFrame()
 {
-    RECT frame{0, 0, ui::ClientWidth, ui::ClientHeight};
-    AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
     RECT workArea{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    const int left = workArea.left + (workArea.right - workArea.left - width) / 2;
-    const int top = workArea.top + (workArea.bottom - workArea.top - height) / 2;
+    const SIZE frame = FrameSize(ui::ClientWidth, ui::ClientHeight);
+    const SIZE least = FrameSize(ui::MinimumClientWidth, ui::MinimumClientHeight);
+    const int width = std::max<int>(least.cx, std::min<int>(frame.cx, workArea.right - workArea.left));
+    const int height = std::max<int>(least.cy, std::min<int>(frame.cy, workArea.bottom - workArea.top));
+    const int left = std::max<int>(workArea.left, workArea.left + (workArea.right - workArea.left - width) / 2);
+    const int top = std::max<int>(workArea.top, workArea.top + (workArea.bottom - workArea.top - height) / 2);
     return {left, top, left + width, top + height};
 }
 
@@ -61,9 +75,9 @@ HWND CreatePane(HWND window, HINSTANCE instance)
     if (!window)
         return nullptr;
     // Both scroll bars always shown, the selection kept visible when the pane
-    // loses the focus, Enter typed as a line break.
+    // loses the focus; read-only, so Enter goes to the window.
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
-                        ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN | ES_DISABLENOSCROLL;
+                        ES_AUTOVSCROLL | ES_NOHIDESEL | ES_READONLY | ES_DISABLENOSCROLL;
     HWND pane = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"", style, ui::PanePlace.X, ui::PanePlace.Y,
                                 ui::PanePlace.Width, ui::PanePlace.Height, window, nullptr,
                                 instance, nullptr);
@@ -97,6 +111,26 @@ HFONT CreateButtonFont()
     return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
+// F1, Ctrl+O, Ctrl+Q, Ctrl+M and Ctrl+J, as the buttons' commands.
+HACCEL CreateKeys()
+{
+    const auto button = [](ui::Button which) {
+        for (std::size_t i = 0; i < ui::Buttons.size(); ++i) {
+            if (ui::Buttons[i].Which == which)
+                return static_cast<WORD>(FirstButtonId + static_cast<int>(i));
+        }
+        return WORD{0};
+    };
+    ACCEL keys[] = {
+        {FVIRTKEY, VK_F1, button(ui::Button::Help)},
+        {FVIRTKEY | FCONTROL, 'O', button(ui::Button::New)},
+        {FVIRTKEY | FCONTROL, 'Q', QuitId},
+        {FVIRTKEY | FCONTROL, 'M', button(ui::Button::Merge)},
+        {FVIRTKEY | FCONTROL, 'J', button(ui::Button::Join)},
+    };
+    return CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
+}
+
 // Keys and clicks that arrived while a run held the thread.
 void DropQueuedInput()
 {
@@ -115,9 +149,10 @@ MainWindow::MainWindow(HINSTANCE instance)
     : window_(CreateMainWindow(instance, &MainWindow::Procedure)),
       pane_(CreatePane(window_, instance)),
       dialogs_(window_),
+      boxes_(window_),
       listing_(pane_),
       clipboard_(window_),
-      session_(dialogs_, listing_, clipboard_, clock_)
+      session_({dialogs_, folders_, boxes_, listing_, clipboard_, clock_})
 {
     if (!pane_) {
         if (window_)
@@ -134,12 +169,72 @@ MainWindow::MainWindow(HINSTANCE instance)
     for (std::size_t i = 0; i < ui::Buttons.size(); ++i)
         AddButton(ui::Buttons[i], FirstButtonId + static_cast<int>(i));
     focused_ = pane_;
+    keys_ = CreateKeys();
+    DragAcceptFiles(window_, TRUE);
+    RECT client{};
+    GetClientRect(window_, &client);
+    Place(client.right, client.bottom);
+}
+
+void MainWindow::Start()
+{
+    session_.Start();
+    ShowTitle();
+}
+
+void MainWindow::ChooseFiles()
+{
+    session_.ChooseFiles();
+    ShowTitle();
+}
+
+void MainWindow::ShowTitle()
+{
+    SetWindowTextW(window_, Wide(session_.Title()).c_str());
+}
+
+void MainWindow::Place(int clientWidth, int clientHeight)
+{
+    const ui::Place pane = ui::PaneIn(clientWidth, clientHeight);
+    MoveWindow(pane_, pane.X, pane.Y, pane.Width, pane.Height, TRUE);
+}
+
+bool MainWindow::TakeKey(MSG& message)
+{
+    if (keys_ && TranslateAcceleratorW(window_, keys_, &message))
+        return true;
+    // The read-only pane would swallow Tab; it moves the focus on instead.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && message.hwnd == pane_) {
+        const bool back = GetKeyState(VK_SHIFT) < 0;
+        if (HWND next = GetNextDlgTabItem(window_, pane_, back))
+            SetFocus(next);
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::Drop(HDROP drop)
+{
+    std::wstring path;
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
+        path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    }
+    DragFinish(drop);
+    // One file, not a folder, is a source.
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    session_.DropSource(Utf8(path));
+    ShowTitle();
 }
 
 MainWindow::~MainWindow()
 {
     if (window_)
         DestroyWindow(window_);
+    if (keys_)
+        DestroyAcceleratorTable(keys_);
     if (paneFont_)
         DeleteObject(paneFont_);
     if (buttonFont_)
@@ -148,7 +243,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::AddButton(const ui::ButtonLayout& layout, int id)
 {
-    const std::wstring caption = Wide(layout.Caption);
+    const std::wstring caption = Wide(layout.Label);
     HWND button = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                   layout.At.X, layout.At.Y, layout.At.Width, layout.At.Height, window_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -176,11 +271,21 @@ void MainWindow::Press(ui::Button button)
     }
 }
 
+
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED)
+        // IDOK: Enter, sent by the dialog keys, runs the last mode again.
+        if (LOWORD(wParam) == IDOK) {
+            Convert(session_.AgainMode());
+            return 0;
+        }
+        if (LOWORD(wParam) == QuitId) {
+            DestroyWindow(window_);
+            return 0;
+        }
+        if (HIWORD(wParam) != BN_CLICKED && HIWORD(wParam) != 1) // 1: from a key of the accelerator table
             break;
         if (const int index = LOWORD(wParam) - FirstButtonId; index >= 0 && index < static_cast<int>(ui::Buttons.size())) {
             Press(ui::Buttons[static_cast<std::size_t>(index)].Which);
@@ -197,6 +302,17 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_SETFOCUS:
         SetFocus(focused_);
+        return 0;
+    case WM_SIZE:
+        Place(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_GETMINMAXINFO: {
+        const SIZE least = FrameSize(ui::MinimumClientWidth, ui::MinimumClientHeight);
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {least.cx, least.cy};
+        return 0;
+    }
+    case WM_DROPFILES:
+        Drop(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_DESTROY:
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -216,6 +332,8 @@ void MainWindow::Convert(ConversionMode mode)
     // second run.
     session_.Convert(mode);
     DropQueuedInput();
+    ShowTitle();
+    session_.TellFailure();
 }
 
 void MainWindow::Help()

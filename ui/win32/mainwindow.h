@@ -6,11 +6,12 @@
 #include "ui/win32/win32platform.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 namespace divevavavozo::win32 {
 
-// The tool's one window: the listing pane under the Merge, Join, New and Help
-// buttons, all at fixed places that resizing leaves alone.
+// The tool's one window: the Merge, Join, New and Help buttons above the
+// listing pane, which follows the window's size.
 class MainWindow {
 public:
     // Builds the window and its controls, centred and not yet shown; Handle()
@@ -21,23 +22,33 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     HWND Handle() const { return window_; }
-    // What "New" does; the program also does it once at start-up.
-    void ChooseFiles() { session_.ChooseFiles(); }
+    // What the program does once at start-up.
+    void Start();
+    // Handles the window's keys (its shortcuts, Tab out of the pane) before
+    // the dialog keys do; true when the message was taken.
+    bool TakeKey(MSG& message);
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void AddButton(const ui::ButtonLayout& layout, int id);
     void Press(ui::Button button);
+    void ChooseFiles();
     void Convert(ConversionMode mode);
+    void Drop(HDROP drop);
     void Help();
+    void Place(int clientWidth, int clientHeight);
+    void ShowTitle();
 
     HWND window_;
     HWND pane_;
     HFONT paneFont_ = nullptr;
     HFONT buttonFont_ = nullptr;
     HWND focused_ = nullptr; // the control to give the focus back to
+    HACCEL keys_ = nullptr;
     Win32FileDialogs dialogs_;
+    RegistryFolderMemory folders_;
+    Win32Messages boxes_;
     RichEditListing listing_;
     Win32Clipboard clipboard_;
     SystemClock clock_;
