@@ -13,6 +13,17 @@ std::string FunctionLine(const FunctionVerdict& verdict)
     return line;
 }
 
+std::string BlockLine(const BlockSummary& block)
+{
+    std::string line = "block " + block.Name + " " + std::to_string(block.Words) + " words";
+    for (std::size_t i = 0; i < block.Carries.size(); ++i)
+        line += (i == 0 ? ": carries " : ", ") + block.Carries[i];
+    if (block.Stubs > 0)
+        line += (block.Carries.empty() ? ": " : ", ") + std::to_string(block.Stubs) +
+                (block.Stubs == 1 ? " stub" : " stubs");
+    return line;
+}
+
 Result<> CheckVerdicts(const Verdicts& verdicts)
 {
     std::string names;

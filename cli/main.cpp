@@ -72,6 +72,8 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
         std::string lines;
         for (const auto& verdict : report.Functions)
             lines += cli::FunctionLine(verdict) + "\n";
+        for (const auto& block : report.Blocks)
+            lines += cli::BlockLine(block) + "\n";
         stdoutText.Take(lines);
     }
     if (!stdoutText.Flush()) {

@@ -536,7 +536,8 @@ TEST_P(CliReport, WritesNoFile)
     EXPECT_EQ(result.Err, "");
     std::istringstream lines(result.Out);
     // The static helper cell, in lcd_line's block, has a verdict too.
-    const std::regex verdict("[0-9A-F]{8} [0-9]+ (lcd_(pos|put|line)|cell) runs");
+    const std::regex verdict("[0-9A-F]{8} [0-9]+ (lcd_(pos|put|line)|cell) runs|block (lcd_(pos|put|line)|sample) "
+                             "[0-9]+ words");
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(std::regex_match(line, verdict)) << line;
     if (std::string(GetParam().Arguments).find("--list-functions") == std::string::npos) {

@@ -32,6 +32,29 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"Reasons", Lost, "9D000094 0 lcd_line does not run: reason one; reason two"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct BlockCase {
+    const char* Name;
+    BlockSummary Block;
+    const char* Line;
+};
+
+class BlockLineTest : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(BlockLineTest, GivesNameWordsAndWhatItCarries)
+{
+    EXPECT_EQ(BlockLine(GetParam().Block), GetParam().Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, BlockLineTest,
+    ::testing::Values(BlockCase{"OwnCodeOnly", {"lcd_pos", 32, {}, 0}, "block lcd_pos 32 words"},
+                      BlockCase{"Carries", {"lcd_line", 76, {"lcd_put (12 words)", "clamp (8 words)"}, 0},
+                                "block lcd_line 76 words: carries lcd_put (12 words), clamp (8 words)"},
+                      BlockCase{"CarriesAndStubs", {"square", 21, {"squares (4 words)"}, 2},
+                                "block square 21 words: carries squares (4 words), 2 stubs"},
+                      BlockCase{"StubsOnly", {"f", 20, {}, 1}, "block f 20 words: 1 stub"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(CheckVerdicts, PassesWhenEveryFunctionRuns)
 {
     EXPECT_TRUE(CheckVerdicts({Runs, Runs}));
