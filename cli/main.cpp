@@ -131,7 +131,8 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
         ->required()
         ->type_name("");
     app.add_option("-m,--mode", options.Mode,
-                   "join (the default): one block per function, main left out; merge: all of .text as one block")
+                   "join (the default): one block per function, main left out, each carrying the functions it "
+                   "calls; merge: all of .text as one block")
         ->type_name("MODE");
     auto* output = app.add_option("-o,--output", options.Output,
                                   "write the text to FILE, named exactly so, instead of standard output (- is "
@@ -154,7 +155,8 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
         ->excludes(output)
         ->excludes(update);
     app.add_flag("--list-functions", options.ListFunctions,
-                 "instead of the text, print the address, size, name and verdict of each function, one a line")
+                 "instead of the text, print the address, size, name and verdict of each function, one a line, "
+                 "then each block's size and what it carries")
         ->excludes(output)
         ->excludes(update);
     app.add_flag("--fatal-warnings", options.FatalWarnings,

@@ -301,9 +301,9 @@ Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
         const bool inABlock = InABlock(finding.Target);
         line.Text = owner + (finding.Kind == FindingKind::CallBetweenBlocks ? " calls " : " jumps to ") +
                     TargetText(finding) + (inABlock ? " in another block" : " outside every block") +
-                    " (" + word + "): calls and jumps between blocks only work in Merge";
-        line.Fix = inABlock ? "convert with Merge, or keep the callee static next to its caller"
-                            : "convert with Merge";
+                    " (" + word + "), which its block cannot carry: no function symbol owns that code, or the "
+                    "block would grow past a relative branch's reach";
+        line.Fix = "do not strip the object's local symbols, split the object, or convert with Merge";
         break;
     }
     case FindingKind::SectionAddress: {

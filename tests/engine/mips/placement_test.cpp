@@ -125,7 +125,7 @@ Bytes WithSections(const std::vector<std::uint32_t>& words, const std::function<
     return writer.Build();
 }
 
-constexpr const char* BetweenBlocks = "calls and jumps between blocks only work in Merge";
+constexpr const char* BetweenBlocks = "which its block cannot carry: no function symbol owns that code";
 
 INSTANTIATE_TEST_SUITE_P(
     Jumps, Placement,
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       Join,
                       {"note: the 2 words of .text before f open its block",
-                       "warning: g calls 9D000000 in another block (the word 0F400000 at 9D000010): " +
+                       "warning: g calls 9D000000 in another block (the word 0F400000 at 9D000010), " +
                            std::string(BetweenBlocks)},
                       "", "demo", {"g"}},
         PlacementCase{"IntoAHelperInTheSameBlock",
