@@ -268,6 +268,10 @@ void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& s
             if (address.Target < block.Code.First || address.Target >= block.Code.End)
                 outside[i].push_back(address);
         }
+        for (const auto target : CodeNamedByTables(source, scan, block.Code)) {
+            if (target < block.Code.First || target >= block.Code.End)
+                outside[i].push_back({block.Code.First, target, false});
+        }
         if (outside[i].empty())
             continue;
         Closure closure = CloseBlock(source, scan, units, block.Code, outside[i], wordsLeft);

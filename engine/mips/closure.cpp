@@ -3,6 +3,7 @@
 #include "engine/elf/elfformat.h"
 #include "engine/elf/sourcereader.h"
 #include "engine/mips/callrewrite.h"
+#include "engine/mips/datastretch.h"
 #include "engine/mips/encoding.h"
 #include "engine/mips/instructionuse.h"
 #include "engine/mips/jumprewrite.h"
@@ -93,6 +94,7 @@ private:
     // What the word at `word` of .text reaches in .text, other than its own piece `piece`.
     std::optional<std::uint64_t> Reach(std::uint32_t value, std::uint64_t word, WordRange piece) const;
     void NeedAddresses(WordRange piece);
+    void NeedTables(WordRange piece);
     // The word at block word `at` aimed at block word `to`, when a branch reaches.
     static std::optional<Word> Aimed(std::uint32_t value, std::size_t at, std::size_t to);
 
@@ -154,6 +156,13 @@ void Closer::NeedAddresses(WordRange piece)
         Need(address.Target);
 }
 
+// A table of addresses that the piece reads names code, which travels too.
+void Closer::NeedTables(WordRange piece)
+{
+    for (const auto target : CodeNamedByTables(source_, scan_, piece))
+        Need(target);
+}
+
 std::optional<Word> Closer::Aimed(std::uint32_t value, std::size_t at, std::size_t to)
 {
     const std::int64_t distance = static_cast<std::int64_t>(to) - static_cast<std::int64_t>(at);
@@ -180,6 +189,7 @@ Closure Closer::Close(std::span<const OutsideReach> outside)
                 Need(*target);
         }
         NeedAddresses(piece);
+        NeedTables(piece);
     }
     const BlockCode& code = closure_.Code;
     for (const auto& carried : code.Carried()) {
@@ -207,26 +217,61 @@ Closure Closer::Close(std::span<const OutsideReach> outside)
 
 } // namespace
 
-std::vector<OutsideReach> FunctionAddresses(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                            WordRange words)
+namespace {
+
+// Each %hi in `words` with its %lo, and the address the two build.
+template <typename Each>
+void ForEachBuiltAddress(std::span<const std::uint8_t> source, const ElfScanResult& scan, WordRange words,
+                         Each each)
 {
-    std::vector<OutsideReach> found;
     const auto& relocations = scan.Relocations;
     if (!relocations.Present)
-        return found;
+        return;
     SourceReader reader(source);
     const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
     for (auto r = std::lower_bound(relocations.Entries.begin(), relocations.Entries.end(), words.First, byWord);
          r != relocations.Entries.end() && r->Word < words.End; ++r) {
-        if (r->Type != elf::R_MIPS_HI16 || r->Section != relocations.TextIndex || r->PairedLow == NoWord)
+        if (r->Type != elf::R_MIPS_HI16 || r->Section == NoSection || r->PairedLow == NoWord)
             continue;
         reader.Seek(scan.FileOffsetOf(r->Word));
         const std::uint32_t high = reader.ReadU32() << 16;
         reader.Seek(scan.FileOffsetOf(r->PairedLow));
-        const Word address(high + static_cast<std::uint32_t>(static_cast<std::int16_t>(reader.ReadU32() & 0xFFFF)));
-        if (scan.Holds(address))
-            found.push_back({r->Word, (address.Value() - scan.TextAddress.Value()) / 4, false});
+        each(*r, high + static_cast<std::uint32_t>(static_cast<std::int16_t>(reader.ReadU32() & 0xFFFF)));
     }
+}
+
+std::uint64_t TextWord(const ElfScanResult& scan, std::uint32_t address)
+{
+    return (address - scan.TextAddress.Value()) / 4;
+}
+
+} // namespace
+
+std::vector<OutsideReach> FunctionAddresses(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                            WordRange words)
+{
+    std::vector<OutsideReach> found;
+    ForEachBuiltAddress(source, scan, words, [&](const TextRelocation& r, std::uint32_t built) {
+        if (r.Section == scan.Relocations.TextIndex && scan.Holds(Word(built)))
+            found.push_back({r.Word, TextWord(scan, built), false});
+    });
+    return found;
+}
+
+std::vector<std::uint64_t> CodeNamedByTables(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                             WordRange words)
+{
+    std::vector<std::uint64_t> found;
+    const auto& relocations = scan.Relocations;
+    ForEachBuiltAddress(source, scan, words, [&](const TextRelocation& r, std::uint32_t built) {
+        const auto& section = relocations.Sections[r.Section];
+        if (r.Section == relocations.TextIndex || section.AddressWords.empty())
+            return;
+        for (const auto target : ReachOfTable(relocations, r.Section, AddressRun(section, built)).Code) {
+            if (scan.Holds(Word(target)))
+                found.push_back(TextWord(scan, target));
+        }
+    });
     return found;
 }
 

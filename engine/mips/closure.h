@@ -84,6 +84,11 @@ struct Closure {
 std::vector<OutsideReach> FunctionAddresses(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                                             WordRange words);
 
+// The code that the tables of addresses the words `words` of .text read
+// name, through their entries.
+std::vector<std::uint64_t> CodeNamedByTables(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                                             WordRange words);
+
 // A block no larger than this is reached by every relative branch in it.
 inline constexpr std::size_t BlockWordsLimit = 32767;
 

@@ -1,5 +1,7 @@
 #include "engine/mips/datastretch.h"
 
+#include "engine/elf/elfformat.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -68,6 +70,71 @@ std::vector<DataStretch> Merged(std::vector<DataStretch> stretches)
             merged.push_back(stretch);
     }
     return merged;
+}
+
+std::vector<AddressEntry> AddressEntries(const ObjectSection& section, DataStretch stretch)
+{
+    std::vector<AddressEntry> entries;
+    const auto& words = section.AddressWords;
+    for (auto at = std::lower_bound(words.begin(), words.end(), stretch.Start & ~3u);
+         at != words.end() && *at < stretch.End; ++at) {
+        const std::size_t offset = *at - section.Address;
+        if (*at % 4 != 0 || offset + 4 > section.Bytes.size())
+            continue;
+        const auto* p = section.Bytes.data() + offset;
+        entries.push_back({*at, std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                    std::uint32_t{p[3]} << 24});
+    }
+    return entries;
+}
+
+DataStretch AddressRun(const ObjectSection& section, std::uint32_t address)
+{
+    const auto& words = section.AddressWords;
+    auto at = std::lower_bound(words.begin(), words.end(), address);
+    DataStretch run{address, address};
+    if (address % 4 != 0 || address - section.Address >= section.Size)
+        return run;
+    // Up to the next symbol: a table next to it is another one.
+    const std::uint32_t end = Around(Cuts(section), address).End;
+    for (; at != words.end() && *at == run.End && run.End < end; ++at)
+        run.End += 4;
+    return run;
+}
+
+TableReach ReachOfTable(const TextRelocations& object, std::uint32_t section, DataStretch stretch)
+{
+    TableReach reach;
+    std::vector<std::pair<std::uint32_t, DataStretch>> work{{section, stretch}};
+    while (!work.empty()) {
+        const auto [index, at] = work.back();
+        work.pop_back();
+        for (const auto& entry : AddressEntries(object.Sections[index], at)) {
+            const auto holder = std::find_if(object.Sections.begin(), object.Sections.end(), [&](const auto& s) {
+                return (s.Flags & elf::SHF_ALLOC) != 0 && entry.Target - s.Address < s.Size;
+            });
+            if (holder == object.Sections.end() || (holder->Flags & elf::SHF_WRITE) != 0) {
+                reach.Writable = true;
+                continue;
+            }
+            const auto holderIndex = static_cast<std::uint32_t>(holder - object.Sections.begin());
+            if (holderIndex == object.TextIndex) {
+                reach.Code.push_back(entry.Target);
+                continue;
+            }
+            if (std::binary_search(holder->AddressWords.begin(), holder->AddressWords.end(), entry.Target & ~3u))
+                reach.PointsAtAddresses = true;
+            const DataStretch meant = StretchMeant(*holder, entry.Target, TextRelocation{});
+            const bool known = std::any_of(reach.Data.begin(), reach.Data.end(), [&](const auto& d) {
+                return d.first == holderIndex && d.second.Start <= meant.Start && meant.End <= d.second.End;
+            });
+            if (!known) {
+                reach.Data.push_back({holderIndex, meant});
+                work.push_back({holderIndex, meant});
+            }
+        }
+    }
+    return reach;
 }
 
 std::string StretchName(const ObjectSection& section, DataStretch stretch)

@@ -37,6 +37,30 @@ bool HoldsAddress(const ObjectSection& section, DataStretch stretch);
 // address in one reaches the others at their distances.
 std::vector<DataStretch> Merged(std::vector<DataStretch> stretches);
 
+// A word of the stretch that holds an address: where it lies and what it
+// holds (the link address of its target).
+struct AddressEntry {
+    std::uint32_t At = 0;
+    std::uint32_t Target = 0;
+};
+
+std::vector<AddressEntry> AddressEntries(const ObjectSection& section, DataStretch stretch);
+
+// The table of addresses that starts at `address`: its words that hold an
+// address, one after the other (none when the word there holds none).
+DataStretch AddressRun(const ObjectSection& section, std::uint32_t address);
+
+// What a table reaches through its entries: the code it names, and the
+// stretches of read-only data (by section) it points into, and theirs in turn.
+struct TableReach {
+    std::vector<std::uint32_t> Code;
+    std::vector<std::pair<std::uint32_t, DataStretch>> Data;
+    bool Writable = false;          // an entry points at a variable, or outside every section
+    bool PointsAtAddresses = false; // an entry points at a word that holds an address
+};
+
+TableReach ReachOfTable(const TextRelocations& object, std::uint32_t section, DataStretch stretch);
+
 // The names of the objects in it ("powers, squares"), else where it lies
 // (".rodata+0x40").
 std::string StretchName(const ObjectSection& section, DataStretch stretch);

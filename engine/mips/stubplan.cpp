@@ -4,6 +4,7 @@
 #include "engine/mips/datastretch.h"
 #include "engine/mips/encoding.h"
 #include "engine/mips/instructionuse.h"
+#include "engine/mips/tableloads.h"
 #include "engine/mips/opcodes.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ struct Destination {
     std::uint32_t LinkAddress = 0;     // of the code's place, or of the data meant
     std::uint32_t CodeAt = 0;
     DataStretch Data = {};
+    // A table of addresses: the loads of its entries, which get stubs too.
+    std::vector<std::size_t> Loads = {};
 };
 
 // A stretch of a section copied after the code, at CopyAt bytes from the
@@ -72,6 +75,12 @@ struct Site {
     // LUI's register: the stub runs the branch on the old value and builds
     // the address on both of its paths.
     bool BothPaths = false;
+    // The word at Replaced loads an entry of a table of addresses, whose LUI
+    // has note Table: the stub adds where the block runs, less where it was
+    // linked, to what it loads.
+    bool Entry = false;
+    std::size_t Table = 0;
+    std::size_t Load = 0; // the LW
 
     static Site Around(std::size_t replaced, std::vector<std::size_t> cleared, std::vector<MovedWord> moved,
                        std::size_t back)
@@ -107,6 +116,16 @@ private:
     std::optional<Destination> DestinationOf(const TextRelocation& relocation, LuiNote& note);
     std::optional<Site> SiteOf(std::size_t lui, LuiNote& note);
     std::optional<Site> BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note);
+    std::optional<Site> SiteOfEntryLoad(std::size_t load, std::string& why);
+    std::optional<std::string> TableCannotTravel(std::size_t lui, const ObjectSection& section, std::uint32_t built,
+                                                 std::uint32_t index, std::vector<std::size_t>& loads);
+    // The function that holds block word `word`: [first, end).
+    std::pair<std::size_t, std::size_t> FunctionAround(std::size_t word) const;
+    // Where in the block the code linked at `address` lies, in bytes.
+    std::optional<std::uint32_t> CodeOffset(std::uint32_t address) const;
+    // Where in the block the entry's target lies, in bytes, once the copies are laid out.
+    std::optional<std::uint32_t> TargetOffset(std::uint32_t target) const;
+    void FillCopies();
     // The index in highs_ of the %hi at block word `word`, or highs_.size().
     std::size_t HighAt(std::size_t word) const;
     bool FunctionUsesAt(std::size_t word);
@@ -115,6 +134,7 @@ private:
     std::uint32_t Value(std::size_t word) const { return block_.Words[word].Value(); }
     void LayOutCopies(const std::vector<Site>& sites);
     bool WriteStub(const Site& site);
+    void WriteEntryLoad(const Site& site, std::vector<Word>& stub, std::size_t start);
     bool WriteBothPaths(const Site& site, std::size_t start);
     bool Finish(const Site& site, std::size_t start, std::vector<Word>& stub);
     bool Commit(const Site& site, std::size_t start, const std::vector<Word>& stub);
@@ -157,12 +177,27 @@ StubPlan Planner::Plan()
         if (const auto to = DestinationOf(*relocation, note)) {
             if (auto site = SiteOf(lui, note)) {
                 site->Builds.insert(site->Builds.begin(), {lui, *to, noteIndex});
-                sites.push_back(std::move(*site));
+                std::vector<Site> loads;
+                for (const auto load : to->Loads) {
+                    std::string why;
+                    auto entry = SiteOfEntryLoad(load, why);
+                    if (!entry) {
+                        note.Why = "the LUI was left as it is because " + why;
+                        break;
+                    }
+                    entry->Table = noteIndex;
+                    loads.push_back(std::move(*entry));
+                }
+                if (note.Why.empty()) {
+                    sites.push_back(std::move(*site));
+                    sites.insert(sites.end(), loads.begin(), loads.end());
+                }
             }
         }
         plan_.Luis[noteIndex] = std::move(note);
     }
     LayOutCopies(sites);
+    FillCopies();
     for (const auto& site : sites) {
         if (WriteStub(site))
             ++plan_.Stubs;
@@ -211,15 +246,23 @@ std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocati
         note.Why = section.Name + " has no contents in the object to carry";
     else {
         const std::uint64_t low = relocation.PairedLow;
-        const DataStretch meant =
-            low < block_.Words.size()
-                ? StretchMeant(section, (Value(lui) << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(
-                                                                  Value(static_cast<std::size_t>(low)) & 0xFFFF)),
-                               relocation)
-                : WholeSection(section);
-        if (!HoldsAddress(section, meant))
-            return Destination{relocation.Section, meant.Start & ~3u, 0, meant};
-        note.Why = "pointer table in " + section.Name + ": the addresses it holds do not move with a copy";
+        const bool paired = low < block_.Words.size();
+        const std::uint32_t built =
+            (Value(lui) << 16) +
+            (paired ? static_cast<std::uint32_t>(static_cast<std::int16_t>(Value(static_cast<std::size_t>(low)) & 0xFFFF))
+                    : 0);
+        const DataStretch meant = paired ? StretchMeant(section, built, relocation) : WholeSection(section);
+        Destination to{relocation.Section, meant.Start & ~3u, 0, meant};
+        // Plain data beside a table of addresses travels as plain data; its
+        // entries are written as a table's are, which it does not read.
+        if (!HoldsAddress(section, meant) || (paired && AddressRun(section, built).End == built))
+            return to;
+        if (!paired)
+            note.Why = "pointer table in " + section.Name + ": no %lo completes its address";
+        else if (const auto why = TableCannotTravel(lui, section, built, relocation.Section, to.Loads))
+            note.Why = "pointer table in " + section.Name + ": " + *why;
+        else
+            return to;
     }
     return std::nullopt;
 }
@@ -315,13 +358,18 @@ std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, L
     return site;
 }
 
-bool Planner::FunctionUsesAt(std::size_t word)
+std::pair<std::size_t, std::size_t> Planner::FunctionAround(std::size_t word) const
 {
-    const std::uint64_t at = word;
-    const auto after = std::upper_bound(functionStarts_.begin(), functionStarts_.end(), at);
+    const auto after = std::upper_bound(functionStarts_.begin(), functionStarts_.end(), std::uint64_t{word});
     const std::uint64_t start = after == functionStarts_.begin() ? 0 : *std::prev(after);
     const std::uint64_t blockEnd = block_.Words.size();
     const std::uint64_t end = after == functionStarts_.end() ? blockEnd : std::min(*after, blockEnd);
+    return {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
+}
+
+bool Planner::FunctionUsesAt(std::size_t word)
+{
+    const auto [start, end] = FunctionAround(word);
     const auto known = functionUsesAt_.find(start);
     if (known != functionUsesAt_.end())
         return known->second;
@@ -359,8 +407,13 @@ void Planner::LayOutCopies(const std::vector<Site>& sites)
     std::map<std::uint32_t, std::vector<DataStretch>> reached;
     for (const auto& site : sites) {
         for (const auto& built : site.Builds) {
-            if (built.To.Section != NoSection)
-                reached[built.To.Section].push_back(built.To.Data);
+            if (built.To.Section == NoSection)
+                continue;
+            reached[built.To.Section].push_back(built.To.Data);
+            if (built.To.Loads.empty())
+                continue;
+            for (const auto& [index, stretch] : ReachOfTable(object_, built.To.Section, built.To.Data).Data)
+                reached[index].push_back(stretch);
         }
     }
     for (auto& [index, stretches] : reached) {
@@ -376,6 +429,13 @@ void Planner::LayOutCopies(const std::vector<Site>& sites)
             auto& copy = const_cast<CopiedStretch&>(CopyOf(built.To));
             if (!copy.CopyAt && copy.Why.empty())
                 Copy(built.To.Section, copy);
+        }
+    }
+    // Then what only the tables' entries reach.
+    for (auto& [index, copies] : copies_) {
+        for (auto& copy : copies) {
+            if (!copy.CopyAt && copy.Why.empty())
+                Copy(index, copy);
         }
     }
 }
@@ -415,15 +475,168 @@ void Planner::Copy(std::uint32_t index, CopiedStretch& copy)
         copy.Why = "the copies of read-only data in this conversion would pass their bound";
         return;
     }
-    plan_.Appended.resize(start - code, Word(Nop));
+    // The words are filled in once every copy has its place, which the
+    // entries of a table of addresses may name.
     copy.CopyAt = static_cast<std::uint32_t>(4 * start);
-    for (std::size_t at = 0; at < bytes; at += 4) {
-        std::uint32_t value = 0;
-        for (std::size_t b = 0; b < 4 && at + b < bytes; ++b)
-            value |= std::uint32_t{section.Bytes[offset + at + b]} << (8 * b);
-        plan_.Appended.push_back(Word(value));
-    }
+    plan_.Appended.resize(start + words - code, Word(Nop));
     plan_.Carried.push_back({StretchName(section, copy.Stretch), words});
+}
+
+void Planner::FillCopies()
+{
+    const std::size_t code = block_.Words.size();
+    for (auto& [index, copies] : copies_) {
+        const ObjectSection& section = object_.Sections[index];
+        for (auto& copy : copies) {
+            if (!copy.CopyAt)
+                continue;
+            const std::uint32_t first = copy.Stretch.Start & ~3u;
+            const std::size_t offset = first - section.Address;
+            const std::size_t bytes = std::min<std::size_t>(copy.Stretch.End - first, section.Bytes.size() - offset);
+            Word* words = plan_.Appended.data() + (*copy.CopyAt / 4 - code);
+            for (std::size_t at = 0; at < bytes; at += 4) {
+                std::uint32_t value = 0;
+                for (std::size_t b = 0; b < 4 && at + b < bytes; ++b)
+                    value |= std::uint32_t{section.Bytes[offset + at + b]} << (8 * b);
+                words[at / 4] = Word(value);
+            }
+            // An entry is where its target lies in the block, as if the block
+            // were loaded where it was linked; its load adds the difference.
+            const std::uint32_t linked = block_.Places.front().Address.Value();
+            for (const auto& entry : AddressEntries(section, copy.Stretch)) {
+                if (const auto target = TargetOffset(entry.Target))
+                    words[(entry.At - first) / 4] = Word(linked + *target);
+            }
+        }
+    }
+}
+
+std::optional<std::uint32_t> Planner::CodeOffset(std::uint32_t address) const
+{
+    for (const auto& place : block_.Places) {
+        if (address - place.Address.Value() < 4 * place.Words)
+            return static_cast<std::uint32_t>(4 * place.At) + (address - place.Address.Value());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> Planner::TargetOffset(std::uint32_t target) const
+{
+    if (const auto code = CodeOffset(target))
+        return code;
+    for (const auto& [index, copies] : copies_) {
+        for (const auto& copy : copies) {
+            const std::uint32_t first = copy.Stretch.Start & ~3u;
+            if (copy.CopyAt && target - first < copy.Stretch.End - first)
+                return *copy.CopyAt + (target - first);
+        }
+    }
+    return std::nullopt;
+}
+
+// A table of addresses travels when it holds addresses alone, each of code
+// in the block or of read-only data without addresses of its own, and every
+// use of its address in the function is a load of an entry, which gets a
+// stub too.
+std::optional<std::string> Planner::TableCannotTravel(std::size_t lui, const ObjectSection& section,
+                                                      std::uint32_t built, std::uint32_t index,
+                                                      std::vector<std::size_t>& loads)
+{
+    const DataStretch table = AddressRun(section, built);
+    if (table.End == table.Start)
+        return "it holds both addresses and values, whose loads cannot be told apart";
+    const TableReach reach = ReachOfTable(object_, index, table);
+    if (reach.Writable)
+        return "an entry points at a variable or outside every section, which does not travel";
+    if (reach.PointsAtAddresses)
+        return "an entry points at another table of addresses";
+    const auto [first, end] = FunctionAround(lui);
+    std::vector<std::size_t> cases, callees;
+    for (const auto target : reach.Code) {
+        const auto offset = CodeOffset(target);
+        if (!offset)
+            return "an entry points at code outside the block";
+        (*offset / 4 >= first && *offset / 4 < end ? cases : callees).push_back(*offset / 4);
+    }
+    TableLoads found = FindTableLoads(block_.Words, lui, first, end, cases, callees);
+    if (!found.Why.empty())
+        return found.Why;
+    loads = std::move(found.Loads);
+    return std::nullopt;
+}
+
+// The load of an entry, and the word after it (with its delay slot, if it
+// branches), which the stub runs after adding the difference.
+std::optional<Site> Planner::SiteOfEntryLoad(std::size_t load, std::string& why)
+{
+    const std::uint32_t value = Value(load);
+    const std::uint32_t into = (value >> 16) & 31;
+    const std::size_t words = block_.Words.size();
+    const auto leave = [&](std::string reason) {
+        why = std::move(reason);
+        return std::nullopt;
+    };
+    if (into == 0 || into == AtRegister || into == Ra || ((value >> 21) & 31) == AtRegister)
+        return leave("a load of the table uses $1 or $31, which the stub needs");
+    if (FunctionUsesAt(load))
+        return leave("the function uses $1, which the stub needs");
+    Site site;
+    site.Entry = true;
+    site.Load = load;
+    if (load > 0 && mips::UseOf(Value(load - 1)).Branch) {
+        // In a delay slot: its branch moves after it, as for a LUI there.
+        const auto branch = mips::UseOf(Value(load - 1));
+        if (branch.Likely || branch.Touches(AtRegister) || ((branch.Reads >> into) & 1) || IsBranchTarget(load))
+            return leave("the branch whose delay slot a load of the table fills cannot move into its stub");
+        site.Replaced = load - 1;
+        site.Cleared = {load};
+        site.Moved = {Code(load - 1), NopWord};
+        site.Back = load + 1;
+        return site;
+    }
+    if (load + 1 >= words)
+        return leave("a load of the table ends the block");
+    const auto next = mips::UseOf(Value(load + 1));
+    if (!next.Known || next.Touches(AtRegister) || IsSiteWord(load + 1) || IsBranchTarget(load + 1))
+        return leave("the word after a load of the table cannot move into its stub");
+    site.Replaced = load;
+    if (!next.Branch) {
+        site.Cleared = {load + 1};
+        site.Moved = {Code(load + 1)};
+        site.Back = load + 2;
+    } else {
+        if (next.Likely || load + 2 >= words)
+            return leave("the branch after a load of the table is a branch-likely or ends the block");
+        const auto slot = mips::UseOf(Value(load + 2));
+        if (!slot.Known || slot.Branch || slot.Touches(AtRegister) || IsSiteWord(load + 2) || IsBranchTarget(load + 2))
+            return leave("the delay slot of the branch after a load of the table cannot move into its stub");
+        site.Cleared = {load + 1, load + 2};
+        site.Moved = {Code(load + 1), Code(load + 2)};
+        site.Back = load + 3;
+    }
+    return site;
+}
+
+//   lw    rT, off(rB)        the entry: where its target lies, as if linked here
+//   addu  $1, $31, $0        keep $ra
+//   bal   L                  $ra = where L is now
+//   nop
+//   L: addu rT, rT, $31      + where L is
+//   lui   $31, %hi(-L')      - where L was linked
+//   addiu $31, $31, %lo(-L')
+//   addu  rT, rT, $31
+//   addu  $31, $1, $0        $ra back
+void Planner::WriteEntryLoad(const Site& site, std::vector<Word>& stub, std::size_t start)
+{
+    const std::uint32_t load = Value(site.Load);
+    const std::uint32_t into = (load >> 16) & 31;
+    for (const std::uint32_t word : {load, SaveRa, BalOverSlot, Nop})
+        stub.push_back(Word(word));
+    const std::uint32_t minus = 0u - (block_.Places.front().Address.Value() + static_cast<std::uint32_t>(
+                                                                                 4 * (start + stub.size())));
+    for (const std::uint32_t word : {mips::AdduWord(into, into, Ra), mips::LuiWord(Ra, (minus + 0x8000) >> 16),
+                                     mips::AddiuWord(Ra, minus), mips::AdduWord(into, into, Ra), RestoreRa})
+        stub.push_back(Word(word));
 }
 
 // The stub, built relative to where the block is when it runs:
@@ -448,7 +661,13 @@ bool Planner::WriteStub(const Site& site)
     std::vector<Word> stub;
     if (site.BothPaths)
         return WriteBothPaths(site, start);
-    WriteAddress(site.Builds.front(), stub, start);
+    if (site.Entry) {
+        if (!plan_.Luis[site.Table].Travels)
+            return false;
+        WriteEntryLoad(site, stub, start);
+    } else {
+        WriteAddress(site.Builds.front(), stub, start);
+    }
     for (const auto& moved : site.Moved) {
         if (moved.What == MovedWord::Kind::NextAddress) {
             WriteAddress(site.Builds.at(moved.Word), stub, start);
@@ -552,6 +771,10 @@ void Planner::WriteAddress(const BuiltAddress& built, std::vector<Word>& stub, s
 
 void Planner::Leave(const Site& site, const std::string& why)
 {
+    if (site.Entry) {
+        plan_.Luis[site.Table].Travels = false;
+        plan_.Luis[site.Table].Why = "the LUI was left as it is because " + why;
+    }
     for (const auto& built : site.Builds)
         plan_.Luis[built.Note].Why = "the LUI was left as it is because " + why;
 }

@@ -175,12 +175,15 @@ std::vector<Build> DataBuilds()
     return builds;
 }
 
-// A library whose every block runs alone, with what it calls and reads (-Wl,-q).
+// A library whose every block runs alone, with what it calls and reads, and
+// tables of addresses built with GCC's defaults for a switch (-Wl,-q).
 std::vector<Build> LibraryBuilds()
 {
     std::vector<Build> builds;
-    for (const char* level : {"O0", "O1", "O2", "Os"})
+    for (const char* level : {"O0", "O1", "O2", "Os"}) {
         builds.push_back({"library", "library", level, nullptr, true, true});
+        builds.push_back({"addresses", "addresses", level, nullptr, true, true});
+    }
     return builds;
 }
 
