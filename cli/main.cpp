@@ -44,6 +44,7 @@ struct Options {
     bool Quiet = false;         // errors only
     bool Check = false;         // convert and report, write nothing
     bool ListFunctions = false; // the verdicts instead of the text
+    bool Fpu = false;           // the part has a floating-point unit
     cli::MessageOptions Messages; // --color, --diagnostics-format
 };
 
@@ -64,7 +65,7 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
     cli::Messages messages(options.Messages);
-    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}});
+    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}, {options.Fpu}});
     listing.Flush();
     if (!options.Listing || messages.Json())
         messages.PrintProblems(report, options.Quiet);
@@ -99,7 +100,7 @@ int Run(const Options& options)
     cli::TerminalClock clock(epoch);
     if (options.Update) {
         return cli::RunUpdate({mode, options.Inputs, *options.Update, options.Name, options.Listing, options.Quiet,
-                               {options.FatalWarnings, {}}},
+                               {options.FatalWarnings, {}, {options.Fpu}}},
                               clock, options.Messages);
     }
     if (options.Inputs.size() > 1)
@@ -157,6 +158,9 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
         ->excludes(update);
     app.add_flag("--fatal-warnings", options.FatalWarnings,
                  "treat warnings as errors: with any warning nothing is written and the status is 1");
+    app.add_flag("--fpu", options.Fpu,
+                 "the part has a floating-point unit, so code that uses it runs (by default it is named as code "
+                 "that cannot run)");
     cli::DeclareMessageOptions(app, options.Messages);
     app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION + "\n" + LicenceNotice,
                          "print the version and licence and exit");

@@ -240,6 +240,10 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         Report(listing, report.Problems, std::move(problem));
     if (!scan.Result)
         return report;
+    if (auto refusal = IsaLevelRefusal(*scan.Result, sourceName)) {
+        Report(listing, report.Problems, std::move(*refusal));
+        return report;
+    }
     ListFunctions(scan.Result->Functions, listing);
 
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
@@ -257,7 +261,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         // rewrite could not carry is a reason of the checks.
         const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan);
         std::string allRun;
-        TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words), sourceName, warnings, report, allRun);
+        TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words, rules.Part), sourceName, warnings, report, allRun);
         if (HasWarnings(warnings) || HasWarnings(report.Problems)) {
             for (auto& warning : warnings)
                 Report(listing, report.Problems, std::move(warning));
@@ -284,8 +288,8 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     std::vector<BlockWords> words;
     std::promise<void> rewritten;
     auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, sourceName,
-                                      done = rewritten.get_future()] {
-        PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode);
+                                      part = rules.Part, done = rewritten.get_future()] {
+        PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode, {}, part);
         done.wait();
         AddLeftLuis(found, bytes, result, words);
         PlacementReport checked = JudgePlacement(found, result, plan, mode);

@@ -5,6 +5,7 @@
 #include "engine/common/diagnostic.h"
 #include "engine/common/platform.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/isachecks.h"
 #include "engine/mips/verdict.h"
 
 #include <cstdint>
@@ -41,6 +42,8 @@ struct RunRules {
     // update instead of to a file of the run's own: the listing names it, and
     // shows no stamp line, which the update does not write.
     std::string UpdatedProgram = {};
+    // What the part that runs the blocks has: code it cannot run is named.
+    PartFeatures Part = {};
 };
 
 struct RunReport {

@@ -83,6 +83,12 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIn
         rel.Seek(at + elf::r_offset);
         const std::uint32_t offset = rel.ReadU32() - textAddress.Value();
         const std::uint32_t info = rel.ReadU32();
+        // MIPS16e and microMIPS code is not MIPS32 words: its relocations,
+        // on its halfwords, say nothing the rewrite can use, and the checks
+        // name such functions as code the interpreter cannot call.
+        const auto type = static_cast<std::uint8_t>(info & 0xFF);
+        if (type >= elf::R_MIPS16_FIRST && type <= elf::R_MICROMIPS_LAST && offset < textSize)
+            continue;
         if (offset >= textSize || offset % 4 != 0)
             return Failure{"is damaged: a relocation of .text lies outside its words"};
         const std::int64_t symbolIndex = info >> 8;
@@ -92,7 +98,7 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIn
         symbol.Seek(symbolIndex * elf::SymbolSize + elf::st_shndx);
         const std::uint16_t shndx = symbol.ReadU16();
         const bool inASection = shndx != 0 && shndx < elf::SHN_LORESERVE && shndx < table_.Count;
-        entries.push_back({offset / 4, static_cast<std::uint8_t>(info & 0xFF), inASection ? shndx : NoSection});
+        entries.push_back({offset / 4, type, inASection ? shndx : NoSection});
         symbolOf.push_back(static_cast<std::uint32_t>(symbolIndex));
     }
     // A %hi is completed by the next %lo of its symbol; one pass from the end

@@ -1,0 +1,196 @@
+#include "engine/mips/isachecks.h"
+
+#include "engine/elf/elfformat.h"
+#include "engine/elf/sourcereader.h"
+#include "engine/mips/codeowners.h"
+#include "engine/mips/opcodes.h"
+#include "engine/mips/placementchecks.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace divevavavozo {
+
+namespace {
+
+constexpr std::uint32_t Cop1 = 0x11;
+constexpr std::uint32_t Cop1x = 0x13;
+constexpr std::uint32_t Jalx = 0x1D;
+constexpr std::uint32_t Lwc1 = 0x31;
+constexpr std::uint32_t Ldc1 = 0x35;
+constexpr std::uint32_t Swc1 = 0x39;
+constexpr std::uint32_t Sdc1 = 0x3D;
+
+// MOVF and MOVT are left out: they test a condition that only a COP1
+// compare sets, which is named already.
+bool UsesFpu(std::uint32_t word)
+{
+    switch (mips::Opcode(word)) {
+    case Cop1:
+    case Cop1x:
+    case Lwc1:
+    case Ldc1:
+    case Swc1:
+    case Sdc1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The instruction set of a function's code, from its symbol.
+std::optional<FindingKind> CompressedKind(const FunctionEntry& function)
+{
+    if ((function.Other & elf::STO_MIPS16) == elf::STO_MIPS16)
+        return FindingKind::Mips16Code;
+    if ((function.Other & elf::STO_MIPS_ISA) == elf::STO_MICROMIPS)
+        return FindingKind::MicroMipsCode;
+    return std::nullopt;
+}
+
+const char* LevelName(std::uint32_t arch)
+{
+    switch (arch) {
+    case elf::E_MIPS_ARCH_3:
+        return "MIPS III, a 64-bit level";
+    case elf::E_MIPS_ARCH_4:
+        return "MIPS IV, a 64-bit level";
+    case elf::E_MIPS_ARCH_5:
+        return "MIPS V, a 64-bit level";
+    case elf::E_MIPS_ARCH_64:
+        return "MIPS64";
+    case elf::E_MIPS_ARCH_64R2:
+        return "MIPS64r2";
+    case elf::E_MIPS_ARCH_32R6:
+        return "MIPS32r6, whose instructions are encoded otherwise";
+    case elf::E_MIPS_ARCH_64R6:
+        return "MIPS64r6";
+    default:
+        return nullptr; // MIPS I, II, 32 and 32r2 are all MIPS32r2's own
+    }
+}
+
+class IsaFinder {
+public:
+    IsaFinder(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
+              const BlockPlan& plan)
+        : found_(found), source_(source), reader_(source), scan_(scan), plan_(plan), owners_(scan),
+          kinds_(owners_.Functions().size())
+    {
+        for (std::size_t i = 0; i < kinds_.size(); ++i)
+            kinds_[i] = CompressedKind(*owners_.Functions()[i].Entry);
+    }
+
+    bool AnyCompressed() const
+    {
+        return std::any_of(kinds_.begin(), kinds_.end(), [](const auto& kind) { return kind.has_value(); });
+    }
+    void ReplaceCompressed();
+    void CheckWords(bool fpu);
+
+private:
+    bool Compressed(std::uint32_t function) const
+    {
+        return function != CodeOwners::None && kinds_[function].has_value();
+    }
+    // Every word of every block is looked at: those wholly in the file are
+    // read in place, a last one cut short by the file's end through the reader.
+    std::uint32_t ReadWordAt(std::uint64_t index)
+    {
+        const std::int64_t offset = scan_.FileOffsetOf(index);
+        if (offset >= 0 && offset + 4 <= static_cast<std::int64_t>(source_.size())) {
+            const std::uint8_t* bytes = source_.data() + offset;
+            return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+                   std::uint32_t{bytes[3]} << 24;
+        }
+        reader_.Seek(offset);
+        return reader_.ReadU32();
+    }
+
+    PlacementFindings& found_;
+    std::span<const std::uint8_t> source_;
+    SourceReader reader_;
+    const ElfScanResult& scan_;
+    const BlockPlan& plan_;
+    CodeOwners owners_;
+    std::vector<std::optional<FindingKind>> kinds_; // by function: MIPS16e, microMIPS, or MIPS32
+};
+
+// What the MIPS32 checks read into compressed code is noise; one finding
+// at each such function's entry says what it is.
+void IsaFinder::ReplaceCompressed()
+{
+    auto& findings = found_.Findings;
+    findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                  [&](const Finding& finding) { return Compressed(finding.Function); }),
+                   findings.end());
+    auto& calls = found_.Calls;
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [&](const CallEdge& call) { return Compressed(call.Caller); }),
+                calls.end());
+    const auto& functions = owners_.Functions();
+    for (std::uint32_t i = 0; i < functions.size(); ++i) {
+        const auto word = scan_.WordStartingAt(functions[i].Entry->Address);
+        if (!kinds_[i] || !word || !plan_.BlockHolding(*word))
+            continue;
+        findings.push_back({*kinds_[i], false, i, functions[i].Entry->Address, Word(ReadWordAt(*word)), Word(),
+                            CodeOwners::None, 0});
+    }
+}
+
+void IsaFinder::CheckWords(bool fpu)
+{
+    const bool compressed = AnyCompressed();
+    for (const auto& block : plan_.Blocks) {
+        for (std::uint64_t index = block.Words.First; index < block.Words.End; ++index) {
+            const std::uint32_t value = ReadWordAt(index);
+            const bool fpuWord = !fpu && UsesFpu(value);
+            const bool jalx = compressed && mips::Opcode(value) == Jalx;
+            if (!fpuWord && !jalx)
+                continue;
+            const Word at = scan_.AddressOf(index);
+            const std::uint32_t owner = owners_.OwnerOf(at);
+            if (Compressed(owner))
+                continue;
+            if (fpuWord) {
+                found_.Findings.push_back(
+                    {FindingKind::FpuInstruction, false, owner, at, Word(value), Word(), CodeOwners::None, 0});
+                continue;
+            }
+            // The JALX stays absolute, and the callee cannot run either way.
+            const Word target(((at.Value() + 4) & 0xF0000000u) | (value & 0x03FFFFFFu) << 2);
+            const std::uint32_t callee = owners_.StartingAt(target);
+            if (owner != CodeOwners::None && Compressed(callee))
+                found_.Calls.push_back({owner, callee, false});
+        }
+    }
+}
+
+} // namespace
+
+std::optional<Diagnostic> IsaLevelRefusal(const ElfScanResult& scan, std::string_view sourceName)
+{
+    const char* level = LevelName(scan.Flags & elf::EF_MIPS_ARCH);
+    if (!level)
+        return std::nullopt;
+    Diagnostic refusal{Severity::Error,
+                       std::string("the object is built for ") + level +
+                           " (its e_flags say so), which a MIPS32r2 part cannot run; nothing was written",
+                       "build with -march=mips32r2"};
+    refusal.Kind = "isa-level";
+    refusal.File = std::string(sourceName);
+    return refusal;
+}
+
+void AddIsaFindings(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                    const BlockPlan& plan, const PartFeatures& part)
+{
+    IsaFinder finder(found, source, scan, plan);
+    const bool compressed = finder.AnyCompressed();
+    if (compressed)
+        finder.ReplaceCompressed();
+    if (compressed || !part.Fpu)
+        finder.CheckWords(part.Fpu);
+}
+
+} // namespace divevavavozo
