@@ -87,6 +87,10 @@ nlohmann::ordered_json AsJson(const Diagnostic& diagnostic)
     };
     if (!diagnostic.Functions.empty())
         object["functions"] = diagnostic.Functions;
+    if (diagnostic.SourceLine != 0) {
+        object["source_file"] = diagnostic.SourceFile;
+        object["source_line"] = diagnostic.SourceLine;
+    }
     return object;
 }
 
@@ -167,6 +171,18 @@ void Messages::Print(const Diagnostic& diagnostic)
             Add(":");
             Add(std::to_string(diagnostic.Line));
         }
+        Add(":");
+        if (colour_)
+            Add(Reset);
+        Add(" ");
+    }
+    // GCC's place: "lcd.c:47: ".
+    if (diagnostic.SourceLine != 0) {
+        if (colour_)
+            Add(Bold);
+        Add(diagnostic.SourceFile);
+        Add(":");
+        Add(std::to_string(diagnostic.SourceLine));
         Add(":");
         if (colour_)
             Add(Reset);

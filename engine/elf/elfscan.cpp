@@ -143,6 +143,8 @@ Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset, ElfS
                 *index = k;
         }
         KeepAllocated(k, nameAt, result);
+        reader_.Seek(nameAt);
+        result.HasLineTable = result.HasLineTable || reader_.NameEquals(".debug_line");
     }
     return indices;
 }

@@ -61,6 +61,7 @@ struct ElfScanResult : TextSectionInfo {
     std::vector<AllocatedSection> Sections;
     TextRelocations Relocations; // kept by the linker with -Wl,-q
     std::uint32_t Flags = 0;     // e_flags: the architecture level and the instruction sets used
+    bool HasLineTable = false;   // a .debug_line section (built with -g)
 };
 
 struct ElfScan {
