@@ -29,6 +29,28 @@ Diagnostic UpdateError(const Failure& failure, const std::string& program)
     return error;
 }
 
+// What the update says it did: each block's step naming the program, as a
+// compiler names the file of its message, the blocks left as they were only
+// when asked for; the last step, which names the program, as it is. The
+// listing, headed by the program's name, takes the steps as they are.
+struct Steps {
+    std::vector<std::string> Listed;
+    std::vector<std::string> Told;
+};
+
+Steps StepsOf(std::vector<std::string> done, const std::string& program, bool verbose)
+{
+    Steps steps;
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        const bool last = i + 1 == done.size();
+        if (!last && !verbose && done[i].starts_with("left "))
+            continue;
+        steps.Told.push_back(last ? done[i] : program + ": " + done[i]);
+        steps.Listed.push_back(std::move(done[i]));
+    }
+    return steps;
+}
+
 } // namespace
 
 int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& messageOptions)
@@ -69,16 +91,18 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
         else
             Report(listing, problems, UpdateError(updated.Error(), options.Program));
     }
-    for (const auto& step : done)
+    const bool updated = !done.empty();
+    const Steps steps = StepsOf(std::move(done), options.Program, options.Verbose);
+    for (const auto& step : steps.Listed)
         listing.AppendLine("'  " + step);
     listing.Flush();
     Messages messages(messageOptions);
     if (!options.Listing || messages.Json()) {
         messages.PrintProblems(problems, options.Quiet);
-        for (const auto& step : options.Quiet ? std::vector<std::string>{} : done)
+        for (const auto& step : options.Quiet ? std::vector<std::string>{} : steps.Told)
             messages.PrintDone(step);
     }
-    return converted && !done.empty() ? 0 : 1;
+    return converted && updated ? 0 : 1;
 }
 
 } // namespace divevavavozo::cli

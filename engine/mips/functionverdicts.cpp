@@ -672,6 +672,9 @@ void Judge::Summarise()
                                 std::move(judged.Reasons), functions[i].Listed, {}};
         if (judged.Through != CodeOwners::None)
             verdict.Through = Name(judged.Through);
+        const auto word = scan_.WordStartingAt(entry.Address);
+        if (const Block* block = word ? plan_.BlockHolding(*word) : nullptr)
+            verdict.Block = block->Name;
         if (!verdict.Runs)
             failing.push_back(verdict.Name);
         report_.Functions.push_back(std::move(verdict));

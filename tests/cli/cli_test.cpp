@@ -405,7 +405,8 @@ TEST_F(Cli, UnwritableStandardOutputFails)
         GTEST_SKIP() << "no /dev/full here";
     const auto result = Run(Fixture("crossblock.elf"), Epoch, "/dev/full");
     EXPECT_EQ(result.Status, 1);
-    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: error: cannot write the text to standard output\n"))
+    EXPECT_TRUE(result.Err.ends_with(
+        "divevavavozo-cli: error: cannot write the text to standard output: No space left on device\n"))
         << result.Err;
 }
 
@@ -519,8 +520,9 @@ TEST_P(CliReport, WritesNoFile)
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, "");
     std::istringstream lines(result.Out);
-    // The static helper cell, in lcd_line's block, has a verdict too.
-    const std::regex verdict("[0-9A-F]{8} [0-9]+ (lcd_(pos|put|line)|cell) runs");
+    // The static helper cell, in lcd_line's block, has a verdict too, which
+    // says whose block carries it.
+    const std::regex verdict("[0-9A-F]{8} [0-9]+ (lcd_(pos|put|line) runs|cell runs \\(in the block lcd_line\\))");
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(std::regex_match(line, verdict)) << line;
     if (std::string(GetParam().Arguments).find("--list-functions") == std::string::npos) {
@@ -583,12 +585,10 @@ TEST_F(CliUpdate, ReplacesAddsAndLeavesTheRestOfTheProgram)
     EXPECT_EQ(ReadFileBytes(program), "10 PRINT \"hi\"\n" + SampleBlock("lcd_put", "\n") + "\n' rest\n" + other +
                                           "\n'\n" + SampleBlock("lcd_pos", "\n") + "\n'\n" +
                                           SampleBlock("lcd_line", "\n"));
-    EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: replaced LCD_put by lcd_put\n"
-                                    "divevavavozo-cli: left other (line 7) as it was\n"
-                                    "divevavavozo-cli: added lcd_pos\n"
-                                    "divevavavozo-cli: added lcd_line\n"
-                                    "divevavavozo-cli: updated " +
-                                        program + "\n");
+    // The block left as it was is named only with -v.
+    EXPECT_EQ(result.Err, Warning + "divevavavozo-cli: " + program + ": replaced LCD_put by lcd_put\n" +
+                              "divevavavozo-cli: " + program + ": added lcd_pos\n" + "divevavavozo-cli: " + program +
+                              ": added lcd_line\n" + "divevavavozo-cli: updated " + program + "\n");
 }
 
 // The blocks of all sources in one replacement: each in place of its old
@@ -605,14 +605,10 @@ TEST_F(CliUpdate, SeveralSourcesReplaceInAnyOrderAndAddAtTheEnd)
                                           SampleBlock("lcd_pos", "\n") + "\n'\n" + SampleBlock("lcd_put", "\n") +
                                           "\n'\n" + SampleBlock("twice", "\n", "calls") + "\n'\n" +
                                           SampleBlock("checksum", "\n", "calls"));
-    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: replaced STEP by step\n"
-                                     "divevavavozo-cli: replaced lcd_line\n"
-                                     "divevavavozo-cli: added lcd_pos\n"
-                                     "divevavavozo-cli: added lcd_put\n"
-                                     "divevavavozo-cli: added twice\n"
-                                     "divevavavozo-cli: added checksum\n"
-                                     "divevavavozo-cli: updated " +
-                                     program + "\n"))
+    const std::string at = "divevavavozo-cli: " + program + ": ";
+    EXPECT_TRUE(result.Err.ends_with(at + "replaced STEP by step\n" + at + "replaced lcd_line\n" + at +
+                                     "added lcd_pos\n" + at + "added lcd_put\n" + at + "added twice\n" + at +
+                                     "added checksum\n" + "divevavavozo-cli: updated " + program + "\n"))
         << result.Err;
 }
 
@@ -628,8 +624,9 @@ TEST_F(CliUpdate, SecondRunWithTheSameObjectLeavesTheFileUntouched)
     EXPECT_EQ(again.Status, 0) << again.Err;
     EXPECT_EQ(ReadFileBytes(program), once);
     EXPECT_EQ(std::filesystem::last_write_time(program), earlier);
-    EXPECT_TRUE(again.Err.ends_with("divevavavozo-cli: lcd_line is already up to date\ndivevavavozo-cli: nothing in " +
-                                    program + " changes; it was left untouched\n"))
+    EXPECT_TRUE(again.Err.ends_with("divevavavozo-cli: " + program +
+                                    ": lcd_line is already up to date\ndivevavavozo-cli: nothing in " + program +
+                                    " changes; it was left untouched\n"))
         << again.Err;
 }
 
@@ -638,9 +635,10 @@ TEST_F(CliUpdate, MergedBlockIsNamedAfterTheProgramOrTheNameOption)
     WriteFileBytes(program, "CFunction prog\r\n    00000000\r\nEnd CFunction\r\n");
     const auto merged = Update("-m merge");
     EXPECT_EQ(merged.Status, 0) << merged.Err;
-    EXPECT_NE(merged.Err.find("divevavavozo-cli: replaced prog\n"), std::string::npos) << merged.Err;
-    const auto named = Update("-m merge -n drv");
-    EXPECT_NE(named.Err.find("divevavavozo-cli: left prog (line 1) as it was\ndivevavavozo-cli: added drv\n"),
+    EXPECT_NE(merged.Err.find("divevavavozo-cli: " + program + ": replaced prog\n"), std::string::npos) << merged.Err;
+    const auto named = Update("-v -m merge -n drv");
+    EXPECT_NE(named.Err.find("divevavavozo-cli: " + program + ": left prog (line 1) as it was\ndivevavavozo-cli: " +
+                             program + ": added drv\n"),
               std::string::npos)
         << named.Err;
     EXPECT_EQ(ReadFileBytes(program).find("'  File"), std::string::npos) << "no stamp line is added";
