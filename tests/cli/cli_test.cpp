@@ -270,7 +270,7 @@ struct FailureCase {
 const std::string TryHelp = "Try 'divevavavozo-cli --help' for more information.\n";
 const std::string NotLinked = "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as "
                               "gcc -c makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static "
-                              "-Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc\n";
+                              "-Wl,-q -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc\n";
 
 class CliFailure : public Cli, public ::testing::WithParamInterface<FailureCase> {};
 
