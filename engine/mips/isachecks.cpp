@@ -89,6 +89,8 @@ public:
     void CheckWords(bool fpu);
 
 private:
+    std::uint64_t WordsInFile() const;
+    void CheckWord(std::uint64_t index, std::uint32_t value, bool fpu, bool compressed);
     bool Compressed(std::uint32_t function) const
     {
         return function != CodeOwners::None && kinds_[function].has_value();
@@ -141,29 +143,53 @@ void IsaFinder::ReplaceCompressed()
 void IsaFinder::CheckWords(bool fpu)
 {
     const bool compressed = AnyCompressed();
-    for (const auto& block : plan_.Blocks) {
-        for (std::uint64_t index = block.Words.First; index < block.Words.End; ++index) {
-            const std::uint32_t value = ReadWordAt(index);
-            const bool fpuWord = !fpu && UsesFpu(value);
-            const bool jalx = compressed && mips::Opcode(value) == Jalx;
-            if (!fpuWord && !jalx)
-                continue;
-            const Word at = scan_.AddressOf(index);
-            const std::uint32_t owner = owners_.OwnerOf(at);
-            if (Compressed(owner))
-                continue;
-            if (fpuWord) {
-                found_.Findings.push_back(
-                    {FindingKind::FpuInstruction, false, owner, at, Word(value), Word(), CodeOwners::None, 0});
-                continue;
-            }
-            // The JALX stays absolute, and the callee cannot run either way.
-            const Word target(((at.Value() + 4) & 0xF0000000u) | (value & 0x03FFFFFFu) << 2);
-            const std::uint32_t callee = owners_.StartingAt(target);
-            if (owner != CodeOwners::None && Compressed(callee))
-                found_.Calls.push_back({owner, callee, false});
-        }
+    // By opcode, the words worth a closer look; the opcode lies in the top
+    // bits of a word's last byte, so most words cost one look at one byte.
+    std::uint64_t wanted = 0;
+    for (std::uint32_t opcode = 0; opcode < 64; ++opcode) {
+        if ((!fpu && UsesFpu(opcode << 26)) || (compressed && opcode == Jalx))
+            wanted |= std::uint64_t{1} << opcode;
     }
+    const std::uint64_t inFile = WordsInFile();
+    const std::uint8_t* text = source_.data() + scan_.TextOffset;
+    for (const auto& block : plan_.Blocks) {
+        const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
+        for (std::uint64_t index = block.Words.First; index < whole; ++index) {
+            if ((wanted >> (text[4 * index + 3] >> 2) & 1) != 0)
+                CheckWord(index, ReadWordAt(index), fpu, compressed);
+        }
+        for (std::uint64_t index = whole; index < block.Words.End; ++index)
+            CheckWord(index, ReadWordAt(index), fpu, compressed);
+    }
+}
+
+// The words of .text that lie wholly in the file.
+std::uint64_t IsaFinder::WordsInFile() const
+{
+    const std::int64_t bytes = static_cast<std::int64_t>(source_.size()) - scan_.TextOffset;
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0) / 4);
+}
+
+void IsaFinder::CheckWord(std::uint64_t index, std::uint32_t value, bool fpu, bool compressed)
+{
+    const bool fpuWord = !fpu && UsesFpu(value);
+    const bool jalx = compressed && mips::Opcode(value) == Jalx;
+    if (!fpuWord && !jalx)
+        return;
+    const Word at = scan_.AddressOf(index);
+    const std::uint32_t owner = owners_.OwnerOf(at);
+    if (Compressed(owner))
+        return;
+    if (fpuWord) {
+        found_.Findings.push_back(
+            {FindingKind::FpuInstruction, false, owner, at, Word(value), Word(), CodeOwners::None, 0});
+        return;
+    }
+    // The JALX stays absolute, and the callee cannot run either way.
+    const Word target(((at.Value() + 4) & 0xF0000000u) | (value & 0x03FFFFFFu) << 2);
+    const std::uint32_t callee = owners_.StartingAt(target);
+    if (owner != CodeOwners::None && Compressed(callee))
+        found_.Calls.push_back({owner, callee, false});
 }
 
 } // namespace
