@@ -268,17 +268,22 @@ void Messages::PrintProblems(const Diagnostics& problems, bool errorsOnly)
     }
 }
 
-void Messages::PrintDone(const std::string& done)
+void Messages::PrintDone(const std::string& done, const std::string& file)
 {
     if (!json_) {
         Add(Program);
         Add(": ");
+        if (!file.empty()) {
+            Add(file);
+            Add(": ");
+        }
         Add(done);
         Add("\n");
         return;
     }
     Diagnostic note{Severity::Note, done};
     note.Kind = "update";
+    note.File = file;
     Print(note);
 }
 

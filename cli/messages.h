@@ -53,8 +53,9 @@ public:
     // `errorsOnly` (--quiet).
     void PrintProblems(const RunReport& report, bool errorsOnly = false);
     void PrintProblems(const Diagnostics& problems, bool errorsOnly = false);
-    // What an update did ("replaced lcd_put"): a plain message, a note in JSON.
-    void PrintDone(const std::string& done);
+    // What an update did ("replaced lcd_put"), about `file` when one is
+    // given ("game.bas: replaced lcd_put"): a plain message, a note in JSON.
+    void PrintDone(const std::string& done, const std::string& file = {});
 
 private:
     void Add(std::string_view text);

@@ -33,20 +33,19 @@ Diagnostic UpdateError(const Failure& failure, const std::string& program)
 // compiler names the file of its message, the blocks left as they were only
 // when asked for; the last step, which names the program, as it is. The
 // listing, headed by the program's name, takes the steps as they are.
-struct Steps {
-    std::vector<std::string> Listed;
-    std::vector<std::string> Told;
+struct Step {
+    std::string Text;
+    bool OfABlock = false; // told about the program, which its text does not name
 };
 
-Steps StepsOf(std::vector<std::string> done, const std::string& program, bool verbose)
+std::vector<Step> StepsOf(std::vector<std::string> done, bool verbose)
 {
-    Steps steps;
+    std::vector<Step> steps;
     for (std::size_t i = 0; i < done.size(); ++i) {
         const bool last = i + 1 == done.size();
         if (!last && !verbose && done[i].starts_with("left "))
             continue;
-        steps.Told.push_back(last ? done[i] : program + ": " + done[i]);
-        steps.Listed.push_back(std::move(done[i]));
+        steps.push_back({std::move(done[i]), !last});
     }
     return steps;
 }
@@ -92,15 +91,15 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
             Report(listing, problems, UpdateError(updated.Error(), options.Program));
     }
     const bool updated = !done.empty();
-    const Steps steps = StepsOf(std::move(done), options.Program, options.Verbose);
-    for (const auto& step : steps.Listed)
-        listing.AppendLine("'  " + step);
+    const std::vector<Step> steps = StepsOf(std::move(done), options.Verbose);
+    for (const auto& step : steps)
+        listing.AppendLine("'  " + step.Text);
     listing.Flush();
     Messages messages(messageOptions);
     if (!options.Listing || messages.Json()) {
         messages.PrintProblems(problems, options.Quiet);
-        for (const auto& step : options.Quiet ? std::vector<std::string>{} : steps.Told)
-            messages.PrintDone(step);
+        for (const auto& step : options.Quiet ? std::vector<Step>{} : steps)
+            messages.PrintDone(step.Text, step.OfABlock ? options.Program : std::string());
     }
     return converted && updated ? 0 : 1;
 }

@@ -147,6 +147,16 @@ TEST_F(GnuHabits, UpdateNamesTheProgramAndTheUntouchedBlocksOnlyWhenVerbose)
     EXPECT_TRUE(verbose.Err.starts_with("divevavavozo-cli: " + program + ": left other (line 2) as it was\n"))
         << verbose.Err;
     EXPECT_EQ(Run("-v -q --update " + Quoted(program) + " " + Fixture("sample.elf")).Status, 2);
+
+    // In JSON the program is the note's file, and the message the step.
+    WriteFileBytes(program, "10 PRINT 1\n");
+    const auto json = Run("--diagnostics-format=json --update " + Quoted(program) + " " + Fixture("sample.elf"));
+    const auto notes = nlohmann::json::parse(json.Err);
+    ASSERT_EQ(notes.size(), 4u) << json.Err;
+    EXPECT_EQ(notes.at(0).at("kind"), "update");
+    EXPECT_EQ(notes.at(0).at("file"), program);
+    EXPECT_EQ(notes.at(0).at("message"), "added lcd_pos");
+    EXPECT_EQ(notes.at(3).at("message"), "updated " + program);
 }
 
 } // namespace
