@@ -48,25 +48,31 @@ std::optional<FindingKind> CompressedKind(const FunctionEntry& function)
     return std::nullopt;
 }
 
-const char* LevelName(std::uint32_t arch)
+struct Level {
+    const char* Name;
+    const char* Why; // what keeps a MIPS32r2 core from it
+};
+
+std::optional<Level> LevelOf(std::uint32_t arch)
 {
+    constexpr const char* Wide = "a 64-bit level";
     switch (arch) {
     case elf::E_MIPS_ARCH_3:
-        return "MIPS III, a 64-bit level";
+        return Level{"MIPS III", Wide};
     case elf::E_MIPS_ARCH_4:
-        return "MIPS IV, a 64-bit level";
+        return Level{"MIPS IV", Wide};
     case elf::E_MIPS_ARCH_5:
-        return "MIPS V, a 64-bit level";
+        return Level{"MIPS V", Wide};
     case elf::E_MIPS_ARCH_64:
-        return "MIPS64";
+        return Level{"MIPS64", Wide};
     case elf::E_MIPS_ARCH_64R2:
-        return "MIPS64r2";
+        return Level{"MIPS64r2", Wide};
     case elf::E_MIPS_ARCH_32R6:
-        return "MIPS32r6, whose instructions are encoded otherwise";
+        return Level{"MIPS32r6", "whose instructions are encoded otherwise"};
     case elf::E_MIPS_ARCH_64R6:
-        return "MIPS64r6";
+        return Level{"MIPS64r6", Wide};
     default:
-        return nullptr; // MIPS I, II, 32 and 32r2 are all MIPS32r2's own
+        return std::nullopt; // MIPS I, II, 32 and 32r2 are all MIPS32r2's own
     }
 }
 
@@ -196,12 +202,12 @@ void IsaFinder::CheckWord(std::uint64_t index, std::uint32_t value, bool fpu, bo
 
 std::optional<Diagnostic> IsaLevelRefusal(const ElfScanResult& scan, std::string_view sourceName)
 {
-    const char* level = LevelName(scan.Flags & elf::EF_MIPS_ARCH);
+    const auto level = LevelOf(scan.Flags & elf::EF_MIPS_ARCH);
     if (!level)
         return std::nullopt;
     Diagnostic refusal{Severity::Error,
-                       std::string("the object is built for ") + level +
-                           " (its e_flags say so), which a MIPS32r2 part cannot run; nothing was written",
+                       std::string("the object is built for ") + level->Name + " (its e_flags say so), " +
+                           level->Why + ": a MIPS32r2 part cannot run it; nothing was written",
                        "build with -march=mips32r2"};
     refusal.Kind = "isa-level";
     refusal.File = std::string(sourceName);
