@@ -5,11 +5,16 @@ namespace divevavavozo::cli {
 std::string FunctionLine(const FunctionVerdict& verdict)
 {
     std::string line = HexText(verdict.Address) + " " + std::to_string(verdict.Size) + " " + verdict.Name;
-    if (verdict.Runs)
-        return line + " runs";
-    line += " does not run";
-    for (std::size_t i = 0; i < verdict.Reasons.size(); ++i)
-        line += (i == 0 ? ": " : "; ") + verdict.Reasons[i];
+    if (verdict.Runs) {
+        line += " runs";
+    } else {
+        line += " does not run";
+        for (std::size_t i = 0; i < verdict.Reasons.size(); ++i)
+            line += (i == 0 ? ": " : "; ") + verdict.Reasons[i];
+    }
+    // A function without a block of its own is not loaded by that name.
+    if (!verdict.Block.empty() && verdict.Block != verdict.Name)
+        line += " (in the block " + verdict.Block + ")";
     return line;
 }
 

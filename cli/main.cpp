@@ -4,6 +4,7 @@
 #include "cli/functionreport.h"
 #include "cli/helpformatter.h"
 #include "engine/delivery/widetext.h"
+#include "engine/elf/sourcefile.h"
 #include "cli/messages.h"
 #include "cli/outputfile.h"
 #include "engine/run.h"
@@ -44,6 +45,8 @@ struct Options {
     bool Quiet = false;         // errors only
     bool Check = false;         // convert and report, write nothing
     bool ListFunctions = false; // the verdicts instead of the text
+    bool Fpu = false;           // the part has a floating-point unit
+    bool Verbose = false;       // --update also names the blocks it left as they were
     cli::MessageOptions Messages; // --color, --diagnostics-format
 };
 
@@ -64,7 +67,7 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
     cli::Messages messages(options.Messages);
-    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}});
+    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}, {options.Fpu}});
     listing.Flush();
     if (!options.Listing || messages.Json())
         messages.PrintProblems(report, options.Quiet);
@@ -77,14 +80,17 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
         stdoutText.Take(lines);
     }
     if (!stdoutText.Flush()) {
-        messages.Print({Severity::Error, "cannot write the text to standard output"});
+        messages.Print({Severity::Error, "cannot write the text to standard output: " + stdoutText.Why()});
         return 1;
     }
     if (report.Outcome != RunOutcome::Converted)
         return 1;
     if (options.Check) {
         if (const auto verdicts = cli::CheckVerdicts(report.Functions); !verdicts) {
-            messages.Print({Severity::Error, verdicts.Why()});
+            Diagnostic failed{Severity::Error, verdicts.Why()};
+            failed.Kind = "check";
+            failed.File = SourceName(files.SourcePath);
+            messages.Print(failed);
             return 1;
         }
     }
@@ -101,7 +107,7 @@ int Run(const Options& options)
     cli::TerminalClock clock(epoch);
     if (options.Update) {
         return cli::RunUpdate({mode, options.Inputs, *options.Update, options.Name, options.Listing, options.Quiet,
-                               {options.FatalWarnings, {}}},
+                               {options.FatalWarnings, {}, {options.Fpu}}, options.Verbose},
                               clock, options.Messages);
     }
     if (options.Inputs.size() > 1)
@@ -148,7 +154,9 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
                        ->type_name("FILE")
                        ->excludes(output);
     auto* listing = app.add_flag("-l,--listing", options.Listing, "also print the listing to standard error");
-    app.add_flag("-q,--quiet", options.Quiet, "print errors only")->excludes(listing);
+    auto* quiet = app.add_flag("-q,--quiet", options.Quiet, "print errors only")->excludes(listing);
+    app.add_flag("-v,--verbose", options.Verbose, "with --update, also name the blocks left as they were")
+        ->excludes(quiet);
     app.add_flag("--check", options.Check,
                  "convert and report, write nothing; the status is 1 when a function cannot run where its block is "
                  "loaded")
@@ -161,6 +169,9 @@ CLI::Option* DeclareOptions(CLI::App& app, Options& options, std::string& progra
         ->excludes(update);
     app.add_flag("--fatal-warnings", options.FatalWarnings,
                  "treat warnings as errors: with any warning nothing is written and the status is 1");
+    app.add_flag("--fpu", options.Fpu,
+                 "the part has a floating-point unit, so code that uses it runs (by default it is named as code "
+                 "that cannot run)");
     cli::DeclareMessageOptions(app, options.Messages);
     app.set_version_flag("--version", std::string(Program) + " " + DIVEVAVAVOZO_VERSION + "\n" + LicenceNotice,
                          "print the version and licence and exit");
@@ -193,8 +204,12 @@ int Main(int argc, const char* const* argv)
     Options options;
     std::string program;
     const CLI::Option* update = DeclareOptions(app, options, program);
+    const std::vector<std::string> arguments = cli::WithColourAlone(argc, argv);
+    std::vector<const char*> pointers;
+    for (const auto& argument : arguments)
+        pointers.push_back(argument.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
@@ -210,6 +225,8 @@ int Main(int argc, const char* const* argv)
         return UsageError(messages);
     if (*update)
         options.Update = program;
+    if (app.count("--output") != 0 && options.Output.empty())
+        return UsageError("-o needs a file name (- for standard output), not an empty one");
     try {
         return Run(options);
     } catch (const std::bad_alloc&) {

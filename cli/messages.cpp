@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,21 +18,49 @@ namespace divevavavozo::cli {
 
 namespace {
 
-// GCC's colours: the place bold, the severity in its colour.
-constexpr const char* Bold = "\33[01m\33[K";
 constexpr const char* Reset = "\33[m\33[K";
 
-const char* ColourOf(Severity level)
+std::string Escape(std::string_view sgr)
 {
-    switch (level) {
-    case Severity::Note:
-        return "\33[01;36m\33[K";
-    case Severity::Warning:
-        return "\33[01;35m\33[K";
-    case Severity::Error:
-        break;
+    return "\33[" + std::string(sgr) + "m\33[K";
+}
+
+// Only numbers and ";" make a colour; anything else in the variable would
+// reach the terminal as a command of its own.
+bool IsColour(std::string_view sgr)
+{
+    return std::all_of(sgr.begin(), sgr.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+}
+
+// GCC's colours, or those GCC_COLORS gives ("error=01;31:warning=01;35:
+// note=01;36:locus=01"), whose other names are GCC's own; set but empty, it
+// turns colours off, as in GCC. Nothing when colours are off.
+std::optional<Palette> PaletteOf(const char* gccColors)
+{
+    Palette palette{Escape("01;31"), Escape("01;35"), Escape("01;36"), Escape("01")};
+    if (!gccColors)
+        return palette;
+    std::string_view rest(gccColors);
+    if (rest.empty())
+        return std::nullopt;
+    while (!rest.empty()) {
+        const std::string_view item = rest.substr(0, rest.find(':'));
+        rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+        const auto equals = item.find('=');
+        if (equals == std::string_view::npos || !IsColour(item.substr(equals + 1)))
+            continue;
+        const std::string_view name = item.substr(0, equals);
+        const std::string colour = Escape(item.substr(equals + 1));
+        if (name == "error")
+            palette.Error = colour;
+        else if (name == "warning")
+            palette.Warning = colour;
+        else if (name == "note")
+            palette.Note = colour;
+        else if (name == "locus")
+            palette.Locus = colour;
     }
-    return "\33[01;31m\33[K";
+    return palette;
 }
 
 bool StandardErrorIsATerminal()
@@ -87,6 +116,10 @@ nlohmann::ordered_json AsJson(const Diagnostic& diagnostic)
     };
     if (!diagnostic.Functions.empty())
         object["functions"] = diagnostic.Functions;
+    if (diagnostic.SourceLine != 0) {
+        object["source_file"] = diagnostic.SourceFile;
+        object["source_line"] = diagnostic.SourceLine;
+    }
     return object;
 }
 
@@ -106,12 +139,25 @@ void DeclareMessageOptions(CLI::App& app, MessageOptions& options)
 {
     app.add_option("--color", options.Color,
                    "colour the messages: auto (the default: where standard error is a terminal, unless NO_COLOR "
-                   "is set), always or never")
+                   "is set), always or never; alone, always; in the colours of GCC_COLORS")
         ->type_name("WHEN");
     app.add_option("--diagnostics-format", options.Format,
                    "text (the default), or json: the notes, warnings and errors as one JSON array on standard "
                    "error")
         ->type_name("FORMAT");
+}
+
+std::vector<std::string> WithColourAlone(int argc, const char* const* argv)
+{
+    std::vector<std::string> arguments(argv, argv + argc);
+    for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        const bool valueFollows = i + 1 < arguments.size() &&
+                                  (arguments[i + 1] == "auto" || arguments[i + 1] == "always" ||
+                                   arguments[i + 1] == "never");
+        if (arguments[i] == "--color" && !valueFollows)
+            arguments[i] = "--color=always";
+    }
+    return arguments;
 }
 
 std::string CheckMessageOptions(const MessageOptions& options)
@@ -123,9 +169,39 @@ std::string CheckMessageOptions(const MessageOptions& options)
     return {};
 }
 
-Messages::Messages(const MessageOptions& options)
-    : json_(options.Format == "json"), colour_(!json_ && WantsColour(options.Color))
+Messages::Messages(const MessageOptions& options) : json_(options.Format == "json")
 {
+    if (!json_ && WantsColour(options.Color))
+        palette_ = PaletteOf(std::getenv("GCC_COLORS"));
+}
+
+const std::string& Messages::ColourOf(Severity level) const
+{
+    switch (level) {
+    case Severity::Note:
+        return palette_->Note;
+    case Severity::Warning:
+        return palette_->Warning;
+    case Severity::Error:
+        break;
+    }
+    return palette_->Error;
+}
+
+// "FILE:LINE: ", the place bold.
+void Messages::AddPlace(const std::string& file, std::size_t line)
+{
+    if (palette_)
+        Add(palette_->Locus);
+    Add(file);
+    if (line != 0) {
+        Add(":");
+        Add(std::to_string(line));
+    }
+    Add(":");
+    if (palette_)
+        Add(Reset);
+    Add(" ");
 }
 
 Messages::~Messages()
@@ -159,24 +235,16 @@ void Messages::Print(const Diagnostic& diagnostic)
         Add(Program);
         Add(": ");
     }
-    if (!diagnostic.File.empty()) {
-        if (colour_)
-            Add(Bold);
-        Add(diagnostic.File);
-        if (diagnostic.Line != 0) {
-            Add(":");
-            Add(std::to_string(diagnostic.Line));
-        }
-        Add(":");
-        if (colour_)
-            Add(Reset);
-        Add(" ");
-    }
-    if (colour_)
+    if (!diagnostic.File.empty())
+        AddPlace(diagnostic.File, diagnostic.Line);
+    // With -g, the line of C as GCC gives it: "lcd.elf: lcd.c:47: warning: ...".
+    if (diagnostic.SourceLine != 0)
+        AddPlace(diagnostic.SourceFile, diagnostic.SourceLine);
+    if (palette_)
         Add(ColourOf(diagnostic.Level));
     Add(SeverityText(diagnostic.Level));
     Add(":");
-    if (colour_)
+    if (palette_)
         Add(Reset);
     Add(" ");
     Add(diagnostic.Text);
@@ -200,17 +268,22 @@ void Messages::PrintProblems(const Diagnostics& problems, bool errorsOnly)
     }
 }
 
-void Messages::PrintDone(const std::string& done)
+void Messages::PrintDone(const std::string& done, const std::string& file)
 {
     if (!json_) {
         Add(Program);
         Add(": ");
+        if (!file.empty()) {
+            Add(file);
+            Add(": ");
+        }
         Add(done);
         Add("\n");
         return;
     }
     Diagnostic note{Severity::Note, done};
     note.Kind = "update";
+    note.File = file;
     Print(note);
 }
 

@@ -4,8 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace divevavavozo::cli {
 
@@ -23,8 +25,16 @@ struct MessageOptions {
 // The two options, declared together so that the command line's other
 // options stay apart from them.
 void DeclareMessageOptions(CLI::App& app, MessageOptions& options);
+// The arguments with a --color that no WHEN follows made --color=always, as
+// GCC's -fdiagnostics-color means; "--" ends the options there too.
+std::vector<std::string> WithColourAlone(int argc, const char* const* argv);
 // Why the options' values will not do; empty when they will.
 std::string CheckMessageOptions(const MessageOptions& options);
+
+// The escape sequences of the severities and of a message's place.
+struct Palette {
+    std::string Error, Warning, Note, Locus;
+};
 
 // Writes the diagnostics of a run as compilers do: "divevavavozo-cli:
 // lcd.elf: warning: ...", "game.bas:12: error: ...", in colour where
@@ -43,14 +53,17 @@ public:
     // `errorsOnly` (--quiet).
     void PrintProblems(const RunReport& report, bool errorsOnly = false);
     void PrintProblems(const Diagnostics& problems, bool errorsOnly = false);
-    // What an update did ("replaced lcd_put"): a plain message, a note in JSON.
-    void PrintDone(const std::string& done);
+    // What an update did ("replaced lcd_put"), about `file` when one is
+    // given ("game.bas: replaced lcd_put"): a plain message, a note in JSON.
+    void PrintDone(const std::string& done, const std::string& file = {});
 
 private:
     void Add(std::string_view text);
+    void AddPlace(const std::string& file, std::size_t line);
+    const std::string& ColourOf(Severity level) const;
 
     bool json_ = false;
-    bool colour_ = false;
+    std::optional<Palette> palette_; // nothing when the messages are not coloured
     std::string pending_; // what is not written yet; in JSON, the array's elements
 };
 

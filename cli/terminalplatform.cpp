@@ -1,6 +1,7 @@
 #include "cli/terminalplatform.h"
 
 #include "engine/delivery/codepage.h"
+#include "engine/delivery/filecalls.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -70,9 +71,17 @@ void StdoutText::TakeOver(TextBuffer& utf8)
 
 bool StdoutText::Flush()
 {
-    if (!failed_)
-        failed_ = writer_.Stop() != 0 || std::fflush(stdout) != 0;
+    // The writer's failures are told by Stop, also those before the last piece.
+    error_ = writer_.Stop();
+    if (error_ == 0 && std::fflush(stdout) != 0)
+        error_ = errno;
+    failed_ = failed_ || error_ != 0;
     return !failed_;
+}
+
+std::string StdoutText::Why() const
+{
+    return error_ != 0 ? filecalls::ErrnoText(error_) : std::string("the write failed");
 }
 
 DateTime TerminalClock::Now()

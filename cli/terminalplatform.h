@@ -36,9 +36,12 @@ public:
     void TakeOver(TextBuffer& utf8) override;
     // Writes out what is queued; true when every piece reached the stream.
     bool Flush();
+    // Why a piece did not: the system's words for the first failure.
+    std::string Why() const;
 
 private:
     bool failed_ = false;
+    int error_ = 0; // errno of the first failure, 0 when unknown
     // On a thread of its own, as a destination file is: a large text is
     // written while the next piece is made.
     PieceWriter writer_{[](std::string_view bytes) {

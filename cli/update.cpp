@@ -29,6 +29,27 @@ Diagnostic UpdateError(const Failure& failure, const std::string& program)
     return error;
 }
 
+// What the update says it did: each block's step naming the program, as a
+// compiler names the file of its message, the blocks left as they were only
+// when asked for; the last step, which names the program, as it is. The
+// listing, headed by the program's name, takes the steps as they are.
+struct Step {
+    std::string Text;
+    bool OfABlock = false; // told about the program, which its text does not name
+};
+
+std::vector<Step> StepsOf(std::vector<std::string> done, bool verbose)
+{
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        const bool last = i + 1 == done.size();
+        if (!last && !verbose && done[i].starts_with("left "))
+            continue;
+        steps.push_back({std::move(done[i]), !last});
+    }
+    return steps;
+}
+
 } // namespace
 
 int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& messageOptions)
@@ -69,16 +90,18 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
         else
             Report(listing, problems, UpdateError(updated.Error(), options.Program));
     }
-    for (const auto& step : done)
-        listing.AppendLine("'  " + step);
+    const bool updated = !done.empty();
+    const std::vector<Step> steps = StepsOf(std::move(done), options.Verbose);
+    for (const auto& step : steps)
+        listing.AppendLine("'  " + step.Text);
     listing.Flush();
     Messages messages(messageOptions);
     if (!options.Listing || messages.Json()) {
         messages.PrintProblems(problems, options.Quiet);
-        for (const auto& step : options.Quiet ? std::vector<std::string>{} : done)
-            messages.PrintDone(step);
+        for (const auto& step : options.Quiet ? std::vector<Step>{} : steps)
+            messages.PrintDone(step.Text, step.OfABlock ? options.Program : std::string());
     }
-    return converted && !done.empty() ? 0 : 1;
+    return converted && updated ? 0 : 1;
 }
 
 } // namespace divevavavozo::cli

@@ -17,12 +17,14 @@ struct UpdateOptions {
     bool Listing = false;
     bool Quiet = false; // errors only
     RunRules Rules;
+    bool Verbose = false; // also name the blocks of the program left as they were
 };
 
 // `--update PROGRAM`: converts each source and puts all their blocks into
 // the BASIC program, in one replacement of it. What was done goes to
-// standard error once it is done, in the listing when it is shown. Gives the
-// exit status.
+// standard error once it is done ("game.bas: replaced lcd_pos"), in the
+// listing when it is shown; the blocks left as they were only when Verbose,
+// since under make -j every other update leaves them. Gives the exit status.
 int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& messageOptions);
 
 } // namespace divevavavozo::cli

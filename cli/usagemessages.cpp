@@ -1,5 +1,7 @@
 #include "cli/usagemessages.h"
 
+#include <algorithm>
+
 namespace divevavavozo::cli {
 
 // CLI11 says "A excludes B" and "A: 1 required B missing".
@@ -20,13 +22,16 @@ std::string ParseErrorText(const CLI::ParseError& error)
     return text;
 }
 
+// CLI11 takes what follows "--" as positionals, as getopt does, but keeps the
+// "--" itself among the extras.
 std::string ExtraArgumentText(const std::vector<std::string>& extras)
 {
-    if (extras.empty())
+    const auto first = std::find_if(extras.begin(), extras.end(), [](const std::string& e) { return e != "--"; });
+    if (first == extras.end())
         return {};
-    if (extras.front().size() > 1 && extras.front()[0] == '-')
-        return "unrecognized option '" + extras.front() + "'";
-    return "one INPUT only: '" + extras.front() + "' is one too many";
+    if (first->size() > 1 && (*first)[0] == '-' && std::find(extras.begin(), first, "--") == first)
+        return "unrecognized option '" + *first + "'";
+    return "one INPUT only: '" + *first + "' is one too many";
 }
 
 } // namespace divevavavozo::cli

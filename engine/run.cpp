@@ -3,6 +3,7 @@
 #include "engine/delivery/destinationfile.h"
 #include "engine/elf/elfscan.h"
 #include "engine/elf/sourcefile.h"
+#include "engine/elf/sourcelines.h"
 #include "engine/mips/blockwords.h"
 #include "engine/mips/carriednotes.h"
 #include "engine/mips/placementchecks.h"
@@ -79,9 +80,11 @@ void AppendAll(Diagnostics& to, Diagnostics more, const std::string& file)
     }
 }
 
-// The verdicts into the report, the checks' lines after the others.
-void TakeChecks(PlacementReport checks, const std::string& file, Diagnostics& warnings, RunReport& report,
-                std::string& allRun)
+// The verdicts into the report, the checks' lines after the others; once
+// all are together, each about a word gets its source line, where the
+// object has a line table.
+void TakeChecks(PlacementReport checks, std::span<const std::uint8_t> bytes, const ElfScanResult& scan,
+                const std::string& file, Diagnostics& warnings, RunReport& report, std::string& allRun)
 {
     // The checks may give thousands of lines; the plan's few go before them
     // without copying those.
@@ -96,6 +99,7 @@ void TakeChecks(PlacementReport checks, const std::string& file, Diagnostics& wa
     }
     report.Functions = std::move(checks.Functions);
     allRun = std::move(checks.AllRun);
+    AttachSourceLines(bytes, scan, warnings);
 }
 
 std::vector<BlockSummary> SummariseBlocks(const BlockPlan& plan, std::span<const BlockWords> words)
@@ -197,7 +201,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     for (const auto& line : GrowthLines(plan, words))
         platform.Listing.AppendLine("'  " + line);
     if (checks.valid())
-        TakeChecks(checks.get(), SourceName(files.SourcePath), warnings, report, allRun);
+        TakeChecks(checks.get(), bytes, scan, SourceName(files.SourcePath), warnings, report, allRun);
     if (platform.Listing.Shows() || !report.Problems.empty()) {
         report.Problems.reserve(report.Problems.size() + warnings.size());
         for (auto& warning : warnings)
@@ -252,6 +256,10 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         Report(listing, report.Problems, std::move(problem));
     if (!scan.Result)
         return report;
+    if (auto refusal = IsaLevelRefusal(*scan.Result, sourceName)) {
+        Report(listing, report.Problems, std::move(*refusal));
+        return report;
+    }
     ListFunctions(scan.Result->Functions, listing);
 
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
@@ -270,7 +278,8 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan, mode);
         report.Blocks = SummariseBlocks(plan, words);
         std::string allRun;
-        TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words), sourceName, warnings, report, allRun);
+        TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words, rules.Part), bytes, *scan.Result, sourceName,
+                   warnings, report, allRun);
         if (HasWarnings(warnings) || HasWarnings(report.Problems)) {
             for (auto& warning : warnings)
                 Report(listing, report.Problems, std::move(warning));
@@ -297,8 +306,8 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     std::vector<BlockWords> words;
     std::promise<void> rewritten;
     auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, sourceName,
-                                      done = rewritten.get_future()] {
-        PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode);
+                                      part = rules.Part, done = rewritten.get_future()] {
+        PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode, {}, part);
         done.wait();
         AddRewriteOutcome(found, bytes, result, plan, words);
         PlacementReport checked = JudgePlacement(found, result, plan, mode);

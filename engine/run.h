@@ -5,6 +5,7 @@
 #include "engine/common/diagnostic.h"
 #include "engine/common/platform.h"
 #include "engine/mips/blockplan.h"
+#include "engine/mips/isachecks.h"
 #include "engine/mips/verdict.h"
 
 #include <cstddef>
@@ -42,6 +43,8 @@ struct RunRules {
     // update instead of to a file of the run's own: the listing names it, and
     // shows no stamp line, which the update does not write.
     std::string UpdatedProgram = {};
+    // What the part that runs the blocks has: code it cannot run is named.
+    PartFeatures Part = {};
 };
 
 // What one block of the text holds, for a front end that shows the blocks.

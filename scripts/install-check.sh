@@ -75,6 +75,30 @@ done
 readme_help=$(awk '/^## The command line$/ { section = 1 } section && /^```/ { if (inside) exit; inside = 1; next } inside' README.md)
 check "the README shows divevavavozo-cli --help as it is" test "$readme_help" = "$("$root/usr/bin/divevavavozo-cli" --help)"
 
+# Each other example of the README from the fixture it names, run in a
+# folder of its own under the name the example gives it: the first fenced
+# block after the line that matches.
+readme_block_after() { awk -v line="$1" 'index($0, line) { found = 1 } found && /^```/ { if (inside) exit; inside = 1; next }
+    inside' README.md; }
+examples=$work/examples
+mkdir -p "$examples"
+cp tests/fixtures/sample.elf "$examples/sample.elf"
+cp tests/fixtures/frames.elf "$examples/frames.elf"
+cp tests/fixtures/crossblock.elf "$examples/crossblock.elf"
+cp tests/fixtures/lines.elf "$examples/lines.elf"
+example() { (cd "$examples" && SOURCE_DATE_EPOCH=1425564429 "$root/usr/bin/divevavavozo-cli" "$@"); }
+check "the README's output is the sample's" \
+    test "$(readme_block_after '## The output')" = "$(example -n lcd sample.elf | tr -d '\r')"
+check "the README's messages are frames.elf's" \
+    test "$(readme_block_after 'here `tests/fixtures/frames.elf`')" = "$(example frames.elf 2>&1 >/dev/null)"
+check "the README's source lines are lines.elf's" \
+    test "$(readme_block_after '`tests/fixtures/lines.elf`, as `lines.elf`')" = \
+    "$(example lines.elf 2>&1 >/dev/null)"
+check "the README's --list-functions line is the sample's" \
+    grep -qF "\`$(example --list-functions sample.elf | head -n 1)\`" README.md
+check "the README's block line is crossblock.elf's" \
+    grep -qF "$(example --list-functions crossblock.elf | grep '^block lcd_line')" <(tr '\n' ' ' <README.md | tr -s ' ')
+
 # Bash completes the modes and every long option of --help.
 completion=$root/usr/share/bash-completion/completions/divevavavozo-cli
 completes() { bash -c 'source "$1"; COMP_WORDS=(divevavavozo-cli "${@:2}"); COMP_CWORD=$(($# - 1))

@@ -4,13 +4,13 @@
 set -euo pipefail
 
 case "${1:-test}" in
-  sample) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev) ;;
-  test) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev googletest libgtest-dev qt6-base-dev librsvg2-bin clang
+  sample) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev libdw-dev) ;;
+  test) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev libdw-dev googletest libgtest-dev qt6-base-dev librsvg2-bin clang
       libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 locales dpkg-dev desktop-file-utils groff-base
       xvfb xauth x11-utils lintian gcc-mipsel-linux-gnu libc6-dev-mipsel-cross qemu-user fonts-wine openbox xdotool
       imagemagick) ;;
-  bench) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev libbenchmark-dev qt6-base-dev librsvg2-bin xxd binutils time) ;;
-  window) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev qt6-base-dev librsvg2-bin xvfb xdotool imagemagick icewm) ;;
+  bench) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev libdw-dev libbenchmark-dev qt6-base-dev librsvg2-bin xxd binutils time) ;;
+  window) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev libdw-dev qt6-base-dev librsvg2-bin xvfb xdotool imagemagick icewm) ;;
   *) echo "usage: $0 [sample|test|bench|window]" >&2; exit 2 ;;
 esac
 

@@ -60,6 +60,12 @@ std::string DiagnosticListingLine(const Diagnostic& diagnostic)
         line += std::to_string(diagnostic.Line);
         line += ": ";
     }
+    if (diagnostic.SourceLine != 0) {
+        line += diagnostic.SourceFile;
+        line += ":";
+        line += std::to_string(diagnostic.SourceLine);
+        line += ": ";
+    }
     AppendText(line, diagnostic);
     return line;
 }

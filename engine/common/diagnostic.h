@@ -36,6 +36,9 @@ struct Diagnostic {
     std::optional<Word> Address; // of the word concerned
     std::optional<Word> Value;   // the word itself
     std::vector<std::string> Functions; // those named, for a line that names many
+    // The line of C that Address comes from, from the object's line table (-g).
+    std::string SourceFile;
+    std::size_t SourceLine = 0; // counted from 1; 0 for none
 };
 
 using Diagnostics = std::vector<Diagnostic>;

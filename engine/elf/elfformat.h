@@ -17,6 +17,7 @@ inline constexpr std::int64_t e_machine = 0x12;
 inline constexpr std::int64_t e_version = 0x14;
 inline constexpr std::int64_t e_entry = 0x18;
 inline constexpr std::int64_t e_shoff = 0x20;
+inline constexpr std::int64_t e_flags = 0x24;
 inline constexpr std::int64_t e_ehsize = 0x28;
 inline constexpr std::int64_t e_shentsize = 0x2E;
 inline constexpr std::int64_t e_shnum = 0x30;
@@ -30,6 +31,23 @@ inline constexpr std::uint8_t EV_CURRENT = 1;
 inline constexpr std::uint16_t ET_REL = 1;
 inline constexpr std::uint16_t ET_EXEC = 2;
 inline constexpr std::uint16_t EM_MIPS = 8;
+
+// e_flags of a MIPS object: the architecture level, and the compressed
+// instruction sets some of its code uses.
+inline constexpr std::uint32_t EF_MIPS_ARCH = 0xF0000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_1 = 0x00000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_2 = 0x10000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_3 = 0x20000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_4 = 0x30000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_5 = 0x40000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_32 = 0x50000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_64 = 0x60000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_32R2 = 0x70000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_64R2 = 0x80000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_32R6 = 0x90000000;
+inline constexpr std::uint32_t E_MIPS_ARCH_64R6 = 0xA0000000;
+inline constexpr std::uint32_t EF_MIPS_ARCH_ASE_M16 = 0x04000000;
+inline constexpr std::uint32_t EF_MIPS_MICROMIPS = 0x02000000;
 
 // Section header (Elf32_Shdr).
 inline constexpr std::int64_t sh_name = 0;
@@ -58,6 +76,7 @@ inline constexpr std::int64_t st_name = 0;
 inline constexpr std::int64_t st_value = 4;
 inline constexpr std::int64_t st_size = 8;
 inline constexpr std::int64_t st_info = 12;
+inline constexpr std::int64_t st_other = 13;
 inline constexpr std::int64_t st_shndx = 14;
 inline constexpr std::int64_t SymbolSize = 16;
 
@@ -67,6 +86,11 @@ inline constexpr std::uint8_t STB_WEAK = 2;
 inline constexpr std::uint8_t STT_OBJECT = 1;
 inline constexpr std::uint8_t STT_FUNC = 2;
 
+// st_other of a MIPS function: the instruction set its code is in.
+inline constexpr std::uint8_t STO_MIPS_ISA = 0xC0;
+inline constexpr std::uint8_t STO_MIPS16 = 0xF0;
+inline constexpr std::uint8_t STO_MICROMIPS = 0x80;
+
 // Relocation without addend (Elf32_Rel) and the MIPS types this tool tells apart.
 inline constexpr std::int64_t r_offset = 0;
 inline constexpr std::int64_t r_info = 4;
@@ -75,6 +99,9 @@ inline constexpr std::uint16_t SHN_LORESERVE = 0xFF00;
 
 inline constexpr std::uint8_t R_MIPS_HI16 = 5;
 inline constexpr std::uint8_t R_MIPS_LO16 = 6;
+// The relocations of MIPS16e and microMIPS code, which apply to its halfwords.
+inline constexpr std::uint8_t R_MIPS16_FIRST = 100;
+inline constexpr std::uint8_t R_MICROMIPS_LAST = 174;
 
 // ELF32_ST_INFO
 constexpr std::uint8_t SymbolInfo(std::uint8_t binding, std::uint8_t type)

@@ -56,6 +56,7 @@ private:
     Result<> ReadRelocations(std::int64_t nameTableOffset, std::int64_t textIndex, ElfScanResult& result);
     Result<> ListSymbols(const SectionIndices& indices, ElfScanResult& result);
     void KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
+    FunctionEntry Symbol(std::int64_t at);
     void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
 
     std::span<const std::uint8_t> bytes_;
@@ -142,6 +143,8 @@ Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset, ElfS
                 *index = k;
         }
         KeepAllocated(k, nameAt, result);
+        reader_.Seek(nameAt);
+        result.HasLineTable = result.HasLineTable || reader_.NameEquals(".debug_line");
     }
     return indices;
 }
@@ -223,7 +226,7 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
             KeepUnlisted(at, nameAt, result);
             continue;
         }
-        FunctionEntry function{Word(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
+        FunctionEntry function = Symbol(at);
         reader_.Seek(nameAt);
         function.Name = reader_.ReadName();
         if ((nameBytes += function.Name.size()) > MaxListedNameBytes)
@@ -235,9 +238,18 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
     return {};
 }
 
-void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result)
+// The symbol's fields but its name.
+FunctionEntry Scanner::Symbol(std::int64_t at)
 {
     FunctionEntry function{Word(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
+    reader_.Seek(at + elf::st_other);
+    function.Other = reader_.ReadByte();
+    return function;
+}
+
+void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result)
+{
+    FunctionEntry function = Symbol(at);
     reader_.Seek(nameAt);
     function.Name = reader_.ReadName(UnlistedNameLimit);
     result.UnlistedFunctions.push_back(std::move(function));
@@ -251,6 +263,7 @@ Result<ElfScanResult> Scanner::Scan()
         return Failure{table.Why()};
     const std::int64_t nameTableOffset = U32At(Header(nameTableIndex_, elf::sh_offset));
     ElfScanResult result;
+    result.Flags = U32At(elf::e_flags);
     const SectionIndices indices = FindSections(nameTableOffset, result);
     if (indices.Text == 0) {
         Warn("has no .text section; there are no words to convert");

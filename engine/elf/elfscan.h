@@ -38,6 +38,7 @@ struct FunctionEntry {
     Word Address;
     std::string Name;
     std::uint32_t Size = 0; // st_size; 0 when the object does not say
+    std::uint8_t Other = 0; // st_other, which says whether its code is MIPS16e or microMIPS
 };
 
 // Listed functions in symbol-table order; it grows as the object needs.
@@ -59,6 +60,8 @@ struct ElfScanResult : TextSectionInfo {
     FunctionTable UnlistedFunctions;
     std::vector<AllocatedSection> Sections;
     TextRelocations Relocations; // kept by the linker with -Wl,-q
+    std::uint32_t Flags = 0;     // e_flags: the architecture level and the instruction sets used
+    bool HasLineTable = false;   // a .debug_line section (built with -g)
 };
 
 struct ElfScan {

@@ -31,8 +31,8 @@ Result<> CheckObjectKind(std::uint16_t type, std::uint16_t machine)
     // Its calls are still zeros waiting for the linker, and .text has no address yet.
     if (type == elf::ET_REL)
         return Failure{"is not linked (it is a relocatable object, as gcc -c makes): link it, for example with "
-                       "mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o "
-                       "-lgcc"};
+                       "mipsel-linux-gnu-gcc -nostdlib -static -Wl,-q -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf "
+                       "prog.o -lgcc"};
     return {};
 }
 

@@ -85,6 +85,12 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIn
         rel.Seek(at + elf::r_offset);
         const std::uint32_t offset = rel.ReadU32() - textAddress.Value();
         const std::uint32_t info = rel.ReadU32();
+        // MIPS16e and microMIPS code is not MIPS32 words: its relocations,
+        // on its halfwords, say nothing the rewrite can use, and the checks
+        // name such functions as code the interpreter cannot call.
+        const auto type = static_cast<std::uint8_t>(info & 0xFF);
+        if (type >= elf::R_MIPS16_FIRST && type <= elf::R_MICROMIPS_LAST && offset < textSize)
+            continue;
         if (offset >= textSize || offset % 4 != 0)
             return Failure{"is damaged: a relocation of .text lies outside its words"};
         const std::int64_t symbolIndex = info >> 8;
@@ -94,12 +100,12 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIn
         symbol.Seek(symbolIndex * elf::SymbolSize + elf::st_value);
         const std::uint32_t value = symbol.ReadU32();
         const std::uint32_t size = symbol.ReadU32();
-        const std::uint8_t type = symbol.ReadByte() & 0xF;
+        const std::uint8_t symbolType = symbol.ReadByte() & 0xF;
         symbol.Seek(symbolIndex * elf::SymbolSize + elf::st_shndx);
         const std::uint16_t shndx = symbol.ReadU16();
         const bool inASection = shndx != 0 && shndx < elf::SHN_LORESERVE && shndx < table_.Count;
-        TextRelocation entry{offset / 4, static_cast<std::uint8_t>(info & 0xFF), inASection ? shndx : NoSection};
-        if (type == elf::STT_OBJECT && size > 0) {
+        TextRelocation entry{offset / 4, type, inASection ? shndx : NoSection};
+        if (symbolType == elf::STT_OBJECT && size > 0) {
             entry.ObjectStart = value;
             entry.ObjectEnd = value + size;
         }
@@ -191,7 +197,7 @@ Result<void> RelocationReader::ReadDataSymbols(std::int64_t symtabIndex, std::ve
         const std::uint32_t name = symbol.ReadU32();
         const std::uint32_t value = symbol.ReadU32();
         const std::uint32_t size = symbol.ReadU32();
-        const std::uint8_t type = symbol.ReadByte() & 0xF;
+        const std::uint8_t symbolType = symbol.ReadByte() & 0xF;
         symbol.Seek(at + elf::st_shndx);
         const std::uint16_t shndx = symbol.ReadU16();
         if (shndx == 0 || shndx >= sections.size() || !IsData(sections[shndx]) || type > elf::STT_OBJECT)

@@ -39,6 +39,9 @@ constexpr std::array<KindNames, FindingKinds> Kinds{{
     {"global-pointer", "uses of $gp"},
     {"gp-prologue", "words that set up $gp"},
     {"address-left", "addresses of data that stays"},
+    {"mips16", "MIPS16e functions"},
+    {"micromips", "microMIPS functions"},
+    {"fpu", "words that use the floating-point unit"},
 }};
 
 const KindNames& NamesOf(FindingKind kind)
@@ -340,6 +343,23 @@ Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
                     "): $gp is not this code's on the device";
         line.Fix = "build with -mno-abicalls -fno-pic";
         break;
+    case FindingKind::Mips16Code:
+    case FindingKind::MicroMipsCode: {
+        const bool mips16 = finding.Kind == FindingKind::Mips16Code;
+        const std::string isa = mips16 ? "MIPS16e" : "microMIPS";
+        line.Text = owner + " is " + isa + " code (its symbol says so; " + word +
+                    "): the interpreter calls a block's entry as MIPS32 code, which reads these halfwords as "
+                    "other instructions";
+        line.Fix = std::string("build it as MIPS32 code: without ") + (mips16 ? "-mips16" : "-mmicromips") +
+                   ", or mark the function __attribute__((" + (mips16 ? "nomips16" : "nomicromips") + "))";
+        break;
+    }
+    case FindingKind::FpuInstruction:
+        line.Text = owner + " uses the floating-point unit (" + word +
+                    "): most parts that run these blocks have none, and there the instruction traps";
+        line.Fix = "build with -msoft-float and link a soft-float libgcc (Debian's is built for hard float), or "
+                   "give --fpu when the part has a floating-point unit";
+        break;
     }
     line.Kind = NamesOf(finding.Kind).Name;
     if (finding.Function != CodeOwners::None)
@@ -418,6 +438,12 @@ std::string Judge::ReasonOf(FindingKind kind, const Distinct& distinct) const
             names += (names.empty() ? "" : ", ") + section;
         return "builds an address in " + names + ", which does not move with the block";
     }
+    case FindingKind::Mips16Code:
+        return "is MIPS16e code, which the interpreter does not call";
+    case FindingKind::MicroMipsCode:
+        return "is microMIPS code, which the interpreter does not call";
+    case FindingKind::FpuInstruction:
+        return "uses the floating-point unit";
     }
     return {};
 }
@@ -646,6 +672,9 @@ void Judge::Summarise()
                                 std::move(judged.Reasons), functions[i].Listed, {}};
         if (judged.Through != CodeOwners::None)
             verdict.Through = Name(judged.Through);
+        const auto word = scan_.WordStartingAt(entry.Address);
+        if (const Block* block = word ? plan_.BlockHolding(*word) : nullptr)
+            verdict.Block = block->Name;
         if (!verdict.Runs)
             failing.push_back(verdict.Name);
         report_.Functions.push_back(std::move(verdict));

@@ -313,7 +313,8 @@ void PlacementFinder::CheckMainTails()
 } // namespace
 
 PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                        const BlockPlan& plan, ConversionMode mode, std::span<const BlockWords> words)
+                                        const BlockPlan& plan, ConversionMode mode, std::span<const BlockWords> words,
+                                        const PartFeatures& part)
 {
     PlacementFindings found;
     // Room for one finding in sixteen words, so that code full of calls
@@ -323,6 +324,7 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
     PlacementFinder finder(source, scan, plan, mode, found);
     finder.CheckBlocks();
     finder.CheckMainTails();
+    AddIsaFindings(found, source, scan, plan, part);
     AddRewriteOutcome(found, source, scan, plan, words);
     return found;
 }
@@ -389,9 +391,9 @@ void AddRewriteOutcome(PlacementFindings& found, std::span<const std::uint8_t> s
 }
 
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                               ConversionMode mode, std::span<const BlockWords> words)
+                               ConversionMode mode, std::span<const BlockWords> words, const PartFeatures& part)
 {
-    return JudgePlacement(FindPlacementProblems(source, scan, plan, mode, words), scan, plan, mode);
+    return JudgePlacement(FindPlacementProblems(source, scan, plan, mode, words, part), scan, plan, mode);
 }
 
 } // namespace divevavavozo

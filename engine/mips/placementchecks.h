@@ -15,6 +15,7 @@
 #include "engine/mips/blockplan.h"
 #include "engine/mips/blockwords.h"
 #include "engine/mips/codeowners.h"
+#include "engine/mips/isachecks.h"
 #include "engine/mips/verdict.h"
 
 #include <cstdint>
@@ -35,9 +36,12 @@ enum class FindingKind : std::uint8_t {
     GlobalPointer,      // a load, store or ADDIU through $gp
     GlobalPointerSetup, // a word of the -mabicalls prologue that sets up $gp
     AddressLeft,        // a LUI that a relocation names, whose data the rewrite could not carry
+    Mips16Code,         // the entry of a MIPS16e function, which the interpreter calls as MIPS32
+    MicroMipsCode,      // the same for a microMIPS function
+    FpuInstruction,     // a word that uses a floating-point unit the part lacks
 };
 
-inline constexpr std::size_t FindingKinds = 10;
+inline constexpr std::size_t FindingKinds = 13;
 
 // Word lines given in full for each function and kind; the rest are counted.
 inline constexpr std::uint64_t NamedPerKind = 3;
@@ -85,10 +89,11 @@ struct PlacementReport {
 
 // Looks at every word of every block. A LUI that the object's relocations
 // name is the rewrite stage's: `words`, its result, says which of those
-// still build a link address.
+// still build a link address. `part` says what the part has beyond a
+// MIPS32r2 core.
 PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                                         const BlockPlan& plan, ConversionMode mode,
-                                        std::span<const BlockWords> words = {});
+                                        std::span<const BlockWords> words = {}, const PartFeatures& part = {});
 
 // A verdict for every function with code in a block; a function that calls
 // or jumps to one that cannot run cannot either. The lines: each finding
@@ -108,6 +113,7 @@ void AddRewriteOutcome(PlacementFindings& found, std::span<const std::uint8_t> s
 
 // Both stages.
 PlacementReport CheckPlacement(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                               ConversionMode mode, std::span<const BlockWords> words = {});
+                               ConversionMode mode, std::span<const BlockWords> words = {},
+                               const PartFeatures& part = {});
 
 } // namespace divevavavozo

@@ -23,6 +23,9 @@ struct FunctionVerdict {
     // The function it calls or jumps to through which it cannot run, when
     // its own words would; empty otherwise.
     std::string Through = {};
+    // The name of the block that carries its code: its own name, or another
+    // function's (a static helper in its caller's block), or Merge's one block.
+    std::string Block = {};
 };
 
 // Every function with code in a block, in address order.

@@ -286,7 +286,7 @@ struct FailureCase {
 const std::string TryHelp = "Try 'divevavavozo-cli --help' for more information.\n";
 const std::string NotLinked = "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as "
                               "gcc -c makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static "
-                              "-Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc\n";
+                              "-Wl,-q -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc\n";
 
 class CliFailure : public Cli, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -421,7 +421,8 @@ TEST_F(Cli, UnwritableStandardOutputFails)
         GTEST_SKIP() << "no /dev/full here";
     const auto result = Run(Fixture("crossblock.elf"), Epoch, "/dev/full");
     EXPECT_EQ(result.Status, 1);
-    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: error: cannot write the text to standard output\n"))
+    EXPECT_TRUE(result.Err.ends_with(
+        "divevavavozo-cli: error: cannot write the text to standard output: No space left on device\n"))
         << result.Err;
 }
 
@@ -535,9 +536,10 @@ TEST_P(CliReport, WritesNoFile)
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, "");
     std::istringstream lines(result.Out);
-    // The static helper cell, in lcd_line's block, has a verdict too.
-    const std::regex verdict("[0-9A-F]{8} [0-9]+ (lcd_(pos|put|line)|cell) runs|block (lcd_(pos|put|line)|sample) "
-                             "[0-9]+ words");
+    // The static helper cell, in lcd_line's block, has a verdict too, which
+    // says whose block carries it; then a line for each block.
+    const std::regex verdict("[0-9A-F]{8} [0-9]+ (lcd_(pos|put|line) runs|cell runs \\(in the block lcd_line\\))|"
+                             "block (lcd_(pos|put|line)|sample) [0-9]+ words");
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(std::regex_match(line, verdict)) << line;
     if (std::string(GetParam().Arguments).find("--list-functions") == std::string::npos) {
@@ -600,12 +602,11 @@ TEST_F(CliUpdate, ReplacesAddsAndLeavesTheRestOfTheProgram)
     EXPECT_EQ(ReadFileBytes(program), "10 PRINT \"hi\"\n" + SampleBlock("lcd_put", "\n") + "\n' rest\n" + other +
                                           "\n'\n" + SampleBlock("lcd_pos", "\n") + "\n'\n" +
                                           SampleBlock("lcd_line", "\n"));
-    EXPECT_EQ(result.Err, CrossblockNote(Fixtures + "/crossblock.elf") + "divevavavozo-cli: replaced LCD_put by lcd_put\n"
-                                    "divevavavozo-cli: left other (line 7) as it was\n"
-                                    "divevavavozo-cli: added lcd_pos\n"
-                                    "divevavavozo-cli: added lcd_line\n"
-                                    "divevavavozo-cli: updated " +
-                                        program + "\n");
+    // The block left as it was is named only with -v.
+    EXPECT_EQ(result.Err, CrossblockNote(Fixtures + "/crossblock.elf") + "divevavavozo-cli: " + program +
+                              ": replaced LCD_put by lcd_put\n" + "divevavavozo-cli: " + program + ": added lcd_pos\n" +
+                              "divevavavozo-cli: " + program + ": added lcd_line\n" + "divevavavozo-cli: updated " +
+                              program + "\n");
 }
 
 // The blocks of all sources in one replacement: each in place of its old
@@ -622,14 +623,10 @@ TEST_F(CliUpdate, SeveralSourcesReplaceInAnyOrderAndAddAtTheEnd)
                                           SampleBlock("lcd_pos", "\n") + "\n'\n" + SampleBlock("lcd_put", "\n") +
                                           "\n'\n" + SampleBlock("twice", "\n", "calls") + "\n'\n" +
                                           SampleBlock("checksum", "\n", "calls"));
-    EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: replaced STEP by step\n"
-                                     "divevavavozo-cli: replaced lcd_line\n"
-                                     "divevavavozo-cli: added lcd_pos\n"
-                                     "divevavavozo-cli: added lcd_put\n"
-                                     "divevavavozo-cli: added twice\n"
-                                     "divevavavozo-cli: added checksum\n"
-                                     "divevavavozo-cli: updated " +
-                                     program + "\n"))
+    const std::string at = "divevavavozo-cli: " + program + ": ";
+    EXPECT_TRUE(result.Err.ends_with(at + "replaced STEP by step\n" + at + "replaced lcd_line\n" + at +
+                                     "added lcd_pos\n" + at + "added lcd_put\n" + at + "added twice\n" + at +
+                                     "added checksum\n" + "divevavavozo-cli: updated " + program + "\n"))
         << result.Err;
 }
 
@@ -645,8 +642,9 @@ TEST_F(CliUpdate, SecondRunWithTheSameObjectLeavesTheFileUntouched)
     EXPECT_EQ(again.Status, 0) << again.Err;
     EXPECT_EQ(ReadFileBytes(program), once);
     EXPECT_EQ(std::filesystem::last_write_time(program), earlier);
-    EXPECT_TRUE(again.Err.ends_with("divevavavozo-cli: lcd_line is already up to date\ndivevavavozo-cli: nothing in " +
-                                    program + " changes; it was left untouched\n"))
+    EXPECT_TRUE(again.Err.ends_with("divevavavozo-cli: " + program +
+                                    ": lcd_line is already up to date\ndivevavavozo-cli: nothing in " + program +
+                                    " changes; it was left untouched\n"))
         << again.Err;
 }
 
@@ -655,9 +653,10 @@ TEST_F(CliUpdate, MergedBlockIsNamedAfterTheProgramOrTheNameOption)
     WriteFileBytes(program, "CFunction prog\r\n    00000000\r\nEnd CFunction\r\n");
     const auto merged = Update("-m merge");
     EXPECT_EQ(merged.Status, 0) << merged.Err;
-    EXPECT_NE(merged.Err.find("divevavavozo-cli: replaced prog\n"), std::string::npos) << merged.Err;
-    const auto named = Update("-m merge -n drv");
-    EXPECT_NE(named.Err.find("divevavavozo-cli: left prog (line 1) as it was\ndivevavavozo-cli: added drv\n"),
+    EXPECT_NE(merged.Err.find("divevavavozo-cli: " + program + ": replaced prog\n"), std::string::npos) << merged.Err;
+    const auto named = Update("-v -m merge -n drv");
+    EXPECT_NE(named.Err.find("divevavavozo-cli: " + program + ": left prog (line 1) as it was\ndivevavavozo-cli: " +
+                             program + ": added drv\n"),
               std::string::npos)
         << named.Err;
     EXPECT_EQ(ReadFileBytes(program).find("'  File"), std::string::npos) << "no stamp line is added";

@@ -10,6 +10,9 @@ namespace {
 const FunctionVerdict Runs{"lcd_pos", Word(0x9D000000), 68, true, {}};
 const FunctionVerdict Stuck{"lcd_put", Word(0x9D000044), 80, false, {"it calls lcd_pos in another block"}};
 const FunctionVerdict Lost{"lcd_line", Word(0x9D000094), 0, false, {"reason one", "reason two"}};
+const FunctionVerdict OwnBlock{"lcd_pos", Word(0x9D000000), 68, true, {}, true, {}, "lcd_pos"};
+const FunctionVerdict Helper{"cell", Word(0x9D0000F8), 60, true, {}, false, {}, "lcd_line"};
+const FunctionVerdict StuckHelper{"cell", Word(0x9D0000F8), 60, false, {"reason"}, false, {}, "lcd_line"};
 
 struct LineCase {
     const char* Name;
@@ -29,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{"Runs", Runs, "9D000000 68 lcd_pos runs"},
                       LineCase{"OneReason", Stuck,
                                "9D000044 80 lcd_put does not run: it calls lcd_pos in another block"},
-                      LineCase{"Reasons", Lost, "9D000094 0 lcd_line does not run: reason one; reason two"}),
+                      LineCase{"Reasons", Lost, "9D000094 0 lcd_line does not run: reason one; reason two"},
+                      LineCase{"InItsOwnBlock", OwnBlock, "9D000000 68 lcd_pos runs"},
+                      LineCase{"InAnotherBlock", Helper, "9D0000F8 60 cell runs (in the block lcd_line)"},
+                      LineCase{"InAnotherBlockAndStuck", StuckHelper,
+                               "9D0000F8 60 cell does not run: reason (in the block lcd_line)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct BlockCase {

@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "mipsel-linux-gnu-gcc"},
         RefusalCase{"Relocatable", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_type, elf::ET_REL); },
                     "is not linked (it is a relocatable object, as gcc -c makes): link it, for example with "
-                    "mipsel-linux-gnu-gcc -nostdlib -static -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o "
-                    "-lgcc"},
+                    "mipsel-linux-gnu-gcc -nostdlib -static -Wl,-q -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf "
+                    "prog.o -lgcc"},
         RefusalCase{"Empty", [](Bytes& b, const ElfLayout&) { b.clear(); },
                     "is not an ELF object: it does not begin with the bytes 7F 45 4C 46"},
         RefusalCase{"HeaderTableNegative", [](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x80000000); },

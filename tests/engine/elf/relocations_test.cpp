@@ -72,6 +72,24 @@ TEST(Relocations, ASectionWithRelocationsOfItsOwnHoldsAddresses)
     EXPECT_TRUE(relocations.Sections.at(relocations.Entries.at(0).Section).HoldsAddresses);
 }
 
+// Compressed code's relocations (R_MIPS16_*, R_MICROMIPS_*) lie on its
+// halfwords: passed over, never a sign of damage; one outside .text still is.
+TEST(Relocations, ThoseOfCompressedCodeArePassedOver)
+{
+    constexpr std::uint8_t R_MICROMIPS_26_S1 = 133;
+    constexpr std::uint8_t R_MIPS16_26 = 100;
+    const auto scan = Scan(Object({{Text + 2, R_MICROMIPS_26_S1, ".text"},
+                                   {Text + 6, R_MIPS16_26, ".text"},
+                                   {Text, elf::R_MIPS_HI16, ".rodata"}})
+                               .Build());
+    ASSERT_TRUE(scan.Result) << scan.Problems.front().Text;
+    ASSERT_EQ(scan.Result->Relocations.Entries.size(), 1u);
+    EXPECT_EQ(scan.Result->Relocations.Entries[0].Type, elf::R_MIPS_HI16);
+
+    const auto outside = Scan(Object({{Text + 18, R_MICROMIPS_26_S1, ".text"}}).Build());
+    EXPECT_FALSE(outside.Result);
+}
+
 struct DamageCase {
     const char* Name;
     std::function<Bytes()> Object;

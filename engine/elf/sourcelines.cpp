@@ -1,0 +1,101 @@
+#include "engine/elf/sourcelines.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#ifdef DIVEVAVAVOZO_HAVE_LIBDW
+#include <elfutils/libdw.h>
+#include <libelf.h>
+#endif
+
+namespace divevavavozo {
+
+#ifdef DIVEVAVAVOZO_HAVE_LIBDW
+
+namespace {
+
+// libelf may write into an image it is given, so it gets a copy of its own;
+// both handles end with the reading.
+class LineTable {
+public:
+    explicit LineTable(std::span<const std::uint8_t> object) : image_(object.begin(), object.end())
+    {
+        if (elf_version(EV_CURRENT) == EV_NONE)
+            return;
+        elf_ = elf_memory(reinterpret_cast<char*>(image_.data()), image_.size());
+        if (elf_)
+            dwarf_ = dwarf_begin_elf(elf_, DWARF_C_READ, nullptr);
+    }
+    ~LineTable()
+    {
+        if (dwarf_)
+            dwarf_end(dwarf_);
+        if (elf_)
+            elf_end(elf_);
+    }
+    LineTable(const LineTable&) = delete;
+    LineTable& operator=(const LineTable&) = delete;
+
+    bool Readable() const { return dwarf_ != nullptr; }
+
+    void Attach(Diagnostic& diagnostic)
+    {
+        Dwarf_Die unit;
+        const Dwarf_Addr address = diagnostic.Address->Value();
+        if (!dwarf_addrdie(dwarf_, address, &unit))
+            return;
+        Dwarf_Line* line = dwarf_getsrc_die(&unit, address);
+        int number = 0;
+        const char* file = line ? dwarf_linesrc(line, nullptr, nullptr) : nullptr;
+        if (!file || dwarf_lineno(line, &number) != 0 || number <= 0)
+            return;
+        // As the compiler was given the file, without the "./" a prefix map leaves.
+        std::string_view name(file);
+        while (name.starts_with("./"))
+            name.remove_prefix(2);
+        diagnostic.SourceFile = std::string(name);
+        diagnostic.SourceLine = static_cast<std::size_t>(number);
+    }
+
+private:
+    std::vector<std::uint8_t> image_;
+    Elf* elf_ = nullptr;
+    Dwarf* dwarf_ = nullptr;
+};
+
+} // namespace
+
+bool ReadsSourceLines()
+{
+    return true;
+}
+
+void AttachSourceLines(std::span<const std::uint8_t> object, const ElfScanResult& scan, Diagnostics& diagnostics)
+{
+    if (!scan.HasLineTable ||
+        std::none_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return d.Address.has_value(); }))
+        return;
+    LineTable table(object);
+    if (!table.Readable())
+        return;
+    for (auto& diagnostic : diagnostics) {
+        if (diagnostic.Address)
+            table.Attach(diagnostic);
+    }
+}
+
+#else
+
+bool ReadsSourceLines()
+{
+    return false;
+}
+
+void AttachSourceLines(std::span<const std::uint8_t>, const ElfScanResult&, Diagnostics&)
+{
+}
+
+#endif
+
+} // namespace divevavavozo
