@@ -200,7 +200,7 @@ Result<void> RelocationReader::ReadDataSymbols(std::int64_t symtabIndex, std::ve
         const std::uint8_t symbolType = symbol.ReadByte() & 0xF;
         symbol.Seek(at + elf::st_shndx);
         const std::uint16_t shndx = symbol.ReadU16();
-        if (shndx == 0 || shndx >= sections.size() || !IsData(sections[shndx]) || type > elf::STT_OBJECT)
+        if (shndx == 0 || shndx >= sections.size() || !IsData(sections[shndx]) || symbolType > elf::STT_OBJECT)
             continue;
         DataSymbol data{value, value + size, {}};
         if (namesOffset >= 0) {

@@ -66,7 +66,7 @@ class Colours : public GnuHabits, public ::testing::WithParamInterface<ColourCas
 
 TEST_P(Colours, FollowGccsRules)
 {
-    const auto result = Run(std::string(GetParam().Arguments) + " --check " + Fixture("crossblock.elf"),
+    const auto result = Run(std::string(GetParam().Arguments) + " --check " + Fixture("frames.elf"),
                             GetParam().Environment);
     EXPECT_EQ(result.Status, 1) << result.Err;
     const std::string start = GetParam().WarningStart;
@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GnuHabits, ColourAloneAtTheEndMeansAlways)
 {
-    const auto result = Run("--check " + Fixture("crossblock.elf") + " --color");
+    const auto result = Run("--check " + Fixture("frames.elf") + " --color");
     EXPECT_NE(result.Err.find("\33[01;35m\33[Kwarning:"), std::string::npos) << result.Err;
-    EXPECT_NE(result.Err.find("\33[01m\33[K" + Fixtures + "/crossblock.elf:\33[m\33[K"), std::string::npos)
+    EXPECT_NE(result.Err.find("\33[01m\33[K" + Fixtures + "/frames.elf:\33[m\33[K"), std::string::npos)
         << result.Err;
 }
 
@@ -110,11 +110,11 @@ TEST_F(GnuHabits, EmptyOutputIsAUsageError)
 
 TEST_F(GnuHabits, CheckNamesTheFileInItsLastError)
 {
-    const auto result = Run("--check " + Fixture("crossblock.elf"));
+    const auto result = Run("--check " + Fixture("frames.elf"));
     EXPECT_EQ(result.Status, 1);
     EXPECT_TRUE(result.Err.ends_with("divevavavozo-cli: " + Fixtures +
-                                     "/crossblock.elf: error: 2 functions cannot run where their blocks are loaded: "
-                                     "lcd_put, lcd_line\n"))
+                                     "/frames.elf: error: 2 functions cannot run where their blocks are loaded: "
+                                     "lcd_frames, lcd_flip\n"))
         << result.Err;
 }
 
