@@ -9,6 +9,7 @@
 #include "engine/mips/carriednotes.h"
 #include "engine/mips/instructionuse.h"
 #include "tests/support/elfwriter.h"
+#include "tests/support/mipswords.h"
 #include "tests/support/runhelpers.h"
 
 #include <gtest/gtest.h>
@@ -27,30 +28,7 @@ using testing::ElfWriter;
 constexpr std::uint32_t Text = 0x9D000000;
 constexpr std::uint32_t Rodata = 0x9D008100; // in a page's upper half: %hi is 9D01, %lo negative
 constexpr std::uint32_t Data = 0xA0000000;
-constexpr std::uint32_t Nop = 0, JrRa = 0x03E00008;
-constexpr std::uint32_t At = 1, V0 = 2, V1 = 3, A0 = 4, Ra = 31;
-
-constexpr std::uint32_t Lui(std::uint32_t rt, std::uint32_t upper) { return 0x3C000000u | rt << 16 | upper; }
-constexpr std::uint32_t Addiu(std::uint32_t rt, std::uint32_t rs, std::uint32_t lower)
-{
-    return 0x24000000u | rs << 21 | rt << 16 | (lower & 0xFFFF);
-}
-constexpr std::uint32_t Andi(std::uint32_t rt, std::uint32_t rs, std::uint32_t value)
-{
-    return 0x30000000u | rs << 21 | rt << 16 | value;
-}
-constexpr std::uint32_t Addu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt)
-{
-    return rs << 21 | rt << 16 | rd << 11 | 0x21;
-}
-constexpr std::uint32_t Lbu(std::uint32_t rt, std::uint32_t base) { return 0x90000000u | base << 21 | rt << 16; }
-// BEQ rs, rt to `words` after the branch itself.
-constexpr std::uint32_t Beq(std::uint32_t rs, std::uint32_t rt, std::int32_t words)
-{
-    return 0x10000000u | rs << 21 | rt << 16 | (static_cast<std::uint32_t>(words - 1) & 0xFFFF);
-}
-constexpr std::uint32_t B(std::int32_t words) { return Beq(0, 0, words); }
-constexpr std::uint32_t Jal(std::uint32_t target) { return 0x0C000000u | ((target >> 2) & 0x03FFFFFF); }
+using namespace testing::mips;
 
 // .rodata's bytes: byte i holds 3i + 1, so that every offset tells.
 Bytes Table()
