@@ -390,6 +390,48 @@ TEST(CarriedData, ALuiInTheDelaySlotOfABranchOnItsRegisterTravels)
     }
 }
 
+// A switch's jump table: its copy's entries are where the cases lie as if
+// the block were loaded where it was linked, and the stub of the entry's load
+// adds where the block runs less that, before the jump that it moved.
+TEST(CarriedData, AJumpTableTravels)
+{
+    const std::vector<std::uint32_t> code{Sll(A0, A0, 2), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), Addu(V0, V0, A0),
+                                          Lw(V0, V0), Jr(V0), Nop, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)};
+    const auto bytes = ElfWriter()
+                           .Text(Text, code)
+                           .Section(".rodata", Rodata, testing::WordBytes({Text + 28, Text + 36}))
+                           .Function("f", Text)
+                           .Relocations(".rodata", {{Rodata, 2 /* R_MIPS_32 */, ".text"},
+                                                    {Rodata + 4, 2 /* R_MIPS_32 */, ".text"}})
+                           .Relocations(".text", {High(1), Low(2)})
+                           .Build();
+    const StubCase c{"", code, {}, {}, 0, {}, {}, 0, 0, Merge};
+    const auto rewritten = RewriteObject(c, bytes);
+    const auto& block = rewritten.Blocks.at(0);
+    const auto& words = rewritten.Words;
+    ASSERT_EQ(block.Luis.size(), 1u);
+    ASSERT_TRUE(block.Luis[0].Travels) << block.Luis[0].Why;
+    EXPECT_EQ(block.Stubs, 2u) << "the LUI's and the load's";
+    EXPECT_TRUE(testing::Convert(bytes, Merge).Report.Problems.empty());
+    const auto stub = static_cast<std::size_t>(5 + Signed16(words.at(4).Value()));
+    EXPECT_EQ(words.at(5).Value(), Nop) << "the jump moved into the stub";
+    EXPECT_EQ(words.at(stub).Value(), Lw(V0, V0));
+    EXPECT_EQ(words.at(stub + 9).Value(), Jr(V0));
+    for (const std::uint32_t base : {0x40001000u, 0x3FFFB104u, Text}) {
+        // The LUI's stub gives the copy where the block runs; the entry there
+        // and the load's stub give the case where the block runs.
+        const std::uint32_t lui = static_cast<std::uint32_t>(1 + 1 + Signed16(words.at(1).Value()));
+        const std::uint32_t table = BuiltRegister(words, lui, base) + static_cast<std::uint32_t>(Signed16(0x8100));
+        for (const std::uint32_t index : {0u, 1u}) {
+            const std::uint32_t entry = words.at((table - base) / 4 + index).Value();
+            const std::uint32_t ra = base + 4 * static_cast<std::uint32_t>(stub + 4);
+            const std::uint32_t minus =
+                (words.at(stub + 5).Value() << 16) + static_cast<std::uint32_t>(Signed16(words.at(stub + 6).Value()));
+            EXPECT_EQ(entry + ra + minus, base + 4 * (7 + 2 * index)) << "case " << index << " loaded at " << base;
+        }
+    }
+}
+
 // With relocations, a LUI that one names travels without a warning; one
 // that none names, such as a stub the linker made, is still judged by the
 // page it builds.
