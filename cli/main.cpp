@@ -5,7 +5,6 @@
 #include "cli/helpformatter.h"
 #include "engine/delivery/widetext.h"
 #include "cli/messages.h"
-#include "cli/outputfile.h"
 #include "engine/run.h"
 #include "cli/terminalplatform.h"
 #include "cli/update.h"
@@ -109,7 +108,7 @@ int Run(const Options& options)
     files.SourcePath = options.Inputs.front();
     // "-o -" is standard output, as without -o.
     if (!options.Output.empty() && options.Output != "-") {
-        files.DestinationPath = cli::OutputFile(options.Output);
+        files.DestinationPath = options.Output; // its links followed as they are written
         files.BaseName = BaseNameOf(options.Output); // a link's name, not its target's
     }
     if (!options.Name.empty())

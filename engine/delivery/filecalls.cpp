@@ -114,6 +114,14 @@ bool ProcessIsAlive(long id)
     return running;
 }
 
+// On Windows the kind alone: a file's owner there takes its security
+// descriptor to read, and the folders a user writes to are the user's own.
+bool IsOwnRegularFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
+}
+
 // MoveFileExW itself refuses to replace a read-only file.
 bool IsReadOnlyFile(const std::filesystem::path&)
 {
@@ -148,8 +156,10 @@ int OpenNew(const std::filesystem::path& path)
 
 void KeepOwnerAndPermissions(int fd, const std::filesystem::path& target)
 {
+    // The target's links are followed already; one planted since is not,
+    // so that no one can hand the new file to an owner of their choosing.
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0)
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
     // First, as a change of owner clears the set-user-ID bits; refused to
     // anyone but root, and then the file is the writer's, as before.
@@ -175,6 +185,12 @@ bool ProcessIsAlive(long id)
     if (id <= 0)
         return true;
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+bool IsOwnRegularFile(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
 }
 
 bool IsReadOnlyFile(const std::filesystem::path& target)

@@ -34,6 +34,10 @@ void KeepOwnerAndPermissions(int fd, const std::filesystem::path& target);
 long CurrentProcessId();
 bool ProcessIsAlive(long id);
 
+// Whether the path names a regular file (not a link to one) that belongs
+// to the user of this process.
+bool IsOwnRegularFile(const std::filesystem::path& path);
+
 // True for an existing file that is neither a regular one nor a folder (a
 // device, a FIFO, a socket) and for /dev/stdout and its kin. Such a file is
 // written in place, as nothing can be renamed over it.

@@ -1,6 +1,7 @@
 #include "engine/delivery/lockedfile.h"
 
 #include "engine/delivery/filecalls.h"
+#include "engine/delivery/followedpath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,8 +76,12 @@ int StillNamed(const std::filesystem::path& path, HANDLE held)
 
 } // namespace
 
-Result<LockedFile> LockedFile::Open(const std::filesystem::path& path)
+Result<LockedFile> LockedFile::Open(const std::filesystem::path& named)
 {
+    const auto followed = FollowLinks(named);
+    if (!followed)
+        return followed.Error();
+    const std::filesystem::path& path = *followed;
     for (;;) {
 #ifdef _WIN32
         const HANDLE file = OpenShared(path);
@@ -100,7 +105,8 @@ Result<LockedFile> LockedFile::Open(const std::filesystem::path& path)
         if (named < 0)
             return LastErrorFailure();
 #else
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // The links are followed already: one put there since is not.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             return ErrnoFailure(errno);
         LockedFile held(fd);

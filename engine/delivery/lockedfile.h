@@ -18,7 +18,9 @@ namespace divevavavozo {
 // lock lives on the open file (flock, LockFileEx), so nothing is left behind.
 class LockedFile {
 public:
-    // Waits for the lock; fails with the cause when the file cannot be opened.
+    // Waits for the lock; fails with the cause when the file cannot be
+    // opened, or is reached through a link that is not followed (see
+    // FollowLinks).
     static Result<LockedFile> Open(const std::filesystem::path& path);
 
     LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

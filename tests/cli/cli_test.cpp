@@ -116,6 +116,23 @@ TEST_F(Cli, OutputThroughALinkReplacesItsTarget)
     EXPECT_TRUE(ReadFileBytes(folder / "real.txt").starts_with("'  File lcd.bas  written"));
 }
 
+// A link to a file not made yet leads to where it is made, as `cp` and
+// shells do, and the link stays; so does a link to a link.
+TEST_F(Cli, OutputThroughADanglingLinkMakesItsTarget)
+{
+    std::filesystem::create_directory(folder / "later");
+    std::filesystem::create_symlink("later/real.bas", folder / "lcd.bas");
+    std::filesystem::create_symlink("lcd.bas", folder / "again.bas");
+    for (const char* link : {"lcd.bas", "again.bas"}) {
+        std::filesystem::remove(folder / "later/real.bas");
+        const auto result = Run("-o " + Quoted(folder / link) + " " + Fixture("sample.elf"));
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / link)) << link;
+        EXPECT_TRUE(ReadFileBytes(folder / "later/real.bas").starts_with("'  File " + std::string(link) + "  written"))
+            << link;
+    }
+}
+
 TEST_F(Cli, NameOptionOverridesTheOutputName)
 {
     Run("-m merge -n drv -o " + Quoted(folder / "lcd.drv.bas") + " " + Fixture("crossblock.elf"));
