@@ -256,6 +256,46 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"StampLine", "-n \"$(printf 'x\\ry')\" -o {O}", "the name for the stamp line \"x\\ry\""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+struct ReadBackCase {
+    const char* Name;
+    std::string Program;   // the program's file name in the folder
+    std::string Arguments; // before --update
+    std::string Shown;     // the block name as the message gives it
+    std::string Mark;      // "a blank" or "a '"
+};
+
+class NamesNotReadBack : public UpdateFiles, public ::testing::WithParamInterface<ReadBackCase> {};
+
+// The program's reader ends a block name at a blank or a "'", so such a
+// block would be added again by every update: it is refused, each time, and
+// the program stays as it was. Converted to a file, it is only warned about.
+TEST_P(NamesNotReadBack, AreRefusedForTheUpdateOnly)
+{
+    const ReadBackCase& c = GetParam();
+    const std::string target = folder / c.Program;
+    WriteFileBytes(target, "10 PRINT 1\r\n");
+    for (int update = 1; update <= 2; ++update) {
+        const auto result =
+            Run(Cli + " " + c.Arguments + " --update " + Quoted(target) + " " + Fixture("sample.elf"));
+        EXPECT_EQ(result.Status, 1) << update;
+        EXPECT_NE(result.Err.find("error: the block name \"" + c.Shown + "\" holds " + c.Mark +
+                                  ", where the update would end the name"),
+                  std::string::npos)
+            << result.Err;
+        EXPECT_EQ(ReadFileBytes(target), "10 PRINT 1\r\n") << update;
+    }
+    const std::string output = folder / ("out-" + c.Program);
+    const auto converted = Run(Cli + " " + c.Arguments + " -o " + Quoted(output) + " " + Fixture("sample.elf"));
+    EXPECT_EQ(converted.Status, 0) << converted.Err;
+    EXPECT_NE(converted.Err.find("is not a BASIC name"), std::string::npos) << converted.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamesNotReadBack,
+    ::testing::Values(ReadBackCase{"MergedIntoAProgramNamedWithABlank", "my game.bas", "-m merge", "my game", "a blank"},
+                      ReadBackCase{"NamedWithAQuote", "game.bas", "-m merge -n \"it's\"", "it's", "a '"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(UpdateFiles, SeveralInputsGoIntoTheProgramInOneReplacement)
 {
     WriteFileBytes(program, "10 PRINT 1\r\n");
