@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace {
 
@@ -29,7 +30,12 @@ void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 int main(int argc, char** argv)
 {
     using divevavavozo::app::WindowCommandLine;
-    divevavavozo::InstallInterruptCleanup();
+    try {
+        divevavavozo::InstallInterruptCleanup();
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "divevavavozo: error: the system refused the window a thread (%s)\n", error.what());
+        return 1;
+    }
     const WindowCommandLine line = divevavavozo::app::ReadCommandLine(argc, argv);
     switch (line.What) {
     case WindowCommandLine::Request::Help:

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <clocale>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <new>
 #include <string>
@@ -174,7 +175,7 @@ std::string CheckMode(Options& options)
     return {};
 }
 
-int Main(int argc, const char* const* argv)
+int ParseAndRun(int argc, const char* const* argv)
 {
     InstallInterruptCleanup();
     std::setlocale(LC_ALL, "");
@@ -205,17 +206,25 @@ int Main(int argc, const char* const* argv)
         return UsageError(messages);
     if (*update)
         options.Update = program;
+    return Run(options);
+}
+
+// Whatever the system refuses, from the first thread on, ends the run with
+// its cause and status 1, never with an abort.
+int Main(int argc, const char* const* argv)
+{
     try {
-        return Run(options);
+        return ParseAndRun(argc, argv);
     } catch (const std::bad_alloc&) {
         // The files being written are dropped as the run unwinds.
         cli::PrintMessage("error: there is not enough memory for this run; no file was replaced");
-        return 1;
     } catch (const std::system_error& error) {
         cli::PrintMessage(std::string("error: the system refused this run a thread (") + error.what() +
                           "); no file was replaced");
-        return 1;
+    } catch (const std::exception& error) {
+        cli::PrintMessage(std::string("error: this run failed (") + error.what() + "); no file was replaced");
     }
+    return 1;
 }
 
 } // namespace

@@ -426,6 +426,21 @@ TEST_F(Cli, UnwritableStandardOutputFails)
         << result.Err;
 }
 
+// A process that may start no thread, not even the one that takes the
+// signals, ends with the cause and status 1 instead of an abort. Root may
+// start threads beyond any limit, so it runs as another user there.
+TEST_F(Cli, NoThreadForTheRunIsAClearError)
+{
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const auto result = divevavavozo::testing::RunCommand(
+        asUser + "bash -c 'ulimit -u 1 && exec \"$0\" \"$@\"' " + Quoted(DIVEVAVAVOZO_CLI) + " " +
+            Fixture("sample.elf"),
+        folder / "stdout", folder / "stderr");
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    EXPECT_NE(result.Err.find("error: the system refused this run a thread ("), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find("terminate"), std::string::npos) << result.Err;
+}
+
 TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)
 {
     const auto result = Run(Fixture("crossblock.elf"), "SOURCE_DATE_EPOCH=yesterday ");
