@@ -318,17 +318,29 @@ TEST(CodePage, LongTextIsEncodedWhole)
     EXPECT_EQ(Encoded(text), expected);
 }
 
+// A name as GCC writes it, in UTF-8, reaches the clipboard as it is and the
+// file in the code page, whatever that is.
 TEST(CodePage, SymbolNamesReachTheFileInTheCodePage)
 {
-    LocaleGuard c("C");
-    TempFolder folder;
-    const auto bytes = ElfWriter().Text(0x9D000000, {1}).Function("caf\xE9", 0x9D000000).Build();
-    const auto source = folder / "obj.elf";
-    WriteFileBytes(source, std::string(bytes.begin(), bytes.end()));
-    FakePlatform platform;
-    ConversionRun(ConversionMode::Join, ChosenFiles{source, folder / "obj.bas", "obj"}, platform.Seams());
-    EXPECT_NE(platform.Clip.Text->find("CFunction caf\xC3\xA9\r\n"), std::string::npos);
-    EXPECT_NE(ReadFileBytes(folder / "obj.bas").find("CFunction caf?\r\n"), std::string::npos);
+    const struct {
+        const char* Locale;
+        std::string InFile;
+    } cases[] = {{"C", "CFunction caf?\r\n"}, {"C.UTF-8", "CFunction caf\xC3\xA9\r\n"}};
+    for (const auto& c : cases) {
+        LocaleGuard locale(c.Locale);
+        if (!locale.Active()) {
+            ASSERT_FALSE(LocalesRequired()) << c.Locale << " is not installed";
+            GTEST_SKIP() << "no " << c.Locale << " locale on this machine";
+        }
+        TempFolder folder;
+        const auto bytes = ElfWriter().Text(0x9D000000, {1}).Function("caf\xC3\xA9", 0x9D000000).Build();
+        const auto source = folder / "obj.elf";
+        WriteFileBytes(source, std::string(bytes.begin(), bytes.end()));
+        FakePlatform platform;
+        ConversionRun(ConversionMode::Join, ChosenFiles{source, folder / "obj.bas", "obj"}, platform.Seams());
+        EXPECT_NE(platform.Clip.Text->find("CFunction caf\xC3\xA9\r\n"), std::string::npos) << c.Locale;
+        EXPECT_NE(ReadFileBytes(folder / "obj.bas").find(c.InFile), std::string::npos) << c.Locale;
+    }
 }
 
 } // namespace
