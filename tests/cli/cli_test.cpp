@@ -396,6 +396,23 @@ TEST_F(Cli, StandardInputRedirectedFromTheDestinationIsKept)
     EXPECT_TRUE(ReadFileBytes(object) == before) << "the object was replaced by its own text";
 }
 
+// What does not begin as an ELF object does is refused from its first
+// bytes: the rest of the stream is not read, so the tool before it in the
+// pipe is cut short instead of its gigabytes being held.
+TEST_F(Cli, StandardInputThatIsNoObjectIsRefusedAtItsStart)
+{
+    const std::string status = folder / "producer";
+    const auto result = divevavavozo::testing::RunCommand(
+        "bash -c 'head -c 100000000 /dev/zero | \"$0\" -; echo \"${PIPESTATUS[0]}\" >" + Quoted(status) + "' " +
+            Quoted(DIVEVAVAVOZO_CLI),
+        folder / "stdout", folder / "stderr");
+    EXPECT_NE(result.Err.find("error: standard input is not an ELF object: it does not begin with the bytes "
+                              "7F 45 4C 46"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_EQ(ReadFileBytes(status), "141\n") << "the producer ends on SIGPIPE, not read to its end";
+}
+
 TEST_F(Cli, ListingNamesStandardInput)
 {
     const auto result = Run("-l -n sample -o " + Quoted(folder / "out.bas") + " - <" + Fixture("crossblock.elf"));
