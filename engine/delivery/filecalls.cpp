@@ -142,9 +142,31 @@ bool Close(int fd)
 
 Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const auto failure = [](DWORD error) {
+        return Failure{std::error_code(static_cast<int>(error), std::system_category()).message()};
+    };
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};
-    return Failure{std::error_code(static_cast<int>(GetLastError()), std::system_category()).message()};
+    const DWORD error = GetLastError();
+    // A file open elsewhere, as a program is under its update's lock, cannot
+    // be renamed over, but it can be renamed: it steps aside, so that the
+    // lock lasts until the new file is in its place, and goes when the last
+    // one holding it closes it. A read-only file is refused as before.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return failure(error);
+    auto aside = from;
+    aside += L".old";
+    if (!MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+        return failure(error);
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD failed = GetLastError();
+        MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+        return failure(failed);
+    }
+    DeleteFileW(aside.c_str());
+    return {};
 }
 
 #else

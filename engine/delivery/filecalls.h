@@ -64,7 +64,10 @@ bool Sync(int fd);
 // False with errno set when the last writes failed after all.
 bool Close(int fd);
 
-// Fails with the cause when `to` could not be replaced by `from`.
+// Fails with the cause when `to` could not be replaced by `from`. On
+// Windows a `to` that is open elsewhere (with sharing for deletion) is
+// renamed aside first, under the name of `from` and ".old", and removed
+// once the new file is in its place.
 Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace divevavavozo::filecalls
