@@ -439,12 +439,18 @@ void Judge::JudgeWords(const std::vector<Finding>& findings)
     InShares(groups, lines.size(), [&](std::size_t share, std::size_t first, std::size_t end) {
         JudgeGroups(findings, starts, first, end, lines[share]);
     });
-    std::size_t count = report_.Problems.size();
+    // Room for the lines that follow too, at most one a function besides a
+    // few: one more past a reserve that is just enough would double it.
+    std::size_t count = report_.Problems.size() + found_.Other.size() + judged_.size() + 1;
     for (const auto& share : lines)
         count += share.size();
     report_.Problems.reserve(count);
-    for (auto& share : lines)
+    // Each share goes as soon as it is moved: with 100,000 functions their
+    // lines are most of the run's memory, and held twice they were too much.
+    for (auto& share : lines) {
         std::move(share.begin(), share.end(), std::back_inserter(report_.Problems));
+        Diagnostics().swap(share);
+    }
 }
 
 void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const std::size_t> starts, std::size_t first,
@@ -456,7 +462,6 @@ void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const st
     std::array<std::vector<std::pair<std::uint64_t, const Finding*>>, FindingKinds> others;
     std::array<std::uint64_t, FindingKinds> counts{};
     std::vector<std::uint64_t> stamps(owners_.Functions().size(), ~std::uint64_t{0});
-    lines.reserve(4 * (end - first));
     for (std::uint64_t group = first; group < end; ++group) {
         const std::size_t from = starts[group];
         const std::size_t to = starts[group + 1];
