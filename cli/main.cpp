@@ -209,6 +209,12 @@ int ParseAndRun(int argc, const char* const* argv)
     return Run(options);
 }
 
+int NotEnoughMemory()
+{
+    cli::PrintMessage("error: there is not enough memory for this run; no file was replaced");
+    return 1;
+}
+
 // Whatever the system refuses, from the first thread on, ends the run with
 // its cause and status 1, never with an abort.
 int Main(int argc, const char* const* argv)
@@ -217,7 +223,7 @@ int Main(int argc, const char* const* argv)
         return ParseAndRun(argc, argv);
     } catch (const std::bad_alloc&) {
         // The files being written are dropped as the run unwinds.
-        cli::PrintMessage("error: there is not enough memory for this run; no file was replaced");
+        return NotEnoughMemory();
     } catch (const std::system_error& error) {
         cli::PrintMessage(std::string("error: the system refused this run a thread (") + error.what() +
                           "); no file was replaced");
@@ -235,11 +241,15 @@ int Main(int argc, const char* const* argv)
 int wmain(int argc, wchar_t** wideArgv)
 {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.push_back(Utf8(wideArgv[i]));
     std::vector<const char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(argument.c_str());
+    try {
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(Utf8(wideArgv[i]));
+        for (const auto& argument : arguments)
+            argv.push_back(argument.c_str());
+    } catch (const std::bad_alloc&) {
+        return NotEnoughMemory();
+    }
     return Main(argc, argv.data());
 }
 #else
