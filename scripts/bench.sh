@@ -196,8 +196,8 @@ row "cli time, 5000 / 2500 functions" "$(ratio "${seconds[cli]}" "${seconds[cli-
 row "cli peak memory / (object + output + 32 MiB)" "$(ratio "$peak" "$budget")" "<=" 1
 row "cli --update time / cli -o time" "$(ratio "${seconds[cli-update]}" "${seconds[cli]}")" "<=" 1.5
 row "--update peak / (program + text + 32 MiB)" "$(ratio "$update_peak" "$update_budget")" "<=" 1
-row "random words: peak / (object + output + 32 MiB)" "$(ratio "$random_peak" "$random_budget")" "<=" 1
-row "100,000 symbols: peak / (same)" "$(ratio "$symbols_peak" "$symbols_budget")" "<=" 1
+row "random words: peak / budget" "$(ratio "$random_peak" "$random_budget")" "<=" 1
+row "100,000 symbols: peak / budget" "$(ratio "$symbols_peak" "$symbols_budget")" "<=" 1
 row "1.5 GB of zeros on stdin: peak / 32 MiB" "$(ratio "$zeros_peak" $((32 * 1024)))" "<=" 1
 if [[ -n $window_ratio ]]; then
     row "window Join run / setPlainText (4 MiB .text)" "$window_ratio" "<=" 1.5
