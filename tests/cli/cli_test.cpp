@@ -445,13 +445,22 @@ TEST_F(Cli, UnwritableStandardOutputFails)
 
 // A process that may start no thread, not even the one that takes the
 // signals, ends with the cause and status 1 instead of an abort. Root may
-// start threads beyond any limit, so it runs as another user there.
+// start threads beyond any limit, so it runs as another user there, on
+// copies that user can reach.
 TEST_F(Cli, NoThreadForTheRunIsAClearError)
 {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer starts a thread of its own before the program does";
+#endif
+    const std::string cli = folder / "cli";
+    const std::string object = folder / "sample.elf";
+    std::filesystem::copy_file(DIVEVAVAVOZO_CLI, cli);
+    std::filesystem::copy_file(Fixtures + "/sample.elf", object);
     const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    // The leak check at the end would need a thread too.
     const auto result = divevavavozo::testing::RunCommand(
-        asUser + "bash -c 'ulimit -u 1 && exec \"$0\" \"$@\"' " + Quoted(DIVEVAVAVOZO_CLI) + " " +
-            Fixture("sample.elf"),
+        "ASAN_OPTIONS=detect_leaks=0 " + asUser + "bash -c 'ulimit -u 1 && exec \"$0\" \"$@\"' " + Quoted(cli) +
+            " " + Quoted(object),
         folder / "stdout", folder / "stderr");
     EXPECT_EQ(result.Status, 1) << result.Err;
     EXPECT_NE(result.Err.find("error: the system refused this run a thread ("), std::string::npos) << result.Err;
