@@ -2,6 +2,7 @@
 #include "engine/run.h"
 #include "engine/delivery/destinationname.h"
 #include "engine/delivery/filecalls.h"
+#include "engine/delivery/followedpath.h"
 #include "tests/support/elfwriter.h"
 #include "tests/support/fakes.h"
 #include "tests/support/tempfolder.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -220,6 +222,42 @@ TEST(CodePage, Utf8LocaleKeepsTheText)
         GTEST_SKIP() << "no C.UTF-8 locale on this machine";
     }
     EXPECT_EQ(Encoded("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
+// Links are followed to where the file is or will be: relative ones from
+// their own folder, chains, links to folders, ".." after a link from where
+// the link leads; a loop fails as the system's own lookup does.
+TEST(FollowLinks, LeadToWhereTheFileIsOrWillBe)
+{
+    TempFolder folder;
+    const auto root = std::filesystem::canonical(folder.Path());
+    std::filesystem::create_directories(root / "real/deep");
+    WriteFileBytes(root / "real/deep/file.bas", "x");
+    std::filesystem::create_symlink("real/deep", root / "deep");
+    std::filesystem::create_symlink("deep/file.bas", root / "file.bas");
+    std::filesystem::create_symlink("file.bas", root / "again.bas");
+    std::filesystem::create_symlink("real/none/later.bas", root / "dangling.bas");
+    std::filesystem::create_symlink("loop2", root / "loop1");
+    std::filesystem::create_symlink("loop1", root / "loop2");
+    const struct {
+        const char* Given;
+        std::filesystem::path Followed;
+    } cases[] = {
+        {"file.bas", root / "real/deep/file.bas"},
+        {"again.bas", root / "real/deep/file.bas"},
+        {"deep/file.bas", root / "real/deep/file.bas"},
+        {"deep/../deep/new.bas", root / "real/deep/new.bas"},
+        {"dangling.bas", root / "real/none/later.bas"},
+        {"missing/x.bas", root / "missing/x.bas"},
+    };
+    for (const auto& c : cases) {
+        const auto followed = FollowLinks(root / c.Given);
+        ASSERT_TRUE(followed) << c.Given << ": " << followed.Why();
+        EXPECT_EQ(*followed, c.Followed) << c.Given;
+    }
+    const auto loop = FollowLinks(root / "loop1");
+    ASSERT_FALSE(loop);
+    EXPECT_EQ(loop.Why(), std::error_code(ELOOP, std::generic_category()).message());
 }
 
 // Only what nothing can be renamed over is written in place: a regular file
