@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -24,9 +27,7 @@ void StartUpMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     std::_Exit(1);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int OpenWindow(int argc, char** argv)
 {
     using divevavavozo::app::WindowCommandLine;
     divevavavozo::InstallInterruptCleanup();
@@ -57,4 +58,23 @@ int main(int argc, char** argv)
     // Queued, so the open dialog comes up over the window already shown.
     QMetaObject::invokeMethod(&window, [&window, &line] { window.Start(line.Source); }, Qt::QueuedConnection);
     return app.exec();
+}
+
+} // namespace
+
+// What the system refuses the window, from its first thread on, ends it with
+// the cause and status 1, never with an abort; a refused run is told in the
+// listing instead (ui::Session).
+int main(int argc, char** argv)
+{
+    try {
+        return OpenWindow(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("divevavavozo: error: there is not enough memory for the window\n", stderr);
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "divevavavozo: error: the system refused the window a thread (%s)\n", error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "divevavavozo: error: the window failed (%s)\n", error.what());
+    }
+    return 1;
 }

@@ -18,10 +18,12 @@ int main(int argc, char** argv)
     app.add_option("--functions", functions, "global functions besides main")
         ->check(CLI::Range(1u, 10000000u))
         ->capture_default_str();
+    bool randomWords = false;
+    app.add_flag("--random-words", randomWords, "random words in the functions' bodies: a hostile object");
     app.add_option("OUT", output, "the object to write")->required();
     CLI11_PARSE(app, argc, argv);
 
-    const divevavavozo::bench::ObjectShape shape{textMiB << 20, functions};
+    const divevavavozo::bench::ObjectShape shape{textMiB << 20, functions, randomWords};
     if (shape.TextBytes < divevavavozo::bench::MinimumTextBytes(functions)) {
         std::fprintf(stderr, "make-object: %u MiB of .text cannot hold %u functions\n", textMiB, functions);
         return 2;

@@ -94,7 +94,7 @@ std::uint32_t CallWord(const std::vector<std::uint32_t>& starts, std::uint32_t c
 }
 
 void WriteFunction(std::vector<std::uint32_t>& text, const std::vector<std::uint32_t>& starts, std::uint32_t index,
-                   std::uint32_t end, Random& random)
+                   std::uint32_t end, bool randomWords, Random& random)
 {
     const std::uint32_t frame = 32 + 8 * random.Below(8);
     const std::uint32_t prologue[] = {0x27BD0000 | (-frame & 0xFFFF), 0xAFBF0000 | (frame - 4),
@@ -107,7 +107,9 @@ void WriteFunction(std::vector<std::uint32_t>& text, const std::vector<std::uint
         put(value);
     const std::uint32_t bodyEnd = end - 4;
     while (word < bodyEnd) {
-        if (word + 1 < bodyEnd && random.Below(32) == 0) {
+        if (randomWords) {
+            put(random.Next());
+        } else if (word + 1 < bodyEnd && random.Below(32) == 0) {
             put(CallWord(starts, index, random));
             put(0); // delay slot
         } else {
@@ -138,7 +140,7 @@ std::vector<std::uint8_t> MakeSyntheticObject(const ObjectShape& shape)
     for (std::uint32_t i = 0; i < starts.size(); ++i) {
         const bool isMain = i + 1 == starts.size();
         const std::uint32_t end = isMain ? words : starts[i + 1];
-        WriteFunction(text, starts, i, end, random);
+        WriteFunction(text, starts, i, end, shape.RandomWords && !isMain, random);
         writer.Function(isMain ? "main" : "func_" + std::to_string(i), SyntheticTextAddress + 4 * starts[i],
                         testing::GlobalFunction, 4 * (end - starts[i]));
     }

@@ -14,6 +14,9 @@ inline constexpr std::uint32_t SyntheticTextAddress = 0x9D000000;
 struct ObjectShape {
     std::uint32_t TextBytes = 1u << 20; // a multiple of 4
     std::uint32_t Functions = 100;      // global functions besides main
+    // Bodies of random words instead of plausible code: a hostile object,
+    // whose every function draws warnings of many kinds.
+    bool RandomWords = false;
 };
 
 // The smallest .text a shape may ask for: every function needs room for

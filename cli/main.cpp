@@ -6,7 +6,6 @@
 #include "engine/delivery/widetext.h"
 #include "engine/elf/sourcefile.h"
 #include "cli/messages.h"
-#include "cli/outputfile.h"
 #include "engine/run.h"
 #include "cli/terminalplatform.h"
 #include "cli/update.h"
@@ -17,6 +16,7 @@
 #include <cctype>
 #include <clocale>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <new>
 #include <string>
@@ -117,7 +117,7 @@ int Run(const Options& options)
     files.SourcePath = options.Inputs.front();
     // "-o -" is standard output, as without -o.
     if (!options.Output.empty() && options.Output != "-") {
-        files.DestinationPath = cli::OutputFile(options.Output);
+        files.DestinationPath = options.Output; // its links followed as they are written
         files.BaseName = BaseNameOf(options.Output); // a link's name, not its target's
     }
     if (!options.Name.empty())
@@ -190,7 +190,7 @@ std::string CheckMode(Options& options)
     return {};
 }
 
-int Main(int argc, const char* const* argv)
+int ParseAndRun(int argc, const char* const* argv)
 {
     InstallInterruptCleanup();
     std::setlocale(LC_ALL, "");
@@ -227,17 +227,31 @@ int Main(int argc, const char* const* argv)
         options.Update = program;
     if (app.count("--output") != 0 && options.Output.empty())
         return UsageError("-o needs a file name (- for standard output), not an empty one");
+    return Run(options);
+}
+
+int NotEnoughMemory()
+{
+    cli::PrintMessage("error: there is not enough memory for this run; no file was replaced");
+    return 1;
+}
+
+// Whatever the system refuses, from the first thread on, ends the run with
+// its cause and status 1, never with an abort.
+int Main(int argc, const char* const* argv)
+{
     try {
-        return Run(options);
+        return ParseAndRun(argc, argv);
     } catch (const std::bad_alloc&) {
         // The files being written are dropped as the run unwinds.
-        cli::PrintMessage("error: there is not enough memory for this run; no file was replaced");
-        return 1;
+        return NotEnoughMemory();
     } catch (const std::system_error& error) {
         cli::PrintMessage(std::string("error: the system refused this run a thread (") + error.what() +
                           "); no file was replaced");
-        return 1;
+    } catch (const std::exception& error) {
+        cli::PrintMessage(std::string("error: this run failed (") + error.what() + "); no file was replaced");
     }
+    return 1;
 }
 
 } // namespace
@@ -248,11 +262,15 @@ int Main(int argc, const char* const* argv)
 int wmain(int argc, wchar_t** wideArgv)
 {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.push_back(Utf8(wideArgv[i]));
     std::vector<const char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(argument.c_str());
+    try {
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(Utf8(wideArgv[i]));
+        for (const auto& argument : arguments)
+            argv.push_back(argument.c_str());
+    } catch (const std::bad_alloc&) {
+        return NotEnoughMemory();
+    }
     return Main(argc, argv.data());
 }
 #else

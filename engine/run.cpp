@@ -264,8 +264,10 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
 
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
     // The update writes no stamp line, so its name may be anything.
+    const bool forUpdate = !rules.UpdatedProgram.empty();
     if (auto fine = CheckNamesKeepToTheirLines(plan, scan.Result->Functions,
-                                               rules.UpdatedProgram.empty() ? std::string_view(files.BaseName) : "");
+                                               forUpdate ? std::string_view() : std::string_view(files.BaseName),
+                                               forUpdate);
         !fine) {
         Report(listing, report.Problems, {Severity::Error, fine.Why()});
         return report;

@@ -63,6 +63,13 @@ obj_half_functions=$work/text32-fn2500.elf
 "$make_object" --text-mib 16 --functions 5000 "$obj_half_size"
 "$make_object" --text-mib 32 --functions 2500 "$obj_half_functions"
 
+# Hostile objects, for memory only: random words in 7,700 functions draw
+# about 100,000 warning lines, and 100,000 functions as many symbols.
+obj_random=$work/text32-random.elf
+obj_symbols=$work/text32-fn100000.elf
+"$make_object" --text-mib 32 --functions 7700 --random-words "$obj_random"
+"$make_object" --text-mib 32 --functions 100000 "$obj_symbols"
+
 # The bare .text bytes for xxd, cut out at the offset and size readelf reports.
 text=$work/text32.bin
 read -r text_offset text_size < <(readelf -SW "$obj" |
@@ -149,6 +156,21 @@ update_peak=$(peak_kib "$cli" -m join --update "$work/update.bas" "$obj")
 program_bytes=$(stat -c %s "$base_program")
 update_budget=$(((program_bytes + output_bytes) / 1024 + 32 * 1024))
 
+# Peak memory of a run on a hostile object, and its budget (object + output
+# + 32 MiB), both in KiB.
+hostile_peak() {
+    local peak
+    peak=$(peak_kib "$cli" -m join -o "$work/hostile.bas" "$1")
+    echo "$peak $((($(stat -c %s "$1") + $(stat -c %s "$work/hostile.bas")) / 1024 + 32 * 1024))"
+}
+read -r random_peak random_budget < <(hostile_peak "$obj_random")
+read -r symbols_peak symbols_budget < <(hostile_peak "$obj_symbols")
+random_lines=$("$cli" -m join -o "$work/hostile.bas" "$obj_random" 2>&1 >/dev/null | wc -l)
+# What is no object is refused from its first bytes, not read whole first.
+zeros_start=${EPOCHREALTIME//[.,]/}
+zeros_peak=$(peak_kib bash -c "head -c 1500000000 /dev/zero | $(q "$cli") -")
+zeros_seconds=$(awk -v us=$((${EPOCHREALTIME//[.,]/} - zeros_start)) 'BEGIN {printf "%.3f", us / 1e6}')
+
 cpu=$(lscpu | awk -F: '/^Model name/ {sub(/^ +/, "", $2); print $2; exit}')
 failed=0
 row() { # label measured-ratio comparison goal
@@ -174,6 +196,9 @@ row "cli time, 5000 / 2500 functions" "$(ratio "${seconds[cli]}" "${seconds[cli-
 row "cli peak memory / (object + output + 32 MiB)" "$(ratio "$peak" "$budget")" "<=" 1
 row "cli --update time / cli -o time" "$(ratio "${seconds[cli-update]}" "${seconds[cli]}")" "<=" 1.5
 row "--update peak / (program + text + 32 MiB)" "$(ratio "$update_peak" "$update_budget")" "<=" 1
+row "random words: peak / budget" "$(ratio "$random_peak" "$random_budget")" "<=" 1
+row "100,000 symbols: peak / budget" "$(ratio "$symbols_peak" "$symbols_budget")" "<=" 1
+row "1.5 GB of zeros on stdin: peak / 32 MiB" "$(ratio "$zeros_peak" $((32 * 1024)))" "<=" 1
 if [[ -n $window_ratio ]]; then
     row "window Join run / setPlainText (4 MiB .text)" "$window_ratio" "<=" 1.5
 else
@@ -181,6 +206,10 @@ else
     failed=1
 fi
 printf 'peak %d KiB of %d KiB allowed; --update: %d KiB of %d KiB\n' "$peak" "$budget" "$update_peak" "$update_budget"
+printf 'hostile objects: random words (%d message lines) %d KiB of %d KiB; 100,000 symbols %d KiB of %d KiB\n' \
+    "$random_lines" "$random_peak" "$random_budget" "$symbols_peak" "$symbols_budget"
+printf 'zeros on standard input: refused in %.3f s (with the time of measuring), peak %d KiB\n' "$zeros_seconds" \
+    "$zeros_peak"
 printf 'for reference, not a target: cli -o onto the disk of %s, the file made durable: %.3f s (xxd -p time / it %.2fx)\n' \
     "$build" "${seconds[cli-disk]}" "$(ratio "${seconds[xxd]}" "${seconds[cli-disk]}")"
 exit "$failed"

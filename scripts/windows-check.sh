@@ -37,6 +37,22 @@ sed 's/0085102A/DEADBEEF/' "$golden/crossblock-join.bas" >"Grüße prog.bas"
 check "the program differs before the update" test "$(cmp -s "Grüße prog.bas" "$golden/crossblock-join.bas"; echo $?)" = 1
 check "update replaces a changed block" run --update "Grüße prog.bas" crossblock.elf
 check "updated program bytes" cmp -s "Grüße prog.bas" "$golden/crossblock-join.bas"
+# Updates of one program at the same time take turns, as two rules of make -j
+# do: each holds its lock until its new program is in place, so every block
+# is kept, and nothing is left beside the program.
+printf '10 PRINT 1\r\n' >"Grüße turns.bas"
+updates=()
+for i in 1 2 3 4 5 6 7 8; do
+    run -m merge -n "blk$i" --update "Grüße turns.bas" sample.elf &
+    updates+=($!)
+done
+all_updated=0
+for update in "${updates[@]}"; do wait "$update" || all_updated=1; done
+check "concurrent updates all succeed" test "$all_updated" = 0
+for i in 1 2 3 4 5 6 7 8; do
+    check "concurrent update $i kept its block" test "$(grep -c "^CFunction blk$i"$'\r'"\$" "Grüße turns.bas")" = 1
+done
+check "the program's lines before the blocks are kept" test "$(head -c 12 "Grüße turns.bas")" = $'10 PRINT 1\r'
 cp sample.elf kept.elf
 check "the source as destination is refused" test "$(run -o kept.elf kept.elf; echo $?)" = 1
 check "the source is kept" cmp -s kept.elf sample.elf
@@ -47,6 +63,6 @@ check "a warning names the object" grep -q "^divevavavozo-cli: frames.elf: warni
 check "no colour into a pipe" test "$(grep -c $'\33' <<<"$messages")" = 0
 json=$("$wine" "$cli" --diagnostics-format=json -o out.bas crossblock.elf 2>&1 >/dev/null | tr -d '\r')
 check "the diagnostics as JSON" grep -q '^\[{"level":"note","kind":"helper-opens","file":"crossblock.elf"' <<<"$json"
-check "no temporary file is left" test "$(find . -maxdepth 1 -name '.*tmp' | wc -l)" = 0
+check "no temporary file is left" test "$(find . -maxdepth 1 \( -name '.*tmp' -o -name '.*.old' \) | wc -l)" = 0
 
 checks_done windows

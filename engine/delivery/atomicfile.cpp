@@ -2,6 +2,7 @@
 
 #include "engine/delivery/filecalls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -29,7 +30,10 @@ PieceWriter::Output FileOutput(int fd)
 // As UTF-8, which holds every file name on every platform.
 std::u8string TemporaryPrefix(const std::filesystem::path& target)
 {
-    return u8"." + target.filename().u8string() + u8".";
+    std::u8string prefix = u8".";
+    prefix += target.filename().u8string();
+    prefix += u8'.';
+    return prefix;
 }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target)
@@ -41,28 +45,37 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target)
     return target.parent_path() / (TemporaryPrefix(target) + std::u8string(suffix, suffix + std::strlen(suffix)));
 }
 
-// The process id in a temporary name of the target, or 0 when the name is
-// not one.
+bool AllOf(std::u8string_view text, bool (*kind)(char8_t))
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), kind);
+}
+
+// The process id in a temporary name of the target, exactly as
+// TemporaryBeside() makes it, or 0 when the name is not one.
 long WriterOf(std::u8string_view name, std::u8string_view prefix)
 {
     constexpr std::u8string_view Ending = u8".tmp";
     constexpr std::size_t TagDigits = 16;
-    if (name.size() < prefix.size() + Ending.size() + TagDigits + 3 || !name.starts_with(prefix) ||
+    if (name.size() < prefix.size() + Ending.size() + TagDigits + 2 || !name.starts_with(prefix) ||
         !name.ends_with(Ending))
         return 0;
     const std::u8string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - Ending.size());
-    const std::size_t dot = middle.find(u8'.');
-    if (dot == std::u8string_view::npos || middle.size() - dot - 1 != TagDigits)
+    const std::size_t dot = middle.size() - TagDigits - 1;
+    const std::u8string_view id = middle.substr(0, dot);
+    const auto decimal = [](char8_t c) { return c >= u8'0' && c <= u8'9'; };
+    const auto hex = [](char8_t c) { return (c >= u8'0' && c <= u8'9') || (c >= u8'a' && c <= u8'f'); };
+    if (middle[dot] != u8'.' || id.size() > 10 || !AllOf(id, decimal) || !AllOf(middle.substr(dot + 1), hex))
         return 0;
-    const char* digits = reinterpret_cast<const char*>(middle.data());
-    long id = 0;
-    const auto [end, error] = std::from_chars(digits, digits + dot, id);
-    if (error != std::errc() || end != digits + dot)
+    const char* digits = reinterpret_cast<const char*>(id.data());
+    long writer = 0;
+    if (std::from_chars(digits, digits + id.size(), writer).ec != std::errc())
         return 0;
-    return id;
+    return writer;
 }
 
-// What a writer killed between naming its file and the rename left behind.
+// What a writer of ours killed between naming its file and the rename left
+// behind: a regular file of this user's, named so, whose process is gone.
+// Nothing else is touched, whatever its name.
 void RemoveStaleTemporaries(const std::filesystem::path& target)
 {
     const std::u8string prefix = TemporaryPrefix(target);
@@ -72,7 +85,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& target)
          entry.increment(error)) {
         const std::u8string name = entry->path().filename().u8string();
         const long writer = WriterOf(name, prefix);
-        if (writer > 0 && writer != filecalls::CurrentProcessId() && !filecalls::ProcessIsAlive(writer)) {
+        if (writer > 0 && writer != filecalls::CurrentProcessId() && !filecalls::ProcessIsAlive(writer) &&
+            filecalls::IsOwnRegularFile(entry->path())) {
             std::error_code ignored;
             std::filesystem::remove(entry->path(), ignored);
         }

@@ -1,6 +1,7 @@
 #include "engine/delivery/codepage.h"
 
 #include "engine/common/platform.h"
+#include "engine/common/utf8.h"
 #include "engine/delivery/widetext.h"
 
 #include <algorithm>
@@ -61,47 +62,11 @@ std::string EncodePiece(std::string_view piece)
 
 #else
 
-bool IsContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
-{
-    return byte >= low && byte <= high;
-}
-
-// The length of the well-formed UTF-8 character at the start of `text`, or 0
-// when its first byte starts none (a Latin-1 byte of a file name, say).
-std::size_t CharacterLength(std::string_view text)
-{
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the second byte's range
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else
-        return 0;
-    if (text.size() < length || !IsContinuation(byte(1), low, high))
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!IsContinuation(byte(i)))
-            return 0;
-    }
-    return length;
-}
-
 // What one "?" stands for: a character the code page lacks, or a single
 // byte that is not UTF-8, so that the bytes after it are kept.
 std::size_t ReplacedLength(std::string_view text)
 {
-    const std::size_t length = CharacterLength(text);
+    const std::size_t length = Utf8CharacterLength(text);
     return length == 0 ? 1 : length;
 }
 

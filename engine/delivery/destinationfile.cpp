@@ -1,6 +1,7 @@
 #include "engine/delivery/destinationfile.h"
 
 #include "engine/delivery/filecalls.h"
+#include "engine/delivery/followedpath.h"
 #include "engine/delivery/utf8path.h"
 
 #include <filesystem>
@@ -14,13 +15,15 @@ Result<void> Open(const std::string& destination, const std::filesystem::path& s
                   AtomicFileReplacement& replacement)
 {
     const auto chosen = PathFromUtf8(destination);
-    std::error_code error;
-    // Through links, so that a link keeps pointing at the new text; a file
-    // written in place is opened as it is named (/dev/stdout leads to a pipe).
-    auto target = filecalls::IsWrittenInPlace(chosen) ? chosen : std::filesystem::weakly_canonical(chosen, error);
-    if (error)
-        target = chosen;
+    // Through links, so that a link keeps pointing at the new text, but only
+    // where another user cannot have planted it; a file written in place is
+    // opened as it is named (/dev/stdout leads to a pipe).
+    const auto followed = FollowLinks(chosen);
+    if (!followed)
+        return Failure{"cannot write " + destination + ": " + followed.Why() + "; nothing was written"};
+    const auto target = filecalls::IsWrittenInPlace(chosen) ? chosen : *followed;
 
+    std::error_code error;
     if (std::filesystem::is_directory(target, error))
         return Failure{"cannot write " + destination + ": it is a folder"};
     if (std::filesystem::equivalent(source, target, error))

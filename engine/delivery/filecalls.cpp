@@ -114,6 +114,14 @@ bool ProcessIsAlive(long id)
     return running;
 }
 
+// On Windows the kind alone: a file's owner there takes its security
+// descriptor to read, and the folders a user writes to are the user's own.
+bool IsOwnRegularFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
+}
+
 // MoveFileExW itself refuses to replace a read-only file.
 bool IsReadOnlyFile(const std::filesystem::path&)
 {
@@ -134,9 +142,31 @@ bool Close(int fd)
 
 Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const auto failure = [](DWORD error) {
+        return Failure{std::error_code(static_cast<int>(error), std::system_category()).message()};
+    };
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};
-    return Failure{std::error_code(static_cast<int>(GetLastError()), std::system_category()).message()};
+    const DWORD error = GetLastError();
+    // A file open elsewhere, as a program is under its update's lock, cannot
+    // be renamed over, but it can be renamed: it steps aside, so that the
+    // lock lasts until the new file is in its place, and goes when the last
+    // one holding it closes it. A read-only file is refused as before.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return failure(error);
+    auto aside = from;
+    aside += L".old";
+    if (!MoveFileExW(to.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+        return failure(error);
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD failed = GetLastError();
+        MoveFileExW(aside.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+        return failure(failed);
+    }
+    DeleteFileW(aside.c_str());
+    return {};
 }
 
 #else
@@ -148,8 +178,10 @@ int OpenNew(const std::filesystem::path& path)
 
 void KeepOwnerAndPermissions(int fd, const std::filesystem::path& target)
 {
+    // The target's links are followed already; one planted since is not,
+    // so that no one can hand the new file to an owner of their choosing.
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0)
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
     // First, as a change of owner clears the set-user-ID bits; refused to
     // anyone but root, and then the file is the writer's, as before.
@@ -175,6 +207,12 @@ bool ProcessIsAlive(long id)
     if (id <= 0)
         return true;
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+bool IsOwnRegularFile(const std::filesystem::path& path)
+{
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
 }
 
 bool IsReadOnlyFile(const std::filesystem::path& target)

@@ -34,6 +34,10 @@ void KeepOwnerAndPermissions(int fd, const std::filesystem::path& target);
 long CurrentProcessId();
 bool ProcessIsAlive(long id);
 
+// Whether the path names a regular file (not a link to one) that belongs
+// to the user of this process.
+bool IsOwnRegularFile(const std::filesystem::path& path);
+
 // True for an existing file that is neither a regular one nor a folder (a
 // device, a FIFO, a socket) and for /dev/stdout and its kin. Such a file is
 // written in place, as nothing can be renamed over it.
@@ -60,7 +64,10 @@ bool Sync(int fd);
 // False with errno set when the last writes failed after all.
 bool Close(int fd);
 
-// Fails with the cause when `to` could not be replaced by `from`.
+// Fails with the cause when `to` could not be replaced by `from`. On
+// Windows a `to` that is open elsewhere (with sharing for deletion) is
+// renamed aside first, under the name of `from` and ".old", and removed
+// once the new file is in its place.
 Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace divevavavozo::filecalls

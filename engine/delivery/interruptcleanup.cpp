@@ -80,13 +80,20 @@ void InstallInterruptCleanup()
     // the mask and the signals wait for the one thread that takes them, where
     // ordinary code may run: no thread is ever cut short inside a step.
     ::pthread_sigmask(SIG_BLOCK, &caught, nullptr);
-    std::thread([caught] {
-        for (;;) {
-            int signal = 0;
-            if (::sigwait(&caught, &signal) == 0)
-                RemoveHeldFilesAndEnd(signal);
-        }
-    }).detach();
+    try {
+        std::thread([caught] {
+            for (;;) {
+                int signal = 0;
+                if (::sigwait(&caught, &signal) == 0)
+                    RemoveHeldFilesAndEnd(signal);
+            }
+        }).detach();
+    } catch (...) {
+        // With no thread to take them, blocked signals would never end the
+        // program: they end it as usual again.
+        ::pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
+        throw;
+    }
 }
 
 void RemovedOnInterrupt::Hold(const std::filesystem::path& path)

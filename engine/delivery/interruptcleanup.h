@@ -9,7 +9,8 @@ namespace divevavavozo {
 // status is then 128 plus the signal's number). A signal the program was
 // started with ignored stays ignored. Each front end calls it once, first,
 // before it starts any thread: the signals are then taken by a thread of
-// their own.
+// their own. Throws std::system_error, with the signals as they were, when
+// that thread cannot start.
 // On Windows it does nothing: Ctrl+C is handled on a thread of its own, which
 // cannot delete the temporary file while the writer holds it open unshared.
 void InstallInterruptCleanup();

@@ -1,6 +1,7 @@
 #include "engine/delivery/lockedfile.h"
 
 #include "engine/delivery/filecalls.h"
+#include "engine/delivery/followedpath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +44,20 @@ HANDLE OpenShared(const std::filesystem::path& path)
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Another update's replacement of the file leaves its name empty for the
+// instant between the old file stepping aside and the new one's rename (see
+// filecalls::RenameOver), so a file not found is looked for again a few
+// times before that is the answer.
+HANDLE OpenSharedSoon(const std::filesystem::path& path)
+{
+    for (int attempt = 1;; ++attempt) {
+        const HANDLE file = OpenShared(path);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND || attempt == 20)
+            return file;
+        Sleep(5);
+    }
+}
+
 bool SameFile(HANDLE a, HANDLE b)
 {
     BY_HANDLE_FILE_INFORMATION first {}, second {};
@@ -63,7 +78,7 @@ bool Lock(HANDLE file)
 // Whether the path still names the file held: -1 when it cannot be told.
 int StillNamed(const std::filesystem::path& path, HANDLE held)
 {
-    const HANDLE now = OpenShared(path);
+    const HANDLE now = OpenSharedSoon(path);
     if (now == INVALID_HANDLE_VALUE)
         return -1;
     const bool same = SameFile(now, held);
@@ -75,11 +90,15 @@ int StillNamed(const std::filesystem::path& path, HANDLE held)
 
 } // namespace
 
-Result<LockedFile> LockedFile::Open(const std::filesystem::path& path)
+Result<LockedFile> LockedFile::Open(const std::filesystem::path& named)
 {
+    const auto followed = FollowLinks(named);
+    if (!followed)
+        return followed.Error();
+    const std::filesystem::path& path = *followed;
     for (;;) {
 #ifdef _WIN32
-        const HANDLE file = OpenShared(path);
+        const HANDLE file = OpenSharedSoon(path);
         if (file == INVALID_HANDLE_VALUE)
             return LastErrorFailure();
         if (!Lock(file)) {
@@ -100,7 +119,8 @@ Result<LockedFile> LockedFile::Open(const std::filesystem::path& path)
         if (named < 0)
             return LastErrorFailure();
 #else
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // The links are followed already: one put there since is not.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             return ErrnoFailure(errno);
         LockedFile held(fd);
@@ -129,15 +149,6 @@ LockedFile::~LockedFile()
 {
     if (fd_ >= 0)
         filecalls::Close(fd_);
-}
-
-void LockedFile::BeforeReplacing()
-{
-#ifdef _WIN32
-    if (fd_ >= 0)
-        filecalls::Close(fd_);
-    fd_ = -1;
-#endif
 }
 
 namespace {

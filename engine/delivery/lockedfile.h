@@ -13,12 +13,16 @@ namespace divevavavozo {
 
 // An existing regular file, open for reading under an exclusive lock that
 // lasts until it is dropped, so that processes updating the same file take
-// turns: each one reads what the one before it wrote. A file renamed over
-// while a process waited for the lock is opened again under its path. The
-// lock lives on the open file (flock, LockFileEx), so nothing is left behind.
+// turns: each one reads what the one before it wrote. The lock lasts until
+// the file has been replaced (on Windows the file held steps aside for its
+// replacement, see filecalls::RenameOver); a file renamed over while a
+// process waited for the lock is opened again under its path. The lock
+// lives on the open file (flock, LockFileEx), so nothing is left behind.
 class LockedFile {
 public:
-    // Waits for the lock; fails with the cause when the file cannot be opened.
+    // Waits for the lock; fails with the cause when the file cannot be
+    // opened, or is reached through a link that is not followed (see
+    // FollowLinks).
     static Result<LockedFile> Open(const std::filesystem::path& path);
 
     LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -41,13 +45,6 @@ public:
     // an offset on another thread while this one reads the file from its
     // start; -1 where such reads move the one file position (Windows).
     int SecondDescriptor() const;
-
-    // Lets the file be renamed over. Windows cannot replace a file that is
-    // open, so there the file is closed, and its lock with it, just before
-    // the rename: an update that waited then finds the new file, or, if it
-    // opened the old one first, makes this rename fail with its cause rather
-    // than be lost. Elsewhere the lock lasts until the rename is done.
-    void BeforeReplacing();
 
 private:
     explicit LockedFile(int fd) : fd_(fd) {}

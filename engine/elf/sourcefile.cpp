@@ -3,12 +3,14 @@
 #include "engine/common/shares.h"
 #include "engine/delivery/filecalls.h"
 #include "engine/delivery/utf8path.h"
+#include "engine/elf/elfformat.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -119,6 +121,13 @@ std::optional<std::size_t> ReadInto(std::FILE* file, std::uint8_t* data, std::si
     return read;
 }
 
+// False once the bytes hold enough to tell that they are no ELF object.
+bool BeginsLikeAnObject(std::span<const std::uint8_t> bytes)
+{
+    const std::size_t known = std::min(bytes.size(), std::size(elf::ElfMagic));
+    return std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(known), std::begin(elf::ElfMagic));
+}
+
 } // namespace
 
 void SourceBytes::Release::operator()(std::uint8_t* data) const
@@ -179,7 +188,9 @@ Result<SourceBytes> LoadSourceStream(std::FILE* stream)
         bytes.size_ = size;
         if (std::ferror(stream))
             return Failure{filecalls::ErrnoText(errno)};
-        if (std::feof(stream))
+        // What is no ELF object is not read on: its first bytes are all that
+        // its refusal needs, and the rest could be gigabytes.
+        if (std::feof(stream) || !BeginsLikeAnObject(bytes.View()))
             break;
     }
     if (size > Limit)

@@ -1,5 +1,7 @@
 #include "engine/elf/sourcereader.h"
 
+#include "engine/common/utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,20 +57,10 @@ std::string SourceReader::ReadName(std::size_t limit)
     const auto length = zero ? static_cast<std::size_t>(zero - begin) : available;
     position_ += static_cast<std::int64_t>(zero ? length + 1 : length);
 
+    const std::string_view bytes(reinterpret_cast<const char*>(begin), length);
     if (std::all_of(begin, begin + length, [](std::uint8_t byte) { return byte < 0x80; }))
-        return std::string(reinterpret_cast<const char*>(begin), length);
-    std::string name;
-    name.reserve(2 * length);
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto byte = begin[i];
-        if (byte < 0x80) {
-            name.push_back(static_cast<char>(byte));
-        } else {
-            name.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            name.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-    return name;
+        return std::string(bytes);
+    return WellFormedUtf8(bytes);
 }
 
 bool SourceReader::NameEquals(std::string_view name)

@@ -43,8 +43,8 @@ public:
     }
     Word ReadHexWord() { return Word(ReadU32()); }
 
-    // The bytes up to the next 0 byte (or the end, or `limit` bytes), one
-    // character per byte with the byte's value as its code, held as UTF-8.
+    // The bytes up to the next 0 byte (or the end, or `limit` bytes), as
+    // UTF-8, which GCC writes names in; a byte that is not costs one "?".
     std::string ReadName(std::size_t limit = SIZE_MAX);
 
     // True when the name here is exactly `name`; reads at most its length

@@ -152,6 +152,16 @@ struct Judgement {
     bool InBlock = false;
 };
 
+// A word line to be made: the finding it names or, without one, the line
+// that counts how many more of a kind one function has.
+struct LineToMake {
+    const Finding* Word = nullptr;
+    std::uint64_t More = 0;
+    std::uint32_t Function = 0;
+    std::uint8_t Kind = 0;
+    bool SetsUpGp = false;
+};
+
 class Judge {
 public:
     Judge(const PlacementFindings& found, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
@@ -164,11 +174,13 @@ public:
 
 private:
     void MarkCodeInBlocks(const std::vector<Finding>& findings);
+    // The word lines are judged here, and made last, by MakeWordLines().
     void JudgeWords(const std::vector<Finding>& findings);
+    void MakeWordLines();
     // The functions of findings [starts[first], starts[end]), one group of
-    // findings a function; their word lines go to `lines`.
+    // findings a function; their word lines to be made go to `lines`.
     void JudgeGroups(const std::vector<Finding>& findings, std::span<const std::size_t> starts, std::size_t first,
-                     std::size_t end, Diagnostics& lines);
+                     std::size_t end, std::vector<LineToMake>& lines);
     void FindReachedSections(const std::vector<Finding>& findings);
     void JudgeBlockNames();
     void Propagate();
@@ -176,6 +188,7 @@ private:
     void Summarise();
 
     Diagnostic WordLine(const Finding& finding, bool setsUpGp) const;
+    Diagnostic MakeLine(const LineToMake& line) const;
     // The findings of one kind of one function, one for each target.
     using Distinct = std::vector<const Finding*>;
     std::string ReasonOf(FindingKind kind, const Distinct& distinct) const;
@@ -201,6 +214,7 @@ private:
     SectionPages pages_;
     std::vector<Judgement> judged_;
     PlacementReport report_;
+    std::vector<std::vector<LineToMake>> lines_; // by share, until MakeWordLines()
     // By upper half, found before the words are judged, on several threads.
     std::unordered_map<std::uint32_t, std::vector<const AllocatedSection*>> reached_;
 };
@@ -461,20 +475,57 @@ void Judge::JudgeWords(const std::vector<Finding>& findings)
     starts.push_back(findings.size());
     const std::size_t groups = starts.size() - 1;
     constexpr std::size_t FindingsWorthAThread = 4096;
-    std::vector<Diagnostics> lines(ThreadsWorth(findings.size(), FindingsWorthAThread));
-    InShares(groups, lines.size(), [&](std::size_t share, std::size_t first, std::size_t end) {
-        JudgeGroups(findings, starts, first, end, lines[share]);
+    lines_.assign(ThreadsWorth(findings.size(), FindingsWorthAThread), {});
+    InShares(groups, lines_.size(), [&](std::size_t share, std::size_t first, std::size_t end) {
+        JudgeGroups(findings, starts, first, end, lines_[share]);
     });
-    std::size_t count = report_.Problems.size();
-    for (const auto& share : lines)
+}
+
+// The word lines go before all others, made in their places once the count
+// of all is known, each share on a thread: made apart and moved together, or
+// grown past their room, the lines of 100,000 functions, most of the run's
+// memory, were held twice.
+void Judge::MakeWordLines()
+{
+    std::vector<std::size_t> offsets;
+    std::size_t count = 0;
+    for (const auto& share : lines_) {
+        offsets.push_back(count);
         count += share.size();
-    report_.Problems.reserve(count);
-    for (auto& share : lines)
-        std::move(share.begin(), share.end(), std::back_inserter(report_.Problems));
+    }
+    Diagnostics all;
+    all.reserve(count + report_.Problems.size());
+    all.resize(count);
+    InShares(lines_.size(), lines_.size(), [&](std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t share = first; share < end; ++share) {
+            for (std::size_t i = 0; i < lines_[share].size(); ++i)
+                all[offsets[share] + i] = MakeLine(lines_[share][i]);
+        }
+    });
+    lines_.clear();
+    std::move(report_.Problems.begin(), report_.Problems.end(), std::back_inserter(all));
+    report_.Problems = std::move(all);
+}
+
+Diagnostic Judge::MakeLine(const LineToMake& line) const
+{
+    if (line.Word) {
+        // Kept to the run's end, so without the room their making left.
+        Diagnostic made = WordLine(*line.Word, line.SetsUpGp);
+        made.Text.shrink_to_fit();
+        made.Fix.shrink_to_fit();
+        return made;
+    }
+    Diagnostic more{Severity::Warning,
+                    "and " + std::to_string(line.More) + " more " + Kinds[line.Kind].Plural + " in " + Name(line.Function)};
+    more.Kind = Kinds[line.Kind].Name;
+    if (line.Function != CodeOwners::None)
+        more.Function = Name(line.Function);
+    return more;
 }
 
 void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const std::size_t> starts, std::size_t first,
-                        std::size_t end, Diagnostics& lines)
+                        std::size_t end, std::vector<LineToMake>& lines)
 {
     // The targets of one function by kind, each once, in the order met:
     // callees are told apart by a stamp each, the rest by sorting.
@@ -482,7 +533,6 @@ void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const st
     std::array<std::vector<std::pair<std::uint64_t, const Finding*>>, FindingKinds> others;
     std::array<std::uint64_t, FindingKinds> counts{};
     std::vector<std::uint64_t> stamps(owners_.Functions().size(), ~std::uint64_t{0});
-    lines.reserve(4 * (end - first));
     for (std::uint64_t group = first; group < end; ++group) {
         const std::size_t from = starts[group];
         const std::size_t to = starts[group + 1];
@@ -499,7 +549,7 @@ void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const st
             const Finding& finding = findings[i];
             const auto kind = static_cast<std::size_t>(finding.Kind);
             if (counts[kind] < NamedPerKind)
-                lines.push_back(WordLine(finding, setsUpGp));
+                lines.push_back({&finding, 0, function, 0, setsUpGp});
             counts[kind] += 1 + std::uint64_t{finding.Repeats};
             const std::uint64_t key = TargetKey(finding);
             if (key < stamps.size() && finding.Kind != FindingKind::SectionAddress &&
@@ -516,12 +566,7 @@ void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const st
         for (std::size_t kind = 0; kind < FindingKinds; ++kind) {
             if (counts[kind] <= NamedPerKind)
                 continue;
-            Diagnostic more{Severity::Warning, "and " + std::to_string(counts[kind] - NamedPerKind) + " more " +
-                                                   Kinds[kind].Plural + " in " + Name(function)};
-            more.Kind = Kinds[kind].Name;
-            if (function != CodeOwners::None)
-                more.Function = Name(function);
-            lines.push_back(std::move(more));
+            lines.push_back({nullptr, counts[kind] - NamedPerKind, function, static_cast<std::uint8_t>(kind), false});
         }
         if (function == CodeOwners::None)
             continue;
@@ -727,6 +772,7 @@ PlacementReport Judge::Give()
     Propagate();
     NameThoseThatFailThrough();
     Summarise();
+    MakeWordLines();
     return std::move(report_);
 }
 

@@ -52,14 +52,31 @@ Result<void> Check(std::string_view name, std::string_view what)
                    "\" holds a control character, which would break its line of the BASIC text; nothing was written"};
 }
 
+// A block name that the update would read back cut short, so that it
+// would add the block again on every update instead of replacing it.
+Result<void> CheckReadBack(std::string_view name)
+{
+    const std::size_t at = name.find_first_of(" '");
+    if (at == std::string_view::npos)
+        return {};
+    return Failure{"the block name \"" + std::string(name) + "\" holds " +
+                   (name[at] == ' ' ? "a blank" : "a '") +
+                   ", where the update would end the name, and add the block again on every update instead of "
+                   "replacing it; give it a name without blanks and ' (-n for a merged block); nothing was written"};
+}
+
 } // namespace
 
 Result<void> CheckNamesKeepToTheirLines(const BlockPlan& plan, const FunctionTable& functions,
-                                        std::string_view stampName)
+                                        std::string_view stampName, bool forUpdate)
 {
     for (const Block& block : plan.Blocks) {
         if (auto fine = Check(block.Name, "the block name"); !fine)
             return fine;
+        if (forUpdate) {
+            if (auto fine = CheckReadBack(block.Name); !fine)
+                return fine;
+        }
         for (const BlockMark& mark : block.Marks) {
             if (!mark.Commented)
                 continue;

@@ -110,7 +110,6 @@ Result<std::vector<std::string>> ProgramFile::Replace(BlockUpdate update, Destin
         done.push_back("nothing in " + program_ + " changes; it was left untouched");
         return done;
     }
-    locked_.BeforeReplacing();
     if (auto committed = written.Commit(); !committed)
         return Failure{committed.Why()};
     done.push_back("updated " + program_);

@@ -116,6 +116,23 @@ TEST_F(Cli, OutputThroughALinkReplacesItsTarget)
     EXPECT_TRUE(ReadFileBytes(folder / "real.txt").starts_with("'  File lcd.bas  written"));
 }
 
+// A link to a file not made yet leads to where it is made, as `cp` and
+// shells do, and the link stays; so does a link to a link.
+TEST_F(Cli, OutputThroughADanglingLinkMakesItsTarget)
+{
+    std::filesystem::create_directory(folder / "later");
+    std::filesystem::create_symlink("later/real.bas", folder / "lcd.bas");
+    std::filesystem::create_symlink("lcd.bas", folder / "again.bas");
+    for (const char* link : {"lcd.bas", "again.bas"}) {
+        std::filesystem::remove(folder / "later/real.bas");
+        const auto result = Run("-o " + Quoted(folder / link) + " " + Fixture("sample.elf"));
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / link)) << link;
+        EXPECT_TRUE(ReadFileBytes(folder / "later/real.bas").starts_with("'  File " + std::string(link) + "  written"))
+            << link;
+    }
+}
+
 TEST_F(Cli, NameOptionOverridesTheOutputName)
 {
     Run("-m merge -n drv -o " + Quoted(folder / "lcd.drv.bas") + " " + Fixture("crossblock.elf"));
@@ -395,6 +412,23 @@ TEST_F(Cli, StandardInputRedirectedFromTheDestinationIsKept)
     EXPECT_TRUE(ReadFileBytes(object) == before) << "the object was replaced by its own text";
 }
 
+// What does not begin as an ELF object does is refused from its first
+// bytes: the rest of the stream is not read, so the tool before it in the
+// pipe is cut short instead of its gigabytes being held.
+TEST_F(Cli, StandardInputThatIsNoObjectIsRefusedAtItsStart)
+{
+    const std::string status = folder / "producer";
+    const auto result = divevavavozo::testing::RunCommand(
+        "bash -c 'head -c 100000000 /dev/zero | \"$0\" -; echo \"${PIPESTATUS[0]}\" >" + Quoted(status) + "' " +
+            Quoted(DIVEVAVAVOZO_CLI),
+        folder / "stdout", folder / "stderr");
+    EXPECT_NE(result.Err.find("error: standard input is not an ELF object: it does not begin with the bytes "
+                              "7F 45 4C 46"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_EQ(ReadFileBytes(status), "141\n") << "the producer ends on SIGPIPE, not read to its end";
+}
+
 TEST_F(Cli, ListingNamesStandardInput)
 {
     const auto result = Run("-l -n sample -o " + Quoted(folder / "out.bas") + " - <" + Fixture("crossblock.elf"));
@@ -424,6 +458,30 @@ TEST_F(Cli, UnwritableStandardOutputFails)
     EXPECT_TRUE(result.Err.ends_with(
         "divevavavozo-cli: error: cannot write the text to standard output: No space left on device\n"))
         << result.Err;
+}
+
+// A process that may start no thread, not even the one that takes the
+// signals, ends with the cause and status 1 instead of an abort. Root may
+// start threads beyond any limit, so it runs as another user there, on
+// copies that user can reach.
+TEST_F(Cli, NoThreadForTheRunIsAClearError)
+{
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer starts a thread of its own before the program does";
+#endif
+    const std::string cli = folder / "cli";
+    const std::string object = folder / "sample.elf";
+    std::filesystem::copy_file(DIVEVAVAVOZO_CLI, cli);
+    std::filesystem::copy_file(Fixtures + "/sample.elf", object);
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    // The leak check at the end would need a thread too.
+    const auto result = divevavavozo::testing::RunCommand(
+        "ASAN_OPTIONS=detect_leaks=0 " + asUser + "bash -c 'ulimit -u 1 && exec \"$0\" \"$@\"' " + Quoted(cli) +
+            " " + Quoted(object),
+        folder / "stdout", folder / "stderr");
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    EXPECT_NE(result.Err.find("error: the system refused this run a thread ("), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find("terminate"), std::string::npos) << result.Err;
 }
 
 TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)

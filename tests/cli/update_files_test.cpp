@@ -117,6 +117,111 @@ TEST_F(UpdateFiles, NextRunRemovesTheTemporaryFileOfAKilledWriter)
     EXPECT_TRUE(std::filesystem::exists(notOurs));
 }
 
+// Each of them has a name close to that of a stale temporary file of
+// out.bas, and none is one: the next run must leave every one of them.
+TEST_F(UpdateFiles, CleaningRemovesNothingButOurOwnStaleFiles)
+{
+    const auto dead = Run("sh -c 'echo $$'");
+    const std::string deadId(dead.Out.substr(0, dead.Out.find('\n')));
+    const auto named = [&](const std::string& id, const std::string& tag) {
+        return folder / (".out.bas." + id + "." + tag + ".tmp");
+    };
+    const std::string stale = named(deadId, "fedcba9876543210");
+    WriteFileBytes(stale, "half");
+    const std::string kept[] = {named(deadId, "not-a-hex-tag-xx"), named(deadId, "0123456789ABCDEF"),
+                                named(deadId, "0123456789abcde"), named("+" + deadId, "0123456789abcdef"),
+                                named(deadId + "x", "0123456789abcdef"), named(deadId, "0123456789abcdef0")};
+    for (const auto& file : kept)
+        WriteFileBytes(file, "not ours");
+    const std::string emptyFolder = named(deadId, "1111111111111111");
+    std::filesystem::create_directory(emptyFolder);
+    const std::string link = named(deadId, "2222222222222222");
+    WriteFileBytes(folder / "linked.txt", "linked");
+    std::filesystem::create_symlink("linked.txt", link);
+    const std::string danglingLink = named(deadId, "3333333333333333");
+    std::filesystem::create_symlink("nowhere", danglingLink);
+    std::string othersFile;
+    if (::geteuid() == 0) {
+        othersFile = named(deadId, "4444444444444444");
+        WriteFileBytes(othersFile, "another user's");
+        ASSERT_EQ(::chown(othersFile.c_str(), 65534, 65534), 0);
+    }
+
+    const auto result = Run(Cli + " -o " + Quoted(folder / "out.bas") + " " + Fixture("sample.elf"));
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    for (const auto& file : kept)
+        EXPECT_EQ(ReadFileBytes(file), "not ours") << file;
+    EXPECT_TRUE(std::filesystem::is_directory(emptyFolder));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFileBytes(folder / "linked.txt"), "linked");
+    EXPECT_TRUE(std::filesystem::is_symlink(danglingLink));
+    if (!othersFile.empty()) {
+        EXPECT_EQ(ReadFileBytes(othersFile), "another user's");
+    }
+}
+
+struct LinkCase {
+    const char* Name;
+    std::filesystem::perms FolderMode;
+    unsigned FolderOwner;
+    unsigned LinkOwner;
+    bool Followed;
+};
+
+class PlantedLinks : public UpdateFiles, public ::testing::WithParamInterface<LinkCase> {};
+
+// In a folder that all may write, as /tmp is, root follows a link only when
+// it is root's own or the folder owner's, as the kernel's protected_symlinks
+// rule has it, whatever the system's setting: another user's link there is
+// refused, by -o and by --update, and neither the link nor its target
+// changes.
+TEST_P(PlantedLinks, AreFollowedOnlyWhereNoOtherUserCouldPlantThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make the links of another user";
+    const LinkCase& c = GetParam();
+    const std::string earlier = "10 PRINT 1\r\n";
+    for (const std::string option : {"-o", "--update"}) {
+        const std::string shared = folder / ("shared" + option);
+        std::filesystem::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.FolderOwner, c.FolderOwner), 0);
+        std::filesystem::permissions(shared, c.FolderMode);
+        const std::string target = folder / ("root's" + option + ".bas");
+        WriteFileBytes(target, earlier);
+        const std::string link = shared + "/game.bas";
+        const auto made = Run("setpriv --reuid=" + std::to_string(c.LinkOwner) + " --regid=" +
+                              std::to_string(c.LinkOwner) + " --clear-groups ln -s " + Quoted(target) + " " +
+                              Quoted(link));
+        ASSERT_EQ(made.Status, 0) << made.Err;
+
+        const auto result = Run(Cli + " " + option + " " + Quoted(link) + " " + Fixture("sample.elf"));
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << option;
+        if (c.Followed) {
+            EXPECT_EQ(result.Status, 0) << option << result.Err;
+            EXPECT_NE(ReadFileBytes(target).find("CFunction lcd_pos"), std::string::npos) << option;
+            continue;
+        }
+        EXPECT_EQ(result.Status, 1) << option;
+        EXPECT_NE(result.Err.find("the symbolic link " + link + " belongs to another user (uid " +
+                                  std::to_string(c.LinkOwner) + ") in " + shared +
+                                  ", a folder that all may write, so it is not followed"),
+                  std::string::npos)
+            << option << result.Err;
+        EXPECT_EQ(ReadFileBytes(target), earlier) << option;
+    }
+}
+
+constexpr auto Sticky = std::filesystem::perms::all | std::filesystem::perms::sticky_bit;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlantedLinks,
+    ::testing::Values(LinkCase{"AnotherUsersInAStickyFolder", Sticky, 0, 65534, false},
+                      LinkCase{"OwnInAStickyFolder", Sticky, 0, 0, true},
+                      LinkCase{"TheFolderOwnersInHisStickyFolder", Sticky, 65534, 65534, true},
+                      LinkCase{"AnotherUsersInAFolderNotSticky", std::filesystem::perms::all, 0, 65534, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 struct NameCase {
     const char* Name;
     std::string Arguments; // {P} is the program, {O} the output file
@@ -149,6 +254,46 @@ INSTANTIATE_TEST_SUITE_P(
                                "the block name \"zz\\nEnd CFunction\""},
                       NameCase{"MergedBlockIntoAProgram", "-m merge -n \"$(printf 'a\\tb')\" --update {P}", "the block name \"a\\tb\""},
                       NameCase{"StampLine", "-n \"$(printf 'x\\ry')\" -o {O}", "the name for the stamp line \"x\\ry\""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct ReadBackCase {
+    const char* Name;
+    std::string Program;   // the program's file name in the folder
+    std::string Arguments; // before --update
+    std::string Shown;     // the block name as the message gives it
+    std::string Mark;      // "a blank" or "a '"
+};
+
+class NamesNotReadBack : public UpdateFiles, public ::testing::WithParamInterface<ReadBackCase> {};
+
+// The program's reader ends a block name at a blank or a "'", so such a
+// block would be added again by every update: it is refused, each time, and
+// the program stays as it was. Converted to a file, it is only warned about.
+TEST_P(NamesNotReadBack, AreRefusedForTheUpdateOnly)
+{
+    const ReadBackCase& c = GetParam();
+    const std::string target = folder / c.Program;
+    WriteFileBytes(target, "10 PRINT 1\r\n");
+    for (int update = 1; update <= 2; ++update) {
+        const auto result =
+            Run(Cli + " " + c.Arguments + " --update " + Quoted(target) + " " + Fixture("sample.elf"));
+        EXPECT_EQ(result.Status, 1) << update;
+        EXPECT_NE(result.Err.find("error: the block name \"" + c.Shown + "\" holds " + c.Mark +
+                                  ", where the update would end the name"),
+                  std::string::npos)
+            << result.Err;
+        EXPECT_EQ(ReadFileBytes(target), "10 PRINT 1\r\n") << update;
+    }
+    const std::string output = folder / ("out-" + c.Program);
+    const auto converted = Run(Cli + " " + c.Arguments + " -o " + Quoted(output) + " " + Fixture("sample.elf"));
+    EXPECT_EQ(converted.Status, 0) << converted.Err;
+    EXPECT_NE(converted.Err.find("is not a BASIC name"), std::string::npos) << converted.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamesNotReadBack,
+    ::testing::Values(ReadBackCase{"MergedIntoAProgramNamedWithABlank", "my game.bas", "-m merge", "my game", "a blank"},
+                      ReadBackCase{"NamedWithAQuote", "game.bas", "-m merge -n \"it's\"", "it's", "a '"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateFiles, SeveralInputsGoIntoTheProgramInOneReplacement)

@@ -1,9 +1,12 @@
 #include "ui/core/session.h"
 
+#include "engine/common/diagnostic.h"
 #include "engine/delivery/utf8path.h"
 #include "engine/run.h"
 
 #include <filesystem>
+#include <new>
+#include <string>
 #include <system_error>
 
 namespace divevavavozo::ui {
@@ -56,7 +59,21 @@ void Session::Convert(ConversionMode mode)
     }
     lastMode_ = mode;
     WholeTextClipboard& clipboard = services_.Clipboard;
-    report_ = ConversionRun(mode, files_, {services_.Listing, &clipboard, services_.Time}, rules_);
+    // What the system refuses a run ends that run, with its cause in the
+    // listing, and leaves the window as it was; the file being written is
+    // dropped as the run unwinds.
+    const auto refused = [this](const std::string& why) {
+        report_ = {};
+        report_.Outcome = RunOutcome::SourceFailed;
+        Report(services_.Listing, report_.Problems, {Severity::Error, why + "; no file was replaced"});
+    };
+    try {
+        report_ = ConversionRun(mode, files_, {services_.Listing, &clipboard, services_.Time}, rules_);
+    } catch (const std::bad_alloc&) {
+        refused("there is not enough memory for this run");
+    } catch (const std::system_error& error) {
+        refused(std::string("the system refused this run a thread (") + error.what() + ")");
+    }
     if (report_.Outcome == RunOutcome::Converted)
         clipboard.Publish();
     else

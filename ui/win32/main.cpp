@@ -1,9 +1,12 @@
 #include "ui/win32/mainwindow.h"
 
+#include <exception>
+
 #include <windows.h>
 
-// The program takes no arguments.
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
+namespace {
+
+int OpenWindow(HINSTANCE instance, int show)
 {
     // The rich-edit control of the listing pane lives in this library.
     HMODULE richEdit = LoadLibraryW(L"Msftedit.dll");
@@ -32,4 +35,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     if (richEdit)
         FreeLibrary(richEdit);
     return status;
+}
+
+} // namespace
+
+// The program takes no arguments. What the system refuses the window ends it
+// with the cause and status 1, never with an abort; a refused run is told in
+// the listing instead (ui::Session).
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
+{
+    try {
+        return OpenWindow(instance, show);
+    } catch (const std::exception&) {
+        MessageBoxW(nullptr, L"The system refused the window the memory or the thread it needs.", L"DivevaVavozo",
+                    MB_OK | MB_ICONERROR);
+    }
+    return 1;
 }

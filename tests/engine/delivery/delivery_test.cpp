@@ -2,6 +2,7 @@
 #include "engine/run.h"
 #include "engine/delivery/destinationname.h"
 #include "engine/delivery/filecalls.h"
+#include "engine/delivery/followedpath.h"
 #include "tests/support/elfwriter.h"
 #include "tests/support/fakes.h"
 #include "tests/support/tempfolder.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -222,6 +224,42 @@ TEST(CodePage, Utf8LocaleKeepsTheText)
     EXPECT_EQ(Encoded("caf\xC3\xA9"), "caf\xC3\xA9");
 }
 
+// Links are followed to where the file is or will be: relative ones from
+// their own folder, chains, links to folders, ".." after a link from where
+// the link leads; a loop fails as the system's own lookup does.
+TEST(FollowLinks, LeadToWhereTheFileIsOrWillBe)
+{
+    TempFolder folder;
+    const auto root = std::filesystem::canonical(folder.Path());
+    std::filesystem::create_directories(root / "real/deep");
+    WriteFileBytes(root / "real/deep/file.bas", "x");
+    std::filesystem::create_symlink("real/deep", root / "deep");
+    std::filesystem::create_symlink("deep/file.bas", root / "file.bas");
+    std::filesystem::create_symlink("file.bas", root / "again.bas");
+    std::filesystem::create_symlink("real/none/later.bas", root / "dangling.bas");
+    std::filesystem::create_symlink("loop2", root / "loop1");
+    std::filesystem::create_symlink("loop1", root / "loop2");
+    const struct {
+        const char* Given;
+        std::filesystem::path Followed;
+    } cases[] = {
+        {"file.bas", root / "real/deep/file.bas"},
+        {"again.bas", root / "real/deep/file.bas"},
+        {"deep/file.bas", root / "real/deep/file.bas"},
+        {"deep/../deep/new.bas", root / "real/deep/new.bas"},
+        {"dangling.bas", root / "real/none/later.bas"},
+        {"missing/x.bas", root / "missing/x.bas"},
+    };
+    for (const auto& c : cases) {
+        const auto followed = FollowLinks(root / c.Given);
+        ASSERT_TRUE(followed) << c.Given << ": " << followed.Why();
+        EXPECT_EQ(*followed, c.Followed) << c.Given;
+    }
+    const auto loop = FollowLinks(root / "loop1");
+    ASSERT_FALSE(loop);
+    EXPECT_EQ(loop.Why(), std::error_code(ELOOP, std::generic_category()).message());
+}
+
 // Only what nothing can be renamed over is written in place: a regular file
 // under /dev (a tmpfs at /dev/shm, say) is replaced like any other.
 TEST(InPlace, OnlyDevicesPipesAndStandardStreams)
@@ -318,17 +356,29 @@ TEST(CodePage, LongTextIsEncodedWhole)
     EXPECT_EQ(Encoded(text), expected);
 }
 
+// A name as GCC writes it, in UTF-8, reaches the clipboard as it is and the
+// file in the code page, whatever that is.
 TEST(CodePage, SymbolNamesReachTheFileInTheCodePage)
 {
-    LocaleGuard c("C");
-    TempFolder folder;
-    const auto bytes = ElfWriter().Text(0x9D000000, {1}).Function("caf\xE9", 0x9D000000).Build();
-    const auto source = folder / "obj.elf";
-    WriteFileBytes(source, std::string(bytes.begin(), bytes.end()));
-    FakePlatform platform;
-    ConversionRun(ConversionMode::Join, ChosenFiles{source, folder / "obj.bas", "obj"}, platform.Seams());
-    EXPECT_NE(platform.Clip.Text->find("CFunction caf\xC3\xA9\r\n"), std::string::npos);
-    EXPECT_NE(ReadFileBytes(folder / "obj.bas").find("CFunction caf?\r\n"), std::string::npos);
+    const struct {
+        const char* Locale;
+        std::string InFile;
+    } cases[] = {{"C", "CFunction caf?\r\n"}, {"C.UTF-8", "CFunction caf\xC3\xA9\r\n"}};
+    for (const auto& c : cases) {
+        LocaleGuard locale(c.Locale);
+        if (!locale.Active()) {
+            ASSERT_FALSE(LocalesRequired()) << c.Locale << " is not installed";
+            GTEST_SKIP() << "no " << c.Locale << " locale on this machine";
+        }
+        TempFolder folder;
+        const auto bytes = ElfWriter().Text(0x9D000000, {1}).Function("caf\xC3\xA9", 0x9D000000).Build();
+        const auto source = folder / "obj.elf";
+        WriteFileBytes(source, std::string(bytes.begin(), bytes.end()));
+        FakePlatform platform;
+        ConversionRun(ConversionMode::Join, ChosenFiles{source, folder / "obj.bas", "obj"}, platform.Seams());
+        EXPECT_NE(platform.Clip.Text->find("CFunction caf\xC3\xA9\r\n"), std::string::npos) << c.Locale;
+        EXPECT_NE(ReadFileBytes(folder / "obj.bas").find(c.InFile), std::string::npos) << c.Locale;
+    }
 }
 
 } // namespace

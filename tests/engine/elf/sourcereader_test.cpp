@@ -40,12 +40,35 @@ TEST(SourceReader, ReadsPastTheEndAsZero)
     EXPECT_EQ(reader.ReadHexWord(), H(0));
 }
 
+// GCC writes names as UTF-8: each character stays whole, and each byte that
+// starts none, a lone continuation, a cut or an overlong form, is one "?".
+TEST(SourceReader, ReadNameTakesUtf8)
+{
+    const struct {
+        std::string Bytes;
+        std::string Name;
+    } cases[] = {
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80x", "\xE2\x82\xAC\xF0\x9F\x98\x80x"},
+        {"a\x80" "b", "a?b"},
+        {"a\xE2\x82", "a??"},
+        {"\xC0\xAF", "??"},
+        {"\xED\xA0\x80", "???"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes(c.Bytes.begin(), c.Bytes.end());
+        bytes.push_back(0);
+        SourceReader reader(bytes);
+        EXPECT_EQ(reader.ReadName(), c.Name) << c.Bytes;
+    }
+}
+
 TEST(SourceReader, ReadNameStopsAtZeroOrEnd)
 {
     const std::vector<std::uint8_t> bytes{'f', 'o', 'o', 0, 'b', 0xE9, 'r'};
     SourceReader reader(bytes);
     EXPECT_EQ(reader.ReadName(), "foo");
-    EXPECT_EQ(reader.ReadName(), "b\xC3\xA9r") << "a byte becomes the character with its code";
+    EXPECT_EQ(reader.ReadName(), "b?r") << "a byte that is not UTF-8 costs one ?";
     EXPECT_EQ(reader.ReadName(), "") << "at the end of the file the name is empty";
     reader.Seek(0);
     EXPECT_TRUE(reader.NameEquals("foo"));

@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "BASIC name"},
                       "CFunction my prog\r\n", "my prog", {"f"}},
         PlacementCase{"JoinFunctionWithALetterOutsideAscii",
-                      [] { return ElfWriter().Text(Text, {Nop}).Function("caf\xE9", Text).Build(); }, Join,
+                      [] { return ElfWriter().Text(Text, {Nop}).Function("caf\xC3\xA9", Text).Build(); }, Join,
                       {"the block name \"caf\xC3\xA9\" is not a BASIC name (a letter, then letters, digits or _): the "
                        "interpreter refuses the block; rename the function"},
                       "", "demo", {"caf\xC3\xA9"}},
