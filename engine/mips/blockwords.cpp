@@ -133,7 +133,7 @@ BlockCode CodeOf(const BlockWords& block)
 // Far more than a device's flash holds, yet it keeps an object whose many
 // blocks each reach much code or one large section from filling the memory
 // with copies.
-constexpr std::size_t CarriedWordsLimit = std::size_t{4} << 20;
+constexpr std::size_t CarriedWordsLimit = std::size_t{1} << 20;
 
 // What the stubs of a block see: its relocations, function starts and
 // places of code, counted in block words.

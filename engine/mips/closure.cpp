@@ -77,6 +77,16 @@ bool CodeUnits::FallsIntoNext(std::size_t function) const
 
 namespace {
 
+// The opcodes of relative branches (REGIMM, BEQ to BGTZ, their likely
+// forms, and the coprocessors' branches), so that most words need no more
+// look.
+constexpr bool MayBranchRelative(std::uint32_t value)
+{
+    const std::uint32_t opcode = mips::Opcode(value);
+    return opcode == 0x01 || (opcode >= 0x04 && opcode <= 0x07) || (opcode >= 0x14 && opcode <= 0x17) ||
+           (opcode >= 0x10 && opcode <= 0x12);
+}
+
 class Closer {
 public:
     Closer(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeUnits& units, WordRange own,
@@ -137,7 +147,7 @@ std::optional<std::uint64_t> Closer::Reach(std::uint32_t value, std::uint64_t wo
         target = CallTarget(Word(value), scan_.TextAddress);
     else if (IsJumpWord(Word(value)))
         target = JumpTarget(Word(value), at);
-    else if (mips::UseOf(value).Relative) {
+    else if (MayBranchRelative(value) && mips::UseOf(value).Relative) {
         const std::int64_t to = static_cast<std::int64_t>(word) + mips::RelativeTarget(value);
         if (to >= static_cast<std::int64_t>(piece.First) && to < static_cast<std::int64_t>(piece.End))
             return std::nullopt;
@@ -180,28 +190,34 @@ Closure Closer::Close(std::span<const OutsideReach> outside)
 {
     for (const auto& reach : outside)
         Need(reach.Target);
-    // Breadth first: each carried function may need more.
+    // Breadth first: each carried function may need more. Its words are
+    // read once, and what they reach kept for aiming them.
+    struct Reaching {
+        std::size_t Word;
+        std::uint64_t Target;
+    };
+    std::vector<Reaching> reaching;
     for (std::size_t k = 0; k < closure_.Code.Carried().size(); ++k) {
         const WordRange piece = closure_.Code.Carried()[k].Words;
-        const auto values = Read(piece);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (const auto target = Reach(values[i], piece.First + i, piece))
+        const std::size_t at = closure_.CarriedWords.size();
+        for (const auto value : Read(piece)) {
+            const std::size_t word = closure_.CarriedWords.size();
+            closure_.CarriedWords.push_back(Word(value));
+            if (const auto target = Reach(value, piece.First + (word - at), piece)) {
+                reaching.push_back({word, *target});
                 Need(*target);
+            }
         }
         NeedAddresses(piece);
         NeedTables(piece);
     }
     const BlockCode& code = closure_.Code;
-    for (const auto& carried : code.Carried()) {
-        const auto values = Read(carried.Words);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            Word word(values[i]);
-            const auto target = Reach(values[i], carried.Words.First + i, carried.Words);
-            if (const auto to = target ? code.Locate(*target) : std::nullopt) {
-                if (const auto aimed = Aimed(values[i], carried.At + i, *to))
-                    word = *aimed;
-            }
-            closure_.CarriedWords.push_back(word);
+    const std::size_t own = code.Size() - closure_.CarriedWords.size();
+    for (const auto& reach : reaching) {
+        Word& word = closure_.CarriedWords[reach.Word];
+        if (const auto to = code.Locate(reach.Target)) {
+            if (const auto aimed = Aimed(word.Value(), own + reach.Word, *to))
+                word = *aimed;
         }
     }
     for (const auto& reach : outside) {
