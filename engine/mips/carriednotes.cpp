@@ -31,8 +31,11 @@ std::vector<std::string> GrowthLines(const BlockPlan& plan, std::span<const Bloc
             continue;
         std::string line = plan.Blocks[i].Name + " grew by " + Words(added) + ":";
         const auto items = CarriedItems(block);
-        for (std::size_t k = 0; k < items.size(); ++k)
-            line += (k == 0 ? " carries " : " ") + items[k] + ",";
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            line += k == 0 ? " carries " : " ";
+            line += items[k];
+            line += ',';
+        }
         if (block.Stubs > 0 || items.empty())
             line += " " + std::to_string(block.Stubs) + (block.Stubs == 1 ? " stub" : " stubs");
         else
