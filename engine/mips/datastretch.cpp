@@ -113,7 +113,8 @@ TableReach ReachOfTable(const TextRelocations& object, std::uint32_t section, Da
             const auto holder = std::find_if(object.Sections.begin(), object.Sections.end(), [&](const auto& s) {
                 return (s.Flags & elf::SHF_ALLOC) != 0 && entry.Target - s.Address < s.Size;
             });
-            if (holder == object.Sections.end() || (holder->Flags & elf::SHF_WRITE) != 0) {
+            if (holder == object.Sections.end() || (holder->Flags & elf::SHF_WRITE) != 0 ||
+                holder->Bytes.size() != holder->Size) {
                 reach.Writable = true;
                 continue;
             }

@@ -55,7 +55,7 @@ DataStretch AddressRun(const ObjectSection& section, std::uint32_t address);
 struct TableReach {
     std::vector<std::uint32_t> Code;
     std::vector<std::pair<std::uint32_t, DataStretch>> Data;
-    bool Writable = false;          // an entry points at a variable, or outside every section
+    bool Writable = false;          // an entry points at a variable, outside every section, or at no contents
     bool PointsAtAddresses = false; // an entry points at a word that holds an address
 };
 

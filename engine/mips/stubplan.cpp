@@ -101,6 +101,15 @@ MovedWord Code(std::size_t word)
 
 constexpr MovedWord NopWord{MovedWord::Kind::Nop, 0};
 
+// The bytes of the stretch, from its first word, that the object holds.
+std::size_t BytesToCopy(const ObjectSection& section, DataStretch stretch)
+{
+    const std::size_t offset = (stretch.Start & ~3u) - section.Address;
+    if (offset >= section.Bytes.size())
+        return 0;
+    return std::min<std::size_t>(stretch.End - (stretch.Start & ~3u), section.Bytes.size() - offset);
+}
+
 class Planner {
 public:
     Planner(const BlockSite& block, std::span<const TextRelocation> relocations, const TextRelocations& object,
@@ -454,7 +463,11 @@ void Planner::Copy(std::uint32_t index, CopiedStretch& copy)
     const std::size_t code = block_.Words.size();
     const std::uint32_t first = copy.Stretch.Start & ~3u;
     const std::size_t offset = first - section.Address;
-    const std::size_t bytes = std::min<std::size_t>(copy.Stretch.End - first, section.Bytes.size() - offset);
+    const std::size_t bytes = BytesToCopy(section, copy.Stretch);
+    if (bytes == 0) {
+        copy.Why = section.Name + " has no contents in the object to carry";
+        return;
+    }
     const std::size_t words = (bytes + 3) / 4;
     if (section.Alignment > MaxAlignment) {
         copy.Why = section.Name + "'s alignment (" + std::to_string(section.Alignment) +
@@ -492,7 +505,7 @@ void Planner::FillCopies()
                 continue;
             const std::uint32_t first = copy.Stretch.Start & ~3u;
             const std::size_t offset = first - section.Address;
-            const std::size_t bytes = std::min<std::size_t>(copy.Stretch.End - first, section.Bytes.size() - offset);
+            const std::size_t bytes = BytesToCopy(section, copy.Stretch);
             Word* words = plan_.Appended.data() + (*copy.CopyAt / 4 - code);
             for (std::size_t at = 0; at < bytes; at += 4) {
                 std::uint32_t value = 0;
