@@ -113,14 +113,14 @@ TableReach ReachOfTable(const TextRelocations& object, std::uint32_t section, Da
             const auto holder = std::find_if(object.Sections.begin(), object.Sections.end(), [&](const auto& s) {
                 return (s.Flags & elf::SHF_ALLOC) != 0 && entry.Target - s.Address < s.Size;
             });
+            const auto holderIndex = static_cast<std::uint32_t>(holder - object.Sections.begin());
+            if (holder != object.Sections.end() && holderIndex == object.TextIndex) {
+                reach.Code.push_back(entry.Target);
+                continue;
+            }
             if (holder == object.Sections.end() || (holder->Flags & elf::SHF_WRITE) != 0 ||
                 holder->Bytes.size() != holder->Size) {
                 reach.Writable = true;
-                continue;
-            }
-            const auto holderIndex = static_cast<std::uint32_t>(holder - object.Sections.begin());
-            if (holderIndex == object.TextIndex) {
-                reach.Code.push_back(entry.Target);
                 continue;
             }
             if (std::binary_search(holder->AddressWords.begin(), holder->AddressWords.end(), entry.Target & ~3u))
