@@ -32,16 +32,6 @@ public:
     using PieceSink = std::function<Result<void>(std::string_view piece)>;
     Result<void> ReadPieces(std::uint64_t limit, const std::string& tooLarge, const PieceSink& piece) const;
 
-    // The bytes [at, at + length) into `buffer`, piece by piece to `sink`;
-    // false when the sink stopped or a read failed (errno then says why).
-    bool ReadAt(std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
-                const std::function<bool(std::string_view)>& sink) const;
-
-    // A second descriptor of the file, whose owner closes it, for reads at
-    // an offset on another thread while this one reads the file from its
-    // start; -1 where such reads move the one file position (Windows).
-    int SecondDescriptor() const;
-
     // Lets the file be renamed over. Windows cannot replace a file that is
     // open, so there the file is closed, and its lock with it, just before
     // the rename: an update that waited then finds the new file, or, if it
@@ -54,10 +44,5 @@ private:
 
     int fd_ = -1;
 };
-
-// The bytes [at, at + length) of the file open as `fd`, as LockedFile::ReadAt
-// reads them.
-bool ReadFileAt(int fd, std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
-                const std::function<bool(std::string_view)>& sink);
 
 } // namespace divevavavozo
