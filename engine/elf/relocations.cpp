@@ -1,8 +1,6 @@
 #include "engine/elf/relocations.h"
 
 #include "engine/elf/elfformat.h"
-#include "engine/elf/fileregion.h"
-#include "engine/elf/sourcereader.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -15,85 +13,63 @@ constexpr std::size_t SectionNameLimit = 255;
 
 class RelocationReader {
 public:
-    RelocationReader(std::span<const std::uint8_t> bytes, const SectionTable& table)
-        : bytes_(bytes), reader_(bytes), table_(table)
+    RelocationReader(ByteSpan bytes, std::span<const SectionHeader> sections, ByteSpan sectionNames)
+        : bytes_(bytes), sections_(sections), sectionNames_(sectionNames)
     {
     }
 
-    Result<TextRelocations> Read(std::uint32_t textIndex, Word textAddress, std::uint32_t textSize);
+    Result<TextRelocations> Read(std::uint32_t textIndex, Word textAddress, std::uint32_t textSize) const;
 
 private:
-    std::uint32_t Field(std::int64_t index, std::int64_t field)
-    {
-        reader_.Seek(table_.Offset + table_.EntrySize * index + field);
-        return reader_.ReadU32();
-    }
-    ObjectSection Section(std::int64_t index);
-    Result<std::span<const std::uint8_t>> Region(std::int64_t index, std::string_view what);
-    Result<std::vector<TextRelocation>> Entries(std::int64_t relIndex, Word textAddress, std::uint32_t textSize);
+    ObjectSection Section(const SectionHeader& header) const;
+    Result<std::vector<TextRelocation>> Entries(const SectionHeader& rel, Word textAddress,
+                                                std::uint32_t textSize) const;
 
-    std::span<const std::uint8_t> bytes_;
-    SourceReader reader_;
-    SectionTable table_;
+    ByteSpan bytes_;
+    std::span<const SectionHeader> sections_;
+    ByteSpan sectionNames_;
 };
 
-ObjectSection RelocationReader::Section(std::int64_t index)
+ObjectSection RelocationReader::Section(const SectionHeader& header) const
 {
     ObjectSection section;
-    section.Type = Field(index, elf::sh_type);
-    section.Flags = Field(index, elf::sh_flags);
-    section.Address = Field(index, elf::sh_addr);
-    section.Size = Field(index, elf::sh_size);
-    section.Alignment = std::max<std::uint32_t>(Field(index, elf::sh_addralign), 1);
-    reader_.Seek(table_.NameTableOffset + Field(index, elf::sh_name));
-    section.Name = reader_.ReadName(SectionNameLimit);
+    section.Type = header.Type;
+    section.Flags = header.Flags;
+    section.Address = header.Address;
+    section.Size = header.Size;
+    section.Alignment = std::max<std::uint32_t>(header.Alignment, 1);
+    section.Name = TableName(sectionNames_, header.Name, SectionNameLimit).value_or("");
     return section;
 }
 
-Result<std::span<const std::uint8_t>> RelocationReader::Region(std::int64_t index, std::string_view what)
+Result<std::vector<TextRelocation>> RelocationReader::Entries(const SectionHeader& rel, Word textAddress,
+                                                               std::uint32_t textSize) const
 {
-    const std::int64_t offset = static_cast<std::int32_t>(Field(index, elf::sh_offset));
-    const std::int64_t size = Field(index, elf::sh_size);
-    if (!RegionInFile(offset, size, static_cast<std::int64_t>(bytes_.size())))
-        return Failure{"is damaged: the sh_offset and sh_size of its " + std::string(what) +
-                       " section put it outside the file"};
-    return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
-}
-
-Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIndex, Word textAddress,
-                                                               std::uint32_t textSize)
-{
-    const auto relocations = Region(relIndex, "relocation");
+    const auto relocations = SectionBytes(bytes_, rel, "relocation");
     if (!relocations)
-        return Failure{relocations.Why()};
-    const std::int64_t symtabIndex = Field(relIndex, elf::sh_link);
-    if (symtabIndex <= 0 || symtabIndex >= table_.Count)
+        return relocations.Error();
+    if (rel.Link == 0 || rel.Link >= sections_.size())
         return Failure{"is damaged: the sh_link of its relocation section for .text names no section"};
-    const auto symbols = Region(symtabIndex, "symbol table");
+    const auto symbols = SectionBytes(bytes_, sections_[rel.Link], "symbol table");
     if (!symbols)
-        return Failure{symbols.Why()};
-    SourceReader rel(*relocations);
-    SourceReader symbol(*symbols);
-    const std::int64_t symbolCount = static_cast<std::int64_t>(symbols->size()) / elf::SymbolSize;
+        return symbols.Error();
+    const std::size_t symbolCount = symbols->size() / elf::SymbolSize;
 
     std::vector<TextRelocation> entries;
     std::vector<std::uint32_t> symbolOf;
-    for (std::int64_t at = 0; at + elf::RelSize <= static_cast<std::int64_t>(relocations->size());
-         at += elf::RelSize) {
-        rel.Seek(at + elf::r_offset);
-        const std::uint32_t offset = rel.ReadU32() - textAddress.Value();
-        const std::uint32_t info = rel.ReadU32();
+    for (std::size_t at = 0; at + elf::RelSize <= relocations->size(); at += elf::RelSize) {
+        const std::uint32_t offset = U32At(*relocations, at + elf::r_offset) - textAddress.Value();
+        const std::uint32_t info = U32At(*relocations, at + elf::r_info);
         if (offset >= textSize || offset % 4 != 0)
             return Failure{"is damaged: a relocation of .text lies outside its words"};
-        const std::int64_t symbolIndex = info >> 8;
+        const std::uint32_t symbolIndex = info >> 8;
         if (symbolIndex >= symbolCount)
             return Failure{"is damaged: a relocation of .text names symbol " + std::to_string(symbolIndex) +
                            ", beyond its symbol table"};
-        symbol.Seek(symbolIndex * elf::SymbolSize + elf::st_shndx);
-        const std::uint16_t shndx = symbol.ReadU16();
-        const bool inASection = shndx != 0 && shndx < elf::SHN_LORESERVE && shndx < table_.Count;
+        const std::uint16_t shndx = U16At(*symbols, symbolIndex * elf::SymbolSize + elf::st_shndx);
+        const bool inASection = shndx != 0 && shndx < elf::SHN_LORESERVE && shndx < sections_.size();
         entries.push_back({offset / 4, static_cast<std::uint8_t>(info & 0xFF), inASection ? shndx : NoSection});
-        symbolOf.push_back(static_cast<std::uint32_t>(symbolIndex));
+        symbolOf.push_back(symbolIndex);
     }
     // A %hi is completed by the next %lo of its symbol; one pass from the end
     // finds each.
@@ -111,29 +87,27 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIn
     return entries;
 }
 
-Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word textAddress, std::uint32_t textSize)
+Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word textAddress, std::uint32_t textSize) const
 {
     TextRelocations result;
     result.TextIndex = textIndex;
     // Most objects keep no relocations: they cost one look at each type.
-    std::int64_t textRelocations = 0;
-    for (std::int64_t k = 1; k < table_.Count && textRelocations == 0; ++k) {
-        if (Field(k, elf::sh_type) == elf::SHT_REL && Field(k, elf::sh_info) == textIndex)
-            textRelocations = k;
-    }
-    if (textRelocations == 0)
+    const auto textRelocations = std::find_if(sections_.begin() + std::min<std::size_t>(1, sections_.size()),
+                                              sections_.end(), [textIndex](const SectionHeader& header) {
+                                                  return header.Type == elf::SHT_REL && header.Info == textIndex;
+                                              });
+    if (textRelocations == sections_.end())
         return result;
-    for (std::int64_t k = 0; k < table_.Count; ++k)
-        result.Sections.push_back(Section(k));
-    for (std::int64_t k = 0; k < table_.Count; ++k) {
-        const std::uint32_t appliesTo = Field(k, elf::sh_info);
-        if (result.Sections[k].Type == elf::SHT_REL && appliesTo != textIndex && appliesTo < table_.Count &&
-            result.Sections[k].Size != 0)
-            result.Sections[appliesTo].HoldsAddresses = true;
+    for (const SectionHeader& header : sections_)
+        result.Sections.push_back(Section(header));
+    for (const SectionHeader& header : sections_) {
+        if (header.Type == elf::SHT_REL && header.Info != textIndex && header.Info < sections_.size() &&
+            header.Size != 0)
+            result.Sections[header.Info].HoldsAddresses = true;
     }
-    auto entries = Entries(textRelocations, textAddress, textSize);
+    auto entries = Entries(*textRelocations, textAddress, textSize);
     if (!entries)
-        return Failure{entries.Why()};
+        return entries.Error();
     result.Present = true;
     result.Entries = std::move(*entries);
     // The bytes of each section a %hi names, which a block may carry.
@@ -143,9 +117,9 @@ Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word tex
         auto& section = result.Sections[entry.Section];
         if (section.Type != elf::SHT_PROGBITS || !section.Bytes.empty() || section.Size == 0)
             continue;
-        const auto bytes = Region(entry.Section, section.Name);
+        const auto bytes = SectionBytes(bytes_, sections_[entry.Section], section.Name);
         if (!bytes)
-            return Failure{bytes.Why()};
+            return bytes.Error();
         section.Bytes = *bytes;
     }
     return result;
@@ -164,10 +138,11 @@ bool TextRelocations::BuildsSectionAddress(std::uint64_t word) const
     return false;
 }
 
-Result<TextRelocations> ReadTextRelocations(std::span<const std::uint8_t> bytes, const SectionTable& table,
-                                            std::uint32_t textIndex, Word textAddress, std::uint32_t textSize)
+Result<TextRelocations> ReadTextRelocations(ByteSpan bytes, std::span<const SectionHeader> sections,
+                                            ByteSpan sectionNames, std::uint32_t textIndex, Word textAddress,
+                                            std::uint32_t textSize)
 {
-    return RelocationReader(bytes, table).Read(textIndex, textAddress, textSize);
+    return RelocationReader(bytes, sections, sectionNames).Read(textIndex, textAddress, textSize);
 }
 
 } // namespace divevavavozo
