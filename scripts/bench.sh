@@ -63,9 +63,11 @@ random=$work/random32m.elf
 "$make_object" --text-mib 32 --functions 5000 "$random"
 
 # The copy limit of a conversion: reading its object and writing its text,
-# as cat does. Its outputs and the program that --update changes are made
-# untimed, once: the program holds every block of the object, each with
-# another offset line, so that the update replaces every one.
+# as cat does, each into a file of its own, as each conversion writes: a
+# command that replaced a larger file would also pay for freeing it. Its
+# outputs and the program that --update changes are made untimed, once: the
+# program holds every block of the object, each with another offset line, so
+# that the update replaces every one.
 for size in 2m 32m; do
     for mode in join merge; do
         "$cli" -m $mode -o "$work/ref-$mode$size.bas" "$work/real$size.elf" 2>/dev/null
@@ -85,14 +87,14 @@ for size in 2m 32m; do
     names+=(join$size merge$size copy-join$size copy-merge$size update$size)
     for mode in join merge; do
         command[$mode$size]="$(q "$cli") -m $mode -o $(q "$work/$mode$size.bas") $(q "$work/real$size.elf") 2>/dev/null"
-        command[copy-$mode$size]="cat $(q "$work/real$size.elf") $(q "$work/ref-$mode$size.bas") >$(q "$work/copy.txt")"
+        command[copy-$mode$size]="cat $(q "$work/real$size.elf") $(q "$work/ref-$mode$size.bas") >$(q "$work/copy-$mode$size.txt")"
     done
-    prepare[update$size]="cp $(q "$work/base$size.bas") $(q "$work/update.bas")"
-    command[update$size]="$(q "$cli") -m join --update $(q "$work/update.bas") $(q "$work/real$size.elf") 2>/dev/null"
+    prepare[update$size]="cp $(q "$work/base$size.bas") $(q "$work/update$size.bas")"
+    command[update$size]="$(q "$cli") -m join --update $(q "$work/update$size.bas") $(q "$work/real$size.elf") 2>/dev/null"
 done
 names+=(join-random copy-random)
 command[join-random]="$(q "$cli") -m join -o $(q "$work/random.bas") $(q "$random") 2>/dev/null"
-command[copy-random]="cat $(q "$random") $(q "$work/ref-random.bas") >$(q "$work/copy.txt")"
+command[copy-random]="cat $(q "$random") $(q "$work/ref-random.bas") >$(q "$work/copy-random.txt")"
 
 # EPOCHREALTIME has microseconds; its decimal mark follows the locale.
 # Dirty pages are written out first, untimed, in case the work lies on a disk.
@@ -146,8 +148,8 @@ budget_ratio() { # object program-or-output peak-KiB
     awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "$2")" -v p="$3" 'BEGIN {printf "%.4f", p / ((a + b) / 1024 + 32 * 1024)}'
 }
 peak=$(peak_kib "$cli" -m join -o "$work/join32m.bas" "$work/real32m.elf")
-cp "$work/base32m.bas" "$work/update.bas"
-update_peak=$(peak_kib "$cli" -m join --update "$work/update.bas" "$work/real32m.elf")
+cp "$work/base32m.bas" "$work/update32m.bas"
+update_peak=$(peak_kib "$cli" -m join --update "$work/update32m.bas" "$work/real32m.elf")
 random_peak=$(peak_kib "$cli" -m join -o "$work/random.bas" "$random")
 
 cpu=$(lscpu | awk -F: '/^Model name/ {sub(/^ +/, "", $2); print $2; exit}')

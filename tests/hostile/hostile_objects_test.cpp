@@ -105,7 +105,7 @@ TEST_P(HostileObject, IsRefusedWithAMessageOrConvertedAsRead)
             ASSERT_FALSE(problems.empty());
             EXPECT_EQ(problems.back().Level, Severity::Error);
             EXPECT_NE(problems.back().Text.find(hostile.Refusal), std::string::npos) << problems.back().Text;
-            EXPECT_EQ(converted.Listing.back(), DiagnosticListingLine(problems.back()));
+            EXPECT_EQ(converted.Listing.back(), "'  error: " + problems.back().Text);
             EXPECT_FALSE(converted.Clipboard);
             continue;
         }

@@ -152,7 +152,7 @@ TEST_P(ScanRefusal, RefusesWithAMessage)
     ASSERT_EQ(scanned.Problems.size(), 1u);
     EXPECT_EQ(scanned.Problems[0].Level, Severity::Error);
     EXPECT_EQ(scanned.Problems[0].Text, std::string("obj.elf ") + GetParam().Message);
-    EXPECT_EQ(scanned.Listing, std::vector<std::string>{DiagnosticListingLine(scanned.Problems[0])});
+    EXPECT_EQ(scanned.Listing, std::vector<std::string>{std::string("'  error: obj.elf ") + GetParam().Message});
 }
 
 const std::size_t TextHeader = 1;
