@@ -1,23 +1,20 @@
 #include "engine/update/streamedupdate.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace divevavavozo {
 
 StreamedUpdate::StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs)
-    : runs_(runs), opening_(std::move(program)), taker_([this](std::string_view bytes) { return TakeText(bytes); })
+    : runs_(runs), opening_(std::move(program))
 {
 }
 
 void StreamedUpdate::BlockNames(std::span<const std::string_view> names)
 {
-    const std::lock_guard lock(notices_);
-    runTextStart_ = bytesTaken_;
+    runTextStart_ = textBytes_;
     runFirstBlock_ = names_.size();
     names_.insert(names_.end(), names.begin(), names.end());
     extents_.resize(names_.size());
@@ -26,34 +23,16 @@ void StreamedUpdate::BlockNames(std::span<const std::string_view> names)
 
 void StreamedUpdate::BlockStarts(std::size_t index, std::uint64_t at)
 {
-    const std::lock_guard lock(notices_);
     extents_[runFirstBlock_ + index].Start = runTextStart_ + at;
 }
 
 void StreamedUpdate::BlockEnds(std::size_t index, std::uint64_t at)
 {
-    const std::lock_guard lock(notices_);
     extents_[runFirstBlock_ + index].End = runTextStart_ + at;
-}
-
-void StreamedUpdate::Take(std::string_view piece)
-{
-    bytesTaken_ += piece.size();
-    if (!taker_.Write(piece))
-        throw std::bad_alloc();
-}
-
-void StreamedUpdate::TakeOver(TextBuffer& piece)
-{
-    bytesTaken_ += piece.View().size();
-    if (!taker_.WriteOver(piece))
-        throw std::bad_alloc();
 }
 
 Result<std::vector<std::string>> StreamedUpdate::Conclude()
 {
-    if (taker_.Stop() != 0)
-        throw std::bad_alloc();
     StartWriting(/*everyRunIsOver=*/true);
     if (const auto* failure = std::get_if<Failure>(&state_))
         return *failure;
@@ -64,39 +43,27 @@ Result<std::vector<std::string>> StreamedUpdate::Conclude()
 
 StreamedUpdate::Extent StreamedUpdate::ExtentOf(std::size_t block) const
 {
-    const std::lock_guard lock(notices_);
     return block < extents_.size() ? extents_[block] : Extent{};
 }
 
 // The bytes between the blocks (the stamp line, the "'" lines) go nowhere.
-bool StreamedUpdate::TakeText(std::string_view bytes)
+void StreamedUpdate::Take(std::string_view piece)
 {
-    try {
-        const std::uint64_t from = bytesGone_;
-        const std::uint64_t to = from + bytes.size();
-        StartWriting(/*everyRunIsOver=*/false);
-        WriteNeeded();
-        for (Extent block = ExtentOf(arriving_); block.Start < to; block = ExtentOf(++arriving_)) {
-            const std::uint64_t start = std::max(block.Start, from);
-            const std::uint64_t end = std::min(block.End, to);
-            if (start < end) {
-                bytesGone_ = end;
-                Place(arriving_, bytes.substr(start - from, end - start));
-            }
-            if (block.End > to)
-                break; // it goes on in the next piece
+    const std::uint64_t from = textBytes_;
+    const std::uint64_t to = from + piece.size();
+    StartWriting(/*everyRunIsOver=*/false);
+    WriteNeeded();
+    for (Extent block = ExtentOf(arriving_); block.Start < to; block = ExtentOf(++arriving_)) {
+        const std::uint64_t start = std::max(block.Start, from);
+        const std::uint64_t end = std::min(block.End, to);
+        if (start < end) {
+            textBytes_ = end;
+            Place(arriving_, piece.substr(start - from, end - start));
         }
-        bytesGone_ = to;
-        return true;
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return false;
-    } catch (const std::system_error&) {
-        // The program's file could not be given its writer thread: the
-        // memory for one ran out.
-        errno = ENOMEM;
-        return false;
+        if (block.End > to)
+            break; // it goes on in the next piece
     }
+    textBytes_ = to;
 }
 
 // Once every run told its names and the program is open: laid out once.
@@ -107,12 +74,9 @@ void StreamedUpdate::StartWriting(bool everyRunIsOver)
     if (!std::holds_alternative<Waiting>(state_))
         return;
     std::vector<std::string> names;
-    {
-        const std::lock_guard lock(notices_);
-        if (runsNamed_ < runs_ && !everyRunIsOver)
-            return;
-        names = names_;
-    }
+    if (runsNamed_ < runs_ && !everyRunIsOver)
+        return;
+    names = names_;
     if (!everyRunIsOver && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     auto opened = opening_.get();
@@ -152,7 +116,7 @@ void StreamedUpdate::WriteNeeded()
         const std::size_t block = *writer.Needed();
         if (const std::string_view kept = early_.Release(block); !kept.empty())
             writer.Write(kept);
-        if (ExtentOf(block).End > bytesGone_)
+        if (ExtentOf(block).End > textBytes_)
             return;
         writer.BlockDone();
     }

@@ -2,7 +2,6 @@
 
 #include "engine/common/platform.h"
 #include "engine/common/result.h"
-#include "engine/delivery/piecewriter.h"
 #include "engine/update/keptblocks.h"
 #include "engine/update/programfile.h"
 #include "engine/update/updatewriter.h"
@@ -12,7 +11,6 @@
 #include <future>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,7 +25,8 @@ namespace divevavavozo {
 // its blocks' names, the program is laid out once and the update is written
 // into a temporary file beside it as far as the blocks have arrived. Only
 // what arrives before the program needs it is kept in memory. The texts are
-// taken on a thread of their own, so that a run never waits for the program.
+// taken on the run's thread: the file's own writer thread does the writing,
+// and a thread of the update's own beside it gained nothing.
 class StreamedUpdate final : public TextSink {
 public:
     // `program` is being opened; `runs` is how many runs are to come.
@@ -37,7 +36,6 @@ public:
     void BlockStarts(std::size_t index, std::uint64_t at) override;
     void BlockEnds(std::size_t index, std::uint64_t at) override;
     void Take(std::string_view piece) override;
-    void TakeOver(TextBuffer& piece) override;
 
     // Once every run converted its source: replaces the program atomically
     // when its bytes change, and gives what was done, block by block, then
@@ -64,33 +62,25 @@ private:
     };
     struct Waiting {};
 
-    // On the thread that takes the texts.
-    bool TakeText(std::string_view bytes);
     void StartWriting(bool everyRunIsOver);
     void Place(std::size_t block, std::string_view bytes);
     void WriteNeeded();
     Extent ExtentOf(std::size_t block) const;
 
-    // Told by the runs on their thread, in the order of all their texts.
-    mutable std::mutex notices_;
+    // Told by the runs, in the order of all their texts.
     std::vector<std::string> names_;
     std::vector<Extent> extents_;
     std::size_t runsNamed_ = 0;
-    // The runs' own.
-    std::uint64_t bytesTaken_ = 0;   // of all texts
+    std::uint64_t textBytes_ = 0;    // of all texts so far
     std::uint64_t runTextStart_ = 0; // where the current run's text starts among them
     std::size_t runFirstBlock_ = 0;  // the current run's first block among all
 
-    // The taking thread's, until Conclude() stops it.
     const std::size_t runs_;
     std::future<Result<ProgramFile>> opening_;
     // Failure: the program could not be opened or the blocks laid out.
     std::variant<Waiting, std::unique_ptr<Writing>, Failure> state_;
-    KeptBlocks early_;            // texts that came before the program needed them
-    std::uint64_t bytesGone_ = 0; // of the texts, through this thread
-    std::size_t arriving_ = 0;    // the first block not yet arrived whole
-
-    PieceWriter taker_; // last, so that its thread stops before the rest goes
+    KeptBlocks early_;         // texts that came before the program needed them
+    std::size_t arriving_ = 0; // the first block not yet arrived whole
 };
 
 } // namespace divevavavozo
