@@ -63,8 +63,11 @@ std::optional<std::string> TableName(ByteSpan table, std::uint32_t at, std::size
 {
     if (at > table.size())
         return std::nullopt;
-    const auto* begin = table.data() + at;
     const std::size_t available = std::min(table.size() - at, limit);
+    // An empty table may have no bytes at all to point at.
+    if (available == 0)
+        return std::string();
+    const auto* begin = table.data() + at;
     const auto* zero = static_cast<const std::uint8_t*>(std::memchr(begin, 0, available));
     const std::size_t length = zero ? static_cast<std::size_t>(zero - begin) : available;
     if (std::all_of(begin, begin + length, [](std::uint8_t byte) { return byte < 0x80; }))
@@ -88,7 +91,8 @@ bool TableNameIs(ByteSpan table, std::uint32_t at, std::string_view name)
     if (at > table.size() || table.size() - at < name.size())
         return false;
     const std::size_t end = at + name.size();
-    return std::memcmp(table.data() + at, name.data(), name.size()) == 0 && (end == table.size() || table[end] == 0);
+    const auto sameByte = [](char c, std::uint8_t byte) { return static_cast<std::uint8_t>(c) == byte; };
+    return std::equal(name.begin(), name.end(), table.begin() + at, sameByte) && (end == table.size() || table[end] == 0);
 }
 
 } // namespace divevavavozo
