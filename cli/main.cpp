@@ -67,7 +67,8 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
 
     cli::Messages messages(options.Messages);
-    const RunReport report = ConversionRun(mode, files, platform, {options.FatalWarnings, {}, {options.Fpu}});
+    const RunReport report = ConversionRun(
+        mode, files, platform, {.WarningsAreFatal = options.FatalWarnings, .Part = {.Fpu = options.Fpu}});
     listing.Flush();
     if (!options.Listing || messages.Json())
         messages.PrintProblems(report, options.Quiet);
@@ -106,8 +107,14 @@ int Run(const Options& options)
     const ConversionMode mode = options.Mode == "merge" ? ConversionMode::Merge : ConversionMode::Join;
     cli::TerminalClock clock(epoch);
     if (options.Update) {
-        return cli::RunUpdate({mode, options.Inputs, *options.Update, options.Name, options.Listing, options.Quiet,
-                               {options.FatalWarnings, {}, {options.Fpu}}, options.Verbose},
+        return cli::RunUpdate({.Mode = mode,
+                               .Sources = options.Inputs,
+                               .Program = *options.Update,
+                               .Name = options.Name,
+                               .Listing = options.Listing,
+                               .Quiet = options.Quiet,
+                               .Rules = {.WarningsAreFatal = options.FatalWarnings, .Part = {.Fpu = options.Fpu}},
+                               .Verbose = options.Verbose},
                               clock, options.Messages);
     }
     if (options.Inputs.size() > 1)

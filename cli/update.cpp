@@ -63,14 +63,10 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     for (const auto& source : options.Sources)
         sourceFiles.push_back(SourceFile(source));
 
-    // Read and taken apart while the sources are converted; the update is
-    // written from the program's first blocks on, as they are found.
-    ProgramPreview preview;
-    StreamedUpdate update(std::async(std::launch::async,
-                                     [&] {
-                                         return ProgramFile::Open(options.Program, sourceFiles, &preview);
-                                     }),
-                          options.Sources.size(), &preview);
+    // Read and taken apart while the sources are converted.
+    StreamedUpdate update(
+        std::async(std::launch::async, [&] { return ProgramFile::Open(options.Program, sourceFiles); }),
+        options.Sources.size());
     Diagnostics problems;
     bool converted = true;
     for (const auto& source : options.Sources) {

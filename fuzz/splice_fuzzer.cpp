@@ -113,9 +113,8 @@ void InPieces(std::string_view text, std::size_t size, const Take& take)
 void CheckStreamed(std::string_view program, const BasicBlocks& old, const BlockUpdate& update,
                    const std::vector<NewBlock>& blocks, std::string_view updated, std::size_t pieceSize)
 {
-    const ProgramText bytes(program);
     std::string streamed;
-    SpliceWriter writer(update, bytes, [&streamed](std::string_view piece) {
+    SpliceWriter writer(update, program, [&streamed](std::string_view piece) {
         streamed.append(piece);
         return true;
     });
@@ -124,14 +123,14 @@ void CheckStreamed(std::string_view program, const BasicBlocks& old, const Block
         const std::size_t replaced = update.Replaces[*block];
         std::optional<BlockComparison> comparison;
         if (replaced != BlockLayout::Added)
-            comparison.emplace(bytes, old.Blocks[replaced], update.LineEnd);
+            comparison.emplace(program, old.Blocks[replaced], update.LineEnd);
         InPieces(text, pieceSize, [&](std::string_view piece) {
             writer.WriteText(piece);
             if (comparison)
                 comparison->Feed(piece);
         });
         if (comparison) {
-            Require(comparison->Same() == SameBytes(text, update.LineEnd, bytes, old.Blocks[replaced]),
+            Require(comparison->Same() == SameBytes(text, update.LineEnd, program, old.Blocks[replaced]),
                     "a block compared in pieces is judged otherwise");
         }
     }

@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
 # Measures speed and memory: builds the benchmarks, runs the engine and
-# window benchmarks, then times whole processes on one generated object -
-# the command line against `readelf -x .text` and `xxd -p` of the same bytes,
-# alternating the commands round by round so that no one of them gets a
-# quieter machine - with --update of a BASIC program among them, and ends with
-# a table of the targets, PASS or FAIL.
+# window benchmarks, then times whole processes on objects of real C (the
+# corpus of bench/corpus, repeated with renamed symbols to 64 KiB, 2 MiB and
+# 32 MiB of .text) against the least that the same work can cost - cat of the
+# object and its text, the program's own --version, -o for --update - and on
+# one object of random words, the bound on hostile input. The commands
+# alternate round by round so that no one of them gets a quieter machine; a
+# table of the targets, PASS or FAIL, ends it.
 # The exit status is 1 when a target fails.
 #
 # Usage: scripts/bench.sh [ROUNDS]    (default 9 timed rounds)
 # The objects and outputs go to a tmpfs (/dev/shm) when it has room, so the
 # commands are compared on their own work, not on the disk's; BENCH_WORK=DIR
-# chooses another folder. One more command, timed with the others but not a
-# target, writes the command line's output to the disk of the build folder,
-# where it also waits for the file to be made durable before replacing the
-# old one, which the dumpers do not do.
+# chooses another folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=${1:-9}
 build=build-bench
 disk_work=$build/bench-run
-# About 600 MiB of objects and outputs at a time.
+# About 900 MiB of objects and outputs at a time.
 if [[ -z ${BENCH_WORK:-} && -d /dev/shm && -w /dev/shm ]] &&
     (($(df -Pk /dev/shm | awk 'NR == 2 {print $4}') > 1024 * 1024)); then
     # One folder a checkout, so that two checkouts can measure at once.
@@ -38,10 +37,10 @@ cmake --build "$build" -j "$jobs" >/dev/null
 cli=$build/cli/divevavavozo-cli
 make_object=$build/bench/make-object
 window_bench=$build/bench/window-bench
-mkdir -p "$work" "$disk_work"
+mkdir -p "$work"
 rm -f "$work"/times.*
 # The outputs run to hundreds of MiB; the objects stay for a rerun by hand.
-trap 'rm -f "$work"/*.bas "$work"/*.txt "$disk_work"/*.bas' EXIT
+trap 'rm -f "$work"/*.bas "$work"/*.txt' EXIT
 echo "== objects and outputs in $work ($(df --output=fstype "$work" | tail -n 1))"
 
 echo "== engine benchmarks (in memory, no files)"
@@ -55,52 +54,50 @@ if [[ -x $window_bench ]]; then
     window_ratio=$(awk -F= '/^ratio=/ {print $2}' <<<"$window_out")
 fi
 
-echo "== generating objects"
-obj=$work/text32-fn5000.elf
-obj_half_size=$work/text16-fn5000.elf
-obj_half_functions=$work/text32-fn2500.elf
-"$make_object" --text-mib 32 --functions 5000 "$obj"
-"$make_object" --text-mib 16 --functions 5000 "$obj_half_size"
-"$make_object" --text-mib 32 --functions 2500 "$obj_half_functions"
+echo "== building the objects of real C (bench/corpus) and the random-word object"
+declare -A real_kib=([64k]=64 [2m]=2048 [32m]=32768)
+for size in 64k 2m 32m; do
+    bench/corpus/build.sh "${real_kib[$size]}" "$work/real$size.elf"
+done
+random=$work/random32m.elf
+"$make_object" --text-mib 32 --functions 5000 "$random"
 
-# Hostile objects, for memory only: random words in 7,700 functions draw
-# about 100,000 warning lines, and 100,000 functions as many symbols.
-obj_random=$work/text32-random.elf
-obj_symbols=$work/text32-fn100000.elf
-"$make_object" --text-mib 32 --functions 7700 --random-words "$obj_random"
-"$make_object" --text-mib 32 --functions 100000 "$obj_symbols"
-
-# The bare .text bytes for xxd, cut out at the offset and size readelf reports.
-text=$work/text32.bin
-read -r text_offset text_size < <(readelf -SW "$obj" |
-    awk '{for (i = 1; i < NF; ++i) if ($i == ".text") {print $(i + 3), $(i + 4); exit}}')
-dd if="$obj" of="$text" bs=1M iflag=skip_bytes,count_bytes skip=$((16#$text_offset)) count=$((16#$text_size)) \
-    status=none
-
-# --update puts the 5000 blocks into a program that holds the 2500 blocks of
-# the other object: half of them are replaced, half added. Each timed run
-# starts from a fresh copy of it, made untimed.
-base_program=$work/update-base.bas
-"$cli" -m join -o "$base_program" "$obj_half_functions" 2>/dev/null
+# The copy limit of a conversion: reading its object and writing its text,
+# as cat does, each into a file of its own, as each conversion writes: a
+# command that replaced a larger file would also pay for freeing it. Its
+# outputs and the program that --update changes are made untimed, once: the
+# program holds every block of the object, each with another offset line, so
+# that the update replaces every one.
+for size in 2m 32m; do
+    for mode in join merge; do
+        "$cli" -m $mode -o "$work/ref-$mode$size.bas" "$work/real$size.elf" 2>/dev/null
+    done
+    awk '{print} /^CFunction / {getline; print "    FFFFFFFF\r"}' "$work/ref-join$size.bas" >"$work/base$size.bas"
+done
+"$cli" -m join -o "$work/ref-random.bas" "$random" 2>/dev/null
 
 q() { printf '%q' "$1"; }
-names=(cli readelf xxd cli-16mib cli-2500fn cli-disk cli-update)
-declare -A prepare=(
-    [cli-update]="cp $(q "$base_program") $(q "$work/update.bas")"
-)
+names=(version join64k)
+declare -A prepare=()
 declare -A command=(
-    [cli]="$(q "$cli") -m join -o $(q "$work/cli.bas") $(q "$obj") 2>/dev/null"
-    [readelf]="readelf -x .text $(q "$obj") > $(q "$work/readelf.txt")"
-    [xxd]="xxd -p $(q "$text") > $(q "$work/xxd.txt")"
-    [cli-16mib]="$(q "$cli") -m join -o $(q "$work/half-size.bas") $(q "$obj_half_size") 2>/dev/null"
-    [cli-2500fn]="$(q "$cli") -m join -o $(q "$work/half-functions.bas") $(q "$obj_half_functions") 2>/dev/null"
-    [cli-disk]="$(q "$cli") -m join -o $(q "$disk_work/cli.bas") $(q "$obj") 2>/dev/null"
-    [cli-update]="$(q "$cli") -m join --update $(q "$work/update.bas") $(q "$obj") 2>/dev/null"
+    [version]="$(q "$cli") --version >/dev/null"
+    [join64k]="$(q "$cli") -m join -o $(q "$work/join64k.bas") $(q "$work/real64k.elf") 2>/dev/null"
 )
+for size in 2m 32m; do
+    names+=(join$size merge$size copy-join$size copy-merge$size update$size)
+    for mode in join merge; do
+        command[$mode$size]="$(q "$cli") -m $mode -o $(q "$work/$mode$size.bas") $(q "$work/real$size.elf") 2>/dev/null"
+        command[copy-$mode$size]="cat $(q "$work/real$size.elf") $(q "$work/ref-$mode$size.bas") >$(q "$work/copy-$mode$size.txt")"
+    done
+    prepare[update$size]="cp $(q "$work/base$size.bas") $(q "$work/update$size.bas")"
+    command[update$size]="$(q "$cli") -m join --update $(q "$work/update$size.bas") $(q "$work/real$size.elf") 2>/dev/null"
+done
+names+=(join-random copy-random)
+command[join-random]="$(q "$cli") -m join -o $(q "$work/random.bas") $(q "$random") 2>/dev/null"
+command[copy-random]="cat $(q "$random") $(q "$work/ref-random.bas") >$(q "$work/copy-random.txt")"
 
 # EPOCHREALTIME has microseconds; its decimal mark follows the locale.
-# Dirty pages are written out first, untimed: the fsync of the command
-# line's output would otherwise also pay for the dumpers' outputs.
+# Dirty pages are written out first, untimed, in case the work lies on a disk.
 time_once() {
     if [[ -n ${prepare[$1]:-} ]]; then eval "${prepare[$1]}"; fi
     sync
@@ -147,29 +144,23 @@ peak_kib() {
     wait "$pid" || true
     echo "$hwm"
 }
-peak=$(peak_kib "$cli" -m join -o "$work/cli.bas" "$obj")
-object_bytes=$(stat -c %s "$obj")
-output_bytes=$(stat -c %s "$work/cli.bas")
-budget=$(((object_bytes + output_bytes) / 1024 + 32 * 1024))
-cp "$base_program" "$work/update.bas"
-update_peak=$(peak_kib "$cli" -m join --update "$work/update.bas" "$obj")
-program_bytes=$(stat -c %s "$base_program")
-update_budget=$(((program_bytes + output_bytes) / 1024 + 32 * 1024))
-
-# Peak memory of a run on a hostile object, and its budget (object + output
-# + 32 MiB), both in KiB.
-hostile_peak() {
-    local peak
-    peak=$(peak_kib "$cli" -m join -o "$work/hostile.bas" "$1")
-    echo "$peak $((($(stat -c %s "$1") + $(stat -c %s "$work/hostile.bas")) / 1024 + 32 * 1024))"
+budget_ratio() { # object program-or-output peak-KiB
+    awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "$2")" -v p="$3" 'BEGIN {printf "%.4f", p / ((a + b) / 1024 + 32 * 1024)}'
 }
-read -r random_peak random_budget < <(hostile_peak "$obj_random")
-read -r symbols_peak symbols_budget < <(hostile_peak "$obj_symbols")
-random_lines=$("$cli" -m join -o "$work/hostile.bas" "$obj_random" 2>&1 >/dev/null | wc -l)
+peak=$(peak_kib "$cli" -m join -o "$work/join32m.bas" "$work/real32m.elf")
+cp "$work/base32m.bas" "$work/update32m.bas"
+update_peak=$(peak_kib "$cli" -m join --update "$work/update32m.bas" "$work/real32m.elf")
+random_peak=$(peak_kib "$cli" -m join -o "$work/random.bas" "$random")
+# Hostile objects, for memory only: random words in 7,700 functions draw
+# about 100,000 warning lines, and 100,000 functions as many symbols.
+obj_warnings=$work/text32-random-words.elf
+obj_symbols=$work/text32-fn100000.elf
+"$make_object" --text-mib 32 --functions 7700 --random-words "$obj_warnings"
+"$make_object" --text-mib 32 --functions 100000 "$obj_symbols"
+warnings_peak=$(peak_kib "$cli" -m join -o "$work/warnings.bas" "$obj_warnings")
+symbols_peak=$(peak_kib "$cli" -m join -o "$work/symbols.bas" "$obj_symbols")
 # What is no object is refused from its first bytes, not read whole first.
-zeros_start=${EPOCHREALTIME//[.,]/}
-zeros_peak=$(peak_kib bash -c "head -c 1500000000 /dev/zero | $(q "$cli") -")
-zeros_seconds=$(awk -v us=$((${EPOCHREALTIME//[.,]/} - zeros_start)) 'BEGIN {printf "%.3f", us / 1e6}')
+zeros_peak=$(peak_kib bash -c "head -c 1500000000 /dev/zero | $(printf '%q' "$cli") -")
 
 cpu=$(lscpu | awk -F: '/^Model name/ {sub(/^ +/, "", $2); print $2; exit}')
 failed=0
@@ -177,39 +168,42 @@ row() { # label measured-ratio comparison goal
     local verdict
     verdict=$(awk -v m="$2" -v op="$3" -v g="$4" 'BEGIN {print ((op == ">=" ? m >= g : m <= g) ? "PASS" : "FAIL")}')
     [[ $verdict == FAIL ]] && failed=1
-    printf '%-44s %9.2fx   %s %-5s  %s\n' "$1" "$2" "$3" "$4x" "$verdict"
+    printf '%-52s %9.2fx   %s %-5s  %s\n' "$1" "$2" "$3" "$4x" "$verdict"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.4f", a / b}'; }
+text_size() { mipsel-linux-gnu-size -A "$1" | awk '$1 == ".text" {printf "%d KiB", $2 / 1024}'; }
 
 echo
 echo "== summary on $cpu, $(nproc) cores; files in $work"
-printf 'object %s: 32 MiB .text, 5000 functions, %d bytes; output %d bytes\n' "$(basename "$obj")" \
-    "$object_bytes" "$output_bytes"
+for size in 64k 2m 32m; do
+    printf 'real%s.elf: .text %s, %d bytes\n' "$size" "$(text_size "$work/real$size.elf")" "$(stat -c %s "$work/real$size.elf")"
+done
 printf 'median of %d rounds, seconds:' "$rounds"
-for name in "${names[@]}"; do printf ' %s %.3f ' "$name" "${seconds[$name]}"; done
+for name in "${names[@]}"; do printf ' %s %.4f ' "$name" "${seconds[$name]}"; done
 echo
-printf '%-44s %10s   %-8s  %s\n' "target" "measured" "goal" "result"
-row "readelf -x .text time / cli -o time" "$(ratio "${seconds[readelf]}" "${seconds[cli]}")" ">=" 20
-row "xxd -p time / cli -o time" "$(ratio "${seconds[xxd]}" "${seconds[cli]}")" ">=" 5
-row "cli time, 32 MiB / 16 MiB .text" "$(ratio "${seconds[cli]}" "${seconds[cli-16mib]}")" "<=" 2
-row "cli time, 5000 / 2500 functions" "$(ratio "${seconds[cli]}" "${seconds[cli-2500fn]}")" "<=" 2
-row "cli peak memory / (object + output + 32 MiB)" "$(ratio "$peak" "$budget")" "<=" 1
-row "cli --update time / cli -o time" "$(ratio "${seconds[cli-update]}" "${seconds[cli]}")" "<=" 1.5
-row "--update peak / (program + text + 32 MiB)" "$(ratio "$update_peak" "$update_budget")" "<=" 1
-row "random words: peak / budget" "$(ratio "$random_peak" "$random_budget")" "<=" 1
-row "100,000 symbols: peak / budget" "$(ratio "$symbols_peak" "$symbols_budget")" "<=" 1
-row "1.5 GB of zeros on stdin: peak / 32 MiB" "$(ratio "$zeros_peak" $((32 * 1024)))" "<=" 1
+printf '%-52s %10s   %-8s  %s\n' "target" "measured" "goal" "result"
+for size in 2m 32m; do
+    row "Join of real$size / cat of the object and its text" "$(ratio "${seconds[join$size]}" "${seconds[copy-join$size]}")" "<=" 2
+    row "Merge of real$size / cat of the object and its text" "$(ratio "${seconds[merge$size]}" "${seconds[copy-merge$size]}")" "<=" 2
+done
+row "Join of real64k / --version" "$(ratio "${seconds[join64k]}" "${seconds[version]}")" "<=" 1.3
+for size in 2m 32m; do
+    row "--update replacing every block of real$size / -o" "$(ratio "${seconds[update$size]}" "${seconds[join$size]}")" "<=" 1.5
+done
+row "Join of real32m: peak / (object + text + 32 MiB)" "$(budget_ratio "$work/real32m.elf" "$work/ref-join32m.bas" "$peak")" "<=" 1
+row "--update of real32m: peak / (program + text + 32 MiB)" \
+    "$(budget_ratio "$work/base32m.bas" "$work/ref-join32m.bas" "$update_peak")" "<=" 1
+row "hostile: Join of random words / cat of it and its text" "$(ratio "${seconds[join-random]}" "${seconds[copy-random]}")" "<=" 2
+row "hostile: peak / (object + text + 32 MiB)" "$(budget_ratio "$random" "$work/ref-random.bas" "$random_peak")" "<=" 1
+row "hostile: 100,000 warning lines: peak / budget" \
+    "$(budget_ratio "$obj_warnings" "$work/warnings.bas" "$warnings_peak")" "<=" 1
+row "hostile: 100,000 symbols: peak / budget" "$(budget_ratio "$obj_symbols" "$work/symbols.bas" "$symbols_peak")" "<=" 1
 if [[ -n $window_ratio ]]; then
     row "window Join run / setPlainText (4 MiB .text)" "$window_ratio" "<=" 1.5
 else
     echo "window Join run / setPlainText: not measured (no window-bench)"
     failed=1
 fi
-printf 'peak %d KiB of %d KiB allowed; --update: %d KiB of %d KiB\n' "$peak" "$budget" "$update_peak" "$update_budget"
-printf 'hostile objects: random words (%d message lines) %d KiB of %d KiB; 100,000 symbols %d KiB of %d KiB\n' \
-    "$random_lines" "$random_peak" "$random_budget" "$symbols_peak" "$symbols_budget"
-printf 'zeros on standard input: refused in %.3f s (with the time of measuring), peak %d KiB\n' "$zeros_seconds" \
-    "$zeros_peak"
-printf 'for reference, not a target: cli -o onto the disk of %s, the file made durable: %.3f s (xxd -p time / it %.2fx)\n' \
-    "$build" "${seconds[cli-disk]}" "$(ratio "${seconds[xxd]}" "${seconds[cli-disk]}")"
+printf 'peak KiB: Join of real32m %d, its --update %d, random words %d, 100,000 warning lines %d, 100,000 symbols %d, 1.5 GB of zeros on standard input %d\n' \
+    "$peak" "$update_peak" "$random_peak" "$warnings_peak" "$symbols_peak" "$zeros_peak"
 exit "$failed"

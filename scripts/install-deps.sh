@@ -9,7 +9,8 @@ case "${1:-test}" in
       libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 locales dpkg-dev desktop-file-utils groff-base
       xvfb xauth x11-utils lintian gcc-mipsel-linux-gnu libc6-dev-mipsel-cross qemu-user fonts-wine openbox xdotool
       imagemagick) ;;
-  bench) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev libdw-dev libbenchmark-dev qt6-base-dev librsvg2-bin xxd binutils time) ;;
+  bench) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev libdw-dev libbenchmark-dev qt6-base-dev librsvg2-bin
+      gcc-mipsel-linux-gnu time) ;;
   window) packages=(cmake g++ make libcli11-dev nlohmann-json3-dev libdw-dev qt6-base-dev librsvg2-bin xvfb xdotool imagemagick icewm) ;;
   *) echo "usage: $0 [sample|test|bench|window]" >&2; exit 2 ;;
 esac

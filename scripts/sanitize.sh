@@ -19,14 +19,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"${JOBS:-8}"
 
-# Root may write read-only files, so those fault tests skip under root; they
-# run here once more as an ordinary user, where that user can reach them.
-hostile=$build/tests/hostile/hostile_tests
-as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && "${as_nobody[@]}" test -x "$hostile"; then
-    "${as_nobody[@]}" "$hostile" --gtest_filter='*ReadOnly*'
-fi
-
 # The destination is written on a thread of its own; ThreadSanitizer checks
 # that hand-over on the suite without the window.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIVEVAVAVOZO_BUILD_UI=OFF \

@@ -18,6 +18,19 @@ export JOBS="${JOBS:-$(nproc)}"
 # finds one missing fails rather than skips.
 export DIVEVAVAVOZO_REQUIRE_LOCALES=1
 
+# Each part's time, printed at the end: the suite must stay within minutes.
+times=()
+timed() {
+    local start=$SECONDS
+    "$@"
+    times+=("$(printf '%4d s  %s' $((SECONDS - start)) "$*")")
+}
+print_times() {
+    echo "== time of each part"
+    printf '%s\n' "${times[@]}"
+    echo "$(printf '%4d s' "$SECONDS")  in all"
+}
+
 suite() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build -j"$JOBS"
@@ -26,20 +39,23 @@ suite() {
 
 case "${1:-all}" in
 quick)
-    suite -L quick
+    timed suite -L quick
+    print_times
     ;;
 all)
     # Fuzzing keeps one core busy for its time, so it runs beside the rest;
     # its output is shown once the rest has passed.
     mkdir -p build-fuzz
-    scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build-fuzz/run.log 2>&1 &
+    fuzz_start=$SECONDS
+    (scripts/fuzz.sh "${FUZZ_SECONDS:-60}" >build-fuzz/run.log 2>&1
+        echo $((SECONDS - fuzz_start)) >build-fuzz/run.seconds) &
     fuzzing=$!
     trap 'kill "$fuzzing" 2>/dev/null || true' EXIT
-    scripts/sanitize.sh
-    scripts/windows-check.sh
-    scripts/windows-window-check.sh
-    suite
-    scripts/install-check.sh build
+    timed scripts/sanitize.sh
+    timed scripts/windows-check.sh
+    timed scripts/windows-window-check.sh
+    timed suite
+    timed scripts/install-check.sh build
     if ! wait "$fuzzing"; then
         cat build-fuzz/run.log
         echo "fuzzing failed" >&2
@@ -47,6 +63,8 @@ all)
     fi
     trap - EXIT
     grep -E "fuzzing for|found nothing|replaying" build-fuzz/run.log
+    times+=("$(printf '%4d s  %s' "$(cat build-fuzz/run.seconds)" "scripts/fuzz.sh ${FUZZ_SECONDS:-60} (beside the rest)")")
+    print_times
     ;;
 *)
     echo "usage: $0 [quick]" >&2

@@ -20,11 +20,6 @@ std::string SeverityText(Severity level)
     return "error";
 }
 
-std::string DiagnosticSentence(const Diagnostic& diagnostic)
-{
-    return diagnostic.Fix.empty() ? diagnostic.Text : diagnostic.Text + "; " + diagnostic.Fix;
-}
-
 namespace {
 
 // Appends the severity and the sentence: a run may give thousands.

@@ -46,10 +46,7 @@ using Diagnostics = std::vector<Diagnostic>;
 // "note: ...", "warning: ..." or "error: ...".
 std::string SeverityText(Severity level);
 
-// The text and the fix as one sentence: "TEXT; FIX".
-std::string DiagnosticSentence(const Diagnostic& diagnostic);
-
-// The severity and the sentence: "warning: TEXT; FIX".
+// The severity, the text and the fix: "warning: TEXT; FIX".
 std::string DiagnosticText(const Diagnostic& diagnostic);
 
 // The diagnostic as a comment line of the listing; one about a line of a

@@ -16,7 +16,7 @@ namespace divevavavozo {
 namespace {
 
 // Into the file, the disk starting on each piece as it comes.
-PieceWriter::Output FileOutput(int fd)
+ByteSink FileOutput(int fd)
 {
     return [fd](std::string_view bytes) {
         if (!filecalls::WriteAll(fd, bytes))

@@ -3,9 +3,7 @@
 #include "engine/delivery/filecalls.h"
 #include "engine/delivery/followedpath.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <system_error>
 
 #ifdef _WIN32
@@ -158,15 +156,13 @@ namespace {
 // conversion ran beside the reading.
 constexpr std::size_t PieceSize = std::size_t{128} << 10;
 
-// At most `size` bytes from `at`, or from where the file stands.
-long long ReadSome(int fd, char* into, std::size_t size, std::optional<std::uint64_t> at)
+// At most `size` bytes from where the file stands.
+long long ReadSome(int fd, char* into, std::size_t size)
 {
 #ifdef _WIN32
-    if (at && _lseeki64(fd, static_cast<long long>(*at), SEEK_SET) < 0)
-        return -1;
     return _read(fd, into, static_cast<unsigned>(size));
 #else
-    return at ? ::pread(fd, into, size, static_cast<off_t>(*at)) : ::read(fd, into, size);
+    return ::read(fd, into, size);
 #endif
 }
 
@@ -186,7 +182,7 @@ Result<void> LockedFile::ReadPieces(std::uint64_t limit, const std::string& tooL
     TextBuffer buffer;
     buffer.Prepare(PieceSize);
     for (std::uint64_t total = 0;;) {
-        const long long count = ReadSome(fd_, buffer.Data(), PieceSize, std::nullopt);
+        const long long count = ReadSome(fd_, buffer.Data(), PieceSize);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -200,44 +196,6 @@ Result<void> LockedFile::ReadPieces(std::uint64_t limit, const std::string& tooL
         if (auto fine = piece(std::string_view(buffer.Data(), static_cast<std::size_t>(count))); !fine)
             return fine;
     }
-}
-
-bool LockedFile::ReadAt(std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
-                        const std::function<bool(std::string_view)>& sink) const
-{
-    return ReadFileAt(fd_, at, length, buffer, sink);
-}
-
-int LockedFile::SecondDescriptor() const
-{
-#ifdef _WIN32
-    return -1;
-#else
-    return ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-#endif
-}
-
-bool ReadFileAt(int fd, std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
-                const std::function<bool(std::string_view)>& sink)
-{
-    if (buffer.Capacity() < PieceSize)
-        buffer.Prepare(PieceSize);
-    while (length > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.Capacity()));
-        const long long count = ReadSome(fd, buffer.Data(), want, at);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            if (count == 0)
-                errno = EIO; // the file shrank under the lock's back
-            return false;
-        }
-        if (!sink(std::string_view(buffer.Data(), static_cast<std::size_t>(count))))
-            return false;
-        at += static_cast<std::uint64_t>(count);
-        length -= static_cast<std::uint64_t>(count);
-    }
-    return true;
 }
 
 } // namespace divevavavozo

@@ -36,25 +36,10 @@ public:
     using PieceSink = std::function<Result<void>(std::string_view piece)>;
     Result<void> ReadPieces(std::uint64_t limit, const std::string& tooLarge, const PieceSink& piece) const;
 
-    // The bytes [at, at + length) into `buffer`, piece by piece to `sink`;
-    // false when the sink stopped or a read failed (errno then says why).
-    bool ReadAt(std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
-                const std::function<bool(std::string_view)>& sink) const;
-
-    // A second descriptor of the file, whose owner closes it, for reads at
-    // an offset on another thread while this one reads the file from its
-    // start; -1 where such reads move the one file position (Windows).
-    int SecondDescriptor() const;
-
 private:
     explicit LockedFile(int fd) : fd_(fd) {}
 
     int fd_ = -1;
 };
-
-// The bytes [at, at + length) of the file open as `fd`, as LockedFile::ReadAt
-// reads them.
-bool ReadFileAt(int fd, std::uint64_t at, std::uint64_t length, TextBuffer& buffer,
-                const std::function<bool(std::string_view)>& sink);
 
 } // namespace divevavavozo

@@ -8,7 +8,7 @@
 
 namespace divevavavozo {
 
-PieceWriter::PieceWriter(Output output) : output_(std::move(output)), thread_([this] { WriteQueued(); }) {}
+PieceWriter::PieceWriter(ByteSink output) : output_(std::move(output)), thread_([this] { WriteQueued(); }) {}
 
 PieceWriter::~PieceWriter()
 {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/common/bytesink.h"
 #include "engine/common/textbuffer.h"
 
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,11 +20,9 @@ namespace divevavavozo {
 // caller's way.
 class PieceWriter {
 public:
-    // Takes each piece's bytes on the writer's thread; false, with errno set,
-    // when it could not.
-    using Output = std::function<bool(std::string_view bytes)>;
-
-    explicit PieceWriter(Output output);
+    // `output` takes each piece's bytes on the writer's thread; false, with
+    // errno set, when it could not.
+    explicit PieceWriter(ByteSink output);
     ~PieceWriter();
     PieceWriter(const PieceWriter&) = delete;
     PieceWriter& operator=(const PieceWriter&) = delete;
@@ -42,7 +40,7 @@ public:
 private:
     void WriteQueued();
 
-    Output output_;
+    ByteSink output_;
     std::mutex mutex_;
     std::condition_variable changed_;
     struct Piece {

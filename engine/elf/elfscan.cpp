@@ -2,12 +2,12 @@
 
 #include "engine/common/result.h"
 #include "engine/elf/elfformat.h"
-#include "engine/elf/fileregion.h"
 #include "engine/elf/objectkind.h"
-#include "engine/elf/sourcereader.h"
+#include "engine/elf/sectionheader.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace divevavavozo {
 
@@ -21,130 +21,94 @@ constexpr std::size_t UnlistedNameLimit = 255;
 // from filling the memory with text.
 constexpr std::size_t MaxListedNameBytes = std::size_t{64} << 20;
 
-// The smallest section header that holds every field read.
-constexpr std::int64_t SectionHeaderSize = 40;
-
 class Scanner {
 public:
-    Scanner(std::span<const std::uint8_t> bytes, std::string_view sourceName)
-        : bytes_(bytes), reader_(bytes), sourceName_(sourceName)
-    {
-    }
+    Scanner(ByteSpan bytes, std::string_view sourceName) : bytes_(bytes), sourceName_(sourceName) {}
 
     Result<ElfScanResult> Scan();
     Diagnostics& Problems() { return problems_; }
 
 private:
     struct SectionIndices {
-        std::int64_t Text = 0;
-        std::int64_t Symtab = 0;
-        std::int64_t Strtab = 0;
-    };
-    struct Region {
-        std::int64_t Offset = 0;
-        std::int64_t Size = 0;
+        std::uint32_t Text = 0;
+        std::uint32_t Symtab = 0;
+        std::uint32_t Strtab = 0;
     };
 
-    Result<> CheckIdentity();
+    Result<> CheckIdentity() const;
     Result<> ReadSectionTable();
-    std::int64_t Header(std::int64_t index, std::int64_t field) const { return tableOffset_ + entrySize_ * index + field; }
-    std::uint32_t U32At(std::int64_t at);
-    Result<Region> SectionRegion(std::int64_t index, std::string_view what);
-    SectionIndices FindSections(std::int64_t nameTableOffset, ElfScanResult& result);
-    void KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResult& result);
-    Result<TextSectionInfo> ReadText(std::int64_t index);
-    Result<> ReadRelocations(std::int64_t nameTableOffset, std::int64_t textIndex, ElfScanResult& result);
+    SectionIndices FindSections(ElfScanResult& result) const;
+    void KeepAllocated(const SectionHeader& header, ElfScanResult& result) const;
+    Result<TextSectionInfo> ReadText(const SectionHeader& header) const;
+    Result<> ReadRelocations(std::uint32_t textIndex, ElfScanResult& result) const;
     Result<> ListSymbols(const SectionIndices& indices, ElfScanResult& result);
-    void KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
-    FunctionEntry Symbol(std::int64_t at);
     void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
 
-    std::span<const std::uint8_t> bytes_;
-    SourceReader reader_;
+    ByteSpan bytes_;
     std::string_view sourceName_;
     Diagnostics problems_;
-    std::int64_t tableOffset_ = 0;
-    std::int64_t entrySize_ = 0;
-    std::int64_t sectionCount_ = 0;
-    std::int64_t nameTableIndex_ = 0;
+    std::vector<SectionHeader> headers_;
+    ByteSpan sectionNames_; // empty when the object names no section name table
 };
-
-std::uint32_t Scanner::U32At(std::int64_t at)
-{
-    reader_.Seek(at);
-    return reader_.ReadU32();
-}
 
 // Only ELF32 little-endian objects are read; the fields of anything else lie
 // elsewhere and would be read as nonsense.
-Result<> Scanner::CheckIdentity()
+Result<> Scanner::CheckIdentity() const
 {
-    reader_.Seek(elf::EI_MAG0);
-    for (const auto expected : elf::ElfMagic) {
-        if (reader_.ReadByte() != expected)
-            return Failure{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46"};
-    }
-    reader_.Seek(elf::EI_CLASS);
-    if (const int elfClass = reader_.ReadByte(); elfClass != elf::ELFCLASS32)
-        return Failure{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")"};
-    reader_.Seek(elf::EI_DATA);
-    if (const int data = reader_.ReadByte(); data != elf::ELFDATA2LSB)
-        return Failure{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")"};
-    // The fields missing from a file cut short inside its header would read
-    // as 0, which looks like a sound object without sections.
-    if (reader_.Length() < elf::FileHeaderSize)
+    if (bytes_.size() < sizeof elf::ElfMagic || !std::equal(std::begin(elf::ElfMagic), std::end(elf::ElfMagic), bytes_.begin()))
+        return Failure{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46"};
+    if (bytes_.size() < static_cast<std::size_t>(elf::FileHeaderSize))
         return Failure{"is damaged: it ends inside its ELF header"};
-    reader_.Seek(elf::e_type);
-    const std::uint16_t type = reader_.ReadU16();
-    return CheckObjectKind(type, reader_.ReadU16());
+    if (const int elfClass = bytes_[elf::EI_CLASS]; elfClass != elf::ELFCLASS32)
+        return Failure{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")"};
+    if (const int data = bytes_[elf::EI_DATA]; data != elf::ELFDATA2LSB)
+        return Failure{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")"};
+    return CheckObjectKind(U16At(bytes_, elf::e_type), U16At(bytes_, elf::e_machine));
 }
 
 Result<> Scanner::ReadSectionTable()
 {
-    tableOffset_ = U32At(elf::e_shoff);
-    reader_.Seek(elf::e_shentsize);
-    entrySize_ = reader_.ReadU16();
-    sectionCount_ = reader_.ReadU16();
-    nameTableIndex_ = reader_.ReadU16();
-    if (!RegionInFile(tableOffset_, sectionCount_ * entrySize_, reader_.Length()))
-        return Failure{"is damaged: its section header table lies outside the file"};
+    const std::uint32_t entrySize = U16At(bytes_, elf::e_shentsize);
+    const std::uint32_t count = U16At(bytes_, elf::e_shnum);
+    const std::uint32_t nameTableIndex = U16At(bytes_, elf::e_shstrndx);
+    const auto table = FileRegion(bytes_, U32At(bytes_, elf::e_shoff), std::uint64_t{count} * entrySize,
+                                  "is damaged: its section header table lies outside the file");
+    if (!table)
+        return table.Error();
     // Shorter headers would overlap, and their fields be read from the next one.
-    if (sectionCount_ != 0 && entrySize_ < SectionHeaderSize)
-        return Failure{"is damaged: its e_shentsize (" + std::to_string(entrySize_) + ") is below the " +
-                       std::to_string(SectionHeaderSize) + " bytes of a section header"};
+    if (count != 0 && entrySize < elf::SectionHeaderSize)
+        return Failure{"is damaged: its e_shentsize (" + std::to_string(entrySize) + ") is below the " +
+                       std::to_string(elf::SectionHeaderSize) + " bytes of a section header"};
     // Names would be read from wherever the missing header's bytes point.
-    if (nameTableIndex_ != 0 && nameTableIndex_ >= sectionCount_)
-        return Failure{"is damaged: its e_shstrndx (" + std::to_string(nameTableIndex_) +
-                       ") is not below its e_shnum (" + std::to_string(sectionCount_) + ")"};
+    if (nameTableIndex != 0 && nameTableIndex >= count)
+        return Failure{"is damaged: its e_shstrndx (" + std::to_string(nameTableIndex) +
+                       ") is not below its e_shnum (" + std::to_string(count) + ")"};
+    if (count != 0)
+        headers_ = ReadSectionHeaders(*table, entrySize);
+    if (nameTableIndex == 0)
+        return {};
+    const SectionHeader& nameTable = headers_[nameTableIndex];
+    const auto names = FileRegion(bytes_, nameTable.Offset, nameTable.Size,
+                                  "is damaged: the sh_offset and sh_size of its section name table put it outside the file");
+    if (!names)
+        return names.Error();
+    sectionNames_ = *names;
     return {};
 }
 
-// The section's bytes, which must lie in the file.
-Result<Scanner::Region> Scanner::SectionRegion(std::int64_t index, std::string_view what)
-{
-    const Region region{U32At(Header(index, elf::sh_offset)), U32At(Header(index, elf::sh_size))};
-    if (!RegionInFile(region.Offset, region.Size, reader_.Length()))
-        return Failure{"is damaged: the sh_offset and sh_size of its " + std::string(what) +
-                       " section put it outside the file"};
-    return region;
-}
-
 // The first section of each name wins; 0 means no section of that name.
-Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset, ElfScanResult& result)
+Scanner::SectionIndices Scanner::FindSections(ElfScanResult& result) const
 {
     SectionIndices indices;
-    const std::array<std::pair<std::string_view, std::int64_t*>, 3> wanted{
+    const std::array<std::pair<std::string_view, std::uint32_t*>, 3> wanted{
         {{".text", &indices.Text}, {".symtab", &indices.Symtab}, {".strtab", &indices.Strtab}}};
-    for (std::int64_t k = 0; k < sectionCount_; ++k) {
-        const std::int64_t nameAt = nameTableOffset + U32At(Header(k, elf::sh_name));
+    for (std::uint32_t k = 0; k < headers_.size(); ++k) {
         for (const auto& [name, index] : wanted) {
-            reader_.Seek(nameAt);
-            if (*index == 0 && reader_.NameEquals(name))
+            if (*index == 0 && TableNameIs(sectionNames_, headers_[k].Name, name))
                 *index = k;
         }
-        KeepAllocated(k, nameAt, result);
-        reader_.Seek(nameAt);
-        result.HasLineTable = result.HasLineTable || reader_.NameEquals(".debug_line");
+        KeepAllocated(headers_[k], result);
+        result.HasLineTable = result.HasLineTable || TableNameIs(sectionNames_, headers_[k].Name, ".debug_line");
     }
     return indices;
 }
@@ -154,40 +118,40 @@ Scanner::SectionIndices Scanner::FindSections(std::int64_t nameTableOffset, ElfS
 // allocated too, but no code reads them, and neither does any read the
 // unwinding tables that libgcc's objects bring (.eh_frame) but an unwinder,
 // which no block has.
-void Scanner::KeepAllocated(std::int64_t index, std::int64_t nameAt, ElfScanResult& result)
+void Scanner::KeepAllocated(const SectionHeader& header, ElfScanResult& result) const
 {
-    const std::uint32_t type = U32At(Header(index, elf::sh_type));
-    const std::uint32_t flags = U32At(Header(index, elf::sh_flags));
-    if ((type != elf::SHT_PROGBITS && type != elf::SHT_NOBITS) || (flags & elf::SHF_ALLOC) == 0)
+    if ((header.Type != elf::SHT_PROGBITS && header.Type != elf::SHT_NOBITS) || (header.Flags & elf::SHF_ALLOC) == 0)
         return;
-    AllocatedSection section{{}, U32At(Header(index, elf::sh_addr)), U32At(Header(index, elf::sh_size))};
-    reader_.Seek(nameAt);
-    section.Name = reader_.ReadName(UnlistedNameLimit);
+    AllocatedSection section{TableName(sectionNames_, header.Name, UnlistedNameLimit).value_or(""), header.Address,
+                             header.Size};
     if (section.Size != 0 && section.Name != ".MIPS.abiflags" && section.Name != ".reginfo" &&
         section.Name != ".eh_frame" && section.Name != ".eh_frame_hdr")
         result.Sections.push_back(std::move(section));
 }
 
-Result<TextSectionInfo> Scanner::ReadText(std::int64_t index)
+// Every word of .text lies in the file, the last one whole, so that no word
+// is read past its end.
+Result<TextSectionInfo> Scanner::ReadText(const SectionHeader& header) const
 {
     TextSectionInfo text;
-    text.TextAddress = Word(U32At(Header(index, elf::sh_addr)));
-    text.TextOffset = U32At(Header(index, elf::sh_offset));
-    text.TextSize = U32At(Header(index, elf::sh_size));
-    // A last word may run up to 3 bytes past the end; those read as zeros.
-    const std::int64_t length = reader_.Length();
-    if (text.TextSize != 0 &&
-        (text.TextOffset >= length || !RegionInFile(text.TextOffset, text.TextSize, length + 3)))
-        return Failure{"is damaged: its .text section lies outside the file"};
+    text.TextAddress = Word(header.Address);
+    text.TextOffset = header.Offset;
+    text.TextSize = header.Size;
+    if (text.TextSize != 0) {
+        if (auto words = FileRegion(bytes_, text.TextOffset, 4 * text.Words(),
+                                    "is damaged: its .text section lies outside the file");
+            !words)
+            return words.Error();
+    }
     return text;
 }
 
-Result<> Scanner::ReadRelocations(std::int64_t nameTableOffset, std::int64_t textIndex, ElfScanResult& result)
+Result<> Scanner::ReadRelocations(std::uint32_t textIndex, ElfScanResult& result) const
 {
-    auto relocations = ReadTextRelocations(bytes_, {tableOffset_, entrySize_, sectionCount_, nameTableOffset},
-                                           static_cast<std::uint32_t>(textIndex), result.TextAddress, result.TextSize);
+    auto relocations = ReadTextRelocations(bytes_, headers_, sectionNames_, textIndex, result.TextAddress,
+                                           result.TextSize);
     if (!relocations)
-        return Failure{relocations.Why()};
+        return relocations.Error();
     result.Relocations = std::move(*relocations);
     return {};
 }
@@ -196,39 +160,38 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
 {
     if (indices.Symtab == 0)
         return {};
-    const auto symbols = SectionRegion(indices.Symtab, ".symtab");
+    const auto symbols = SectionBytes(bytes_, headers_[indices.Symtab], ".symtab");
     if (!symbols)
-        return Failure{symbols.Why()};
-    std::int64_t strOffset = 0;
+        return symbols.Error();
+    ByteSpan strings;
     if (indices.Strtab != 0) {
-        const auto strings = SectionRegion(indices.Strtab, ".strtab");
-        if (!strings)
-            return Failure{strings.Why()};
-        strOffset = strings->Offset;
+        const auto found = SectionBytes(bytes_, headers_[indices.Strtab], ".strtab");
+        if (!found)
+            return found.Error();
+        strings = *found;
     }
     std::size_t nameBytes = 0;
-    const std::int64_t end = symbols->Offset + symbols->Size;
-    for (std::int64_t at = symbols->Offset; at + elf::SymbolSize <= end; at += elf::SymbolSize) {
-        const std::int64_t nameAt = strOffset + U32At(at + elf::st_name);
-        reader_.Seek(at + elf::st_info);
-        const std::uint8_t info = reader_.ReadByte();
-        if (nameAt > reader_.Length()) {
-            const auto left = (end - at) / elf::SymbolSize;
-            Warn("has a symbol whose name lies beyond the end of the file; the " + std::to_string(left) +
+    for (std::size_t at = 0; at + elf::SymbolSize <= symbols->size(); at += elf::SymbolSize) {
+        const ByteSpan symbol = symbols->subspan(at, elf::SymbolSize);
+        const std::uint32_t nameAt = U32At(symbol, elf::st_name);
+        const std::uint8_t info = symbol[elf::st_info];
+        if (nameAt > strings.size()) {
+            const auto left = (symbols->size() - at) / elf::SymbolSize;
+            Warn("has a symbol whose name lies beyond the end of its string table; the " + std::to_string(left) +
                  " symbols from there on were not read");
             break;
         }
         if ((info & 0xF) != elf::STT_FUNC)
             continue;
+        FunctionEntry function{Word(U32At(symbol, elf::st_value)), {}, U32At(symbol, elf::st_size)};
+        function.Other = symbol[elf::st_other];
         // Names beginning with "_" are never listed, so they need not be read whole.
-        reader_.Seek(nameAt);
-        if (info != ListedInfo || reader_.ReadByte() == '_') {
-            KeepUnlisted(at, nameAt, result);
+        if (info != ListedInfo || (nameAt < strings.size() && strings[nameAt] == '_')) {
+            function.Name = *TableName(strings, nameAt, UnlistedNameLimit);
+            result.UnlistedFunctions.push_back(std::move(function));
             continue;
         }
-        FunctionEntry function = Symbol(at);
-        reader_.Seek(nameAt);
-        function.Name = reader_.ReadName();
+        function.Name = *TableName(strings, nameAt);
         if ((nameBytes += function.Name.size()) > MaxListedNameBytes)
             return Failure{"is damaged: the names of its functions add up to more than 64 MiB"};
         if (function.Name == "main")
@@ -238,45 +201,27 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
     return {};
 }
 
-// The symbol's fields but its name.
-FunctionEntry Scanner::Symbol(std::int64_t at)
-{
-    FunctionEntry function{Word(U32At(at + elf::st_value)), {}, U32At(at + elf::st_size)};
-    reader_.Seek(at + elf::st_other);
-    function.Other = reader_.ReadByte();
-    return function;
-}
-
-void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result)
-{
-    FunctionEntry function = Symbol(at);
-    reader_.Seek(nameAt);
-    function.Name = reader_.ReadName(UnlistedNameLimit);
-    result.UnlistedFunctions.push_back(std::move(function));
-}
-
 Result<ElfScanResult> Scanner::Scan()
 {
     if (auto identity = CheckIdentity(); !identity)
-        return Failure{identity.Why()};
+        return identity.Error();
     if (auto table = ReadSectionTable(); !table)
-        return Failure{table.Why()};
-    const std::int64_t nameTableOffset = U32At(Header(nameTableIndex_, elf::sh_offset));
+        return table.Error();
     ElfScanResult result;
-    result.Flags = U32At(elf::e_flags);
-    const SectionIndices indices = FindSections(nameTableOffset, result);
+    result.Flags = U32At(bytes_, elf::e_flags);
+    const SectionIndices indices = FindSections(result);
     if (indices.Text == 0) {
         Warn("has no .text section; there are no words to convert");
     } else {
-        const auto text = ReadText(indices.Text);
+        const auto text = ReadText(headers_[indices.Text]);
         if (!text)
-            return Failure{text.Why()};
+            return text.Error();
         static_cast<TextSectionInfo&>(result) = *text;
-        if (auto relocations = ReadRelocations(nameTableOffset, indices.Text, result); !relocations)
-            return Failure{relocations.Why()};
+        if (auto relocations = ReadRelocations(indices.Text, result); !relocations)
+            return relocations.Error();
     }
     if (auto symbols = ListSymbols(indices, result); !symbols)
-        return Failure{symbols.Why()};
+        return symbols.Error();
     std::stable_sort(result.UnlistedFunctions.begin(), result.UnlistedFunctions.end(),
                      [](const FunctionEntry& a, const FunctionEntry& b) { return a.Address.Value() < b.Address.Value(); });
     return result;

@@ -1,8 +1,6 @@
 #include "engine/elf/relocations.h"
 
 #include "engine/elf/elfformat.h"
-#include "engine/elf/fileregion.h"
-#include "engine/elf/sourcereader.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -15,76 +13,55 @@ constexpr std::size_t SectionNameLimit = 255;
 
 class RelocationReader {
 public:
-    RelocationReader(std::span<const std::uint8_t> bytes, const SectionTable& table)
-        : bytes_(bytes), reader_(bytes), table_(table)
+    RelocationReader(ByteSpan bytes, std::span<const SectionHeader> sections, ByteSpan sectionNames)
+        : bytes_(bytes), sections_(sections), sectionNames_(sectionNames)
     {
     }
 
-    Result<TextRelocations> Read(std::uint32_t textIndex, Word textAddress, std::uint32_t textSize);
+    Result<TextRelocations> Read(std::uint32_t textIndex, Word textAddress, std::uint32_t textSize) const;
 
 private:
-    std::uint32_t Field(std::int64_t index, std::int64_t field)
-    {
-        reader_.Seek(table_.Offset + table_.EntrySize * index + field);
-        return reader_.ReadU32();
-    }
-    ObjectSection Section(std::int64_t index);
-    Result<std::span<const std::uint8_t>> Region(std::int64_t index, std::string_view what);
-    Result<std::vector<TextRelocation>> Entries(std::int64_t relIndex, Word textAddress, std::uint32_t textSize);
-    Result<void> ReadDataSymbols(std::int64_t symtabIndex, std::vector<ObjectSection>& sections);
-    Result<void> ReadAddressWords(std::int64_t relIndex, ObjectSection& section);
+    ObjectSection Section(const SectionHeader& header) const;
+    Result<std::vector<TextRelocation>> Entries(const SectionHeader& rel, Word textAddress,
+                                                std::uint32_t textSize) const;
+    Result<void> ReadDataSymbols(std::uint32_t symtabIndex, std::vector<ObjectSection>& sections) const;
+    Result<void> ReadAddressWords(const SectionHeader& rel, ObjectSection& section) const;
 
-    std::span<const std::uint8_t> bytes_;
-    SourceReader reader_;
-    SectionTable table_;
+    ByteSpan bytes_;
+    std::span<const SectionHeader> sections_;
+    ByteSpan sectionNames_;
 };
 
-ObjectSection RelocationReader::Section(std::int64_t index)
+ObjectSection RelocationReader::Section(const SectionHeader& header) const
 {
     ObjectSection section;
-    section.Type = Field(index, elf::sh_type);
-    section.Flags = Field(index, elf::sh_flags);
-    section.Address = Field(index, elf::sh_addr);
-    section.Size = Field(index, elf::sh_size);
-    section.Alignment = std::max<std::uint32_t>(Field(index, elf::sh_addralign), 1);
-    reader_.Seek(table_.NameTableOffset + Field(index, elf::sh_name));
-    section.Name = reader_.ReadName(SectionNameLimit);
+    section.Type = header.Type;
+    section.Flags = header.Flags;
+    section.Address = header.Address;
+    section.Size = header.Size;
+    section.Alignment = std::max<std::uint32_t>(header.Alignment, 1);
+    section.Name = TableName(sectionNames_, header.Name, SectionNameLimit).value_or("");
     return section;
 }
 
-Result<std::span<const std::uint8_t>> RelocationReader::Region(std::int64_t index, std::string_view what)
+Result<std::vector<TextRelocation>> RelocationReader::Entries(const SectionHeader& rel, Word textAddress,
+                                                               std::uint32_t textSize) const
 {
-    const std::int64_t offset = static_cast<std::int32_t>(Field(index, elf::sh_offset));
-    const std::int64_t size = Field(index, elf::sh_size);
-    if (!RegionInFile(offset, size, static_cast<std::int64_t>(bytes_.size())))
-        return Failure{"is damaged: the sh_offset and sh_size of its " + std::string(what) +
-                       " section put it outside the file"};
-    return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
-}
-
-Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIndex, Word textAddress,
-                                                               std::uint32_t textSize)
-{
-    const auto relocations = Region(relIndex, "relocation");
+    const auto relocations = SectionBytes(bytes_, rel, "relocation");
     if (!relocations)
-        return Failure{relocations.Why()};
-    const std::int64_t symtabIndex = Field(relIndex, elf::sh_link);
-    if (symtabIndex <= 0 || symtabIndex >= table_.Count)
+        return relocations.Error();
+    if (rel.Link == 0 || rel.Link >= sections_.size())
         return Failure{"is damaged: the sh_link of its relocation section for .text names no section"};
-    const auto symbols = Region(symtabIndex, "symbol table");
+    const auto symbols = SectionBytes(bytes_, sections_[rel.Link], "symbol table");
     if (!symbols)
-        return Failure{symbols.Why()};
-    SourceReader rel(*relocations);
-    SourceReader symbol(*symbols);
-    const std::int64_t symbolCount = static_cast<std::int64_t>(symbols->size()) / elf::SymbolSize;
+        return symbols.Error();
+    const std::size_t symbolCount = symbols->size() / elf::SymbolSize;
 
     std::vector<TextRelocation> entries;
     std::vector<std::uint32_t> symbolOf;
-    for (std::int64_t at = 0; at + elf::RelSize <= static_cast<std::int64_t>(relocations->size());
-         at += elf::RelSize) {
-        rel.Seek(at + elf::r_offset);
-        const std::uint32_t offset = rel.ReadU32() - textAddress.Value();
-        const std::uint32_t info = rel.ReadU32();
+    for (std::size_t at = 0; at + elf::RelSize <= relocations->size(); at += elf::RelSize) {
+        const std::uint32_t offset = U32At(*relocations, at + elf::r_offset) - textAddress.Value();
+        const std::uint32_t info = U32At(*relocations, at + elf::r_info);
         // MIPS16e and microMIPS code is not MIPS32 words: its relocations,
         // on its halfwords, say nothing the rewrite can use, and the checks
         // name such functions as code the interpreter cannot call.
@@ -93,24 +70,21 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIn
             continue;
         if (offset >= textSize || offset % 4 != 0)
             return Failure{"is damaged: a relocation of .text lies outside its words"};
-        const std::int64_t symbolIndex = info >> 8;
+        const std::uint32_t symbolIndex = info >> 8;
         if (symbolIndex >= symbolCount)
             return Failure{"is damaged: a relocation of .text names symbol " + std::to_string(symbolIndex) +
                            ", beyond its symbol table"};
-        symbol.Seek(symbolIndex * elf::SymbolSize + elf::st_value);
-        const std::uint32_t value = symbol.ReadU32();
-        const std::uint32_t size = symbol.ReadU32();
-        const std::uint8_t symbolType = symbol.ReadByte() & 0xF;
-        symbol.Seek(symbolIndex * elf::SymbolSize + elf::st_shndx);
-        const std::uint16_t shndx = symbol.ReadU16();
-        const bool inASection = shndx != 0 && shndx < elf::SHN_LORESERVE && shndx < table_.Count;
+        const std::size_t symbol = symbolIndex * elf::SymbolSize;
+        const std::uint16_t shndx = U16At(*symbols, symbol + elf::st_shndx);
+        const bool inASection = shndx != 0 && shndx < elf::SHN_LORESERVE && shndx < sections_.size();
         TextRelocation entry{offset / 4, type, inASection ? shndx : NoSection};
-        if (symbolType == elf::STT_OBJECT && size > 0) {
-            entry.ObjectStart = value;
-            entry.ObjectEnd = value + size;
+        const std::uint32_t size = U32At(*symbols, symbol + elf::st_size);
+        if (((*symbols)[symbol + elf::st_info] & 0xF) == elf::STT_OBJECT && size > 0) {
+            entry.ObjectStart = U32At(*symbols, symbol + elf::st_value);
+            entry.ObjectEnd = entry.ObjectStart + size;
         }
         entries.push_back(entry);
-        symbolOf.push_back(static_cast<std::uint32_t>(symbolIndex));
+        symbolOf.push_back(symbolIndex);
     }
     // A %hi is completed by the next %lo of its symbol; one pass from the end
     // finds each.
@@ -128,36 +102,33 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(std::int64_t relIn
     return entries;
 }
 
-Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word textAddress, std::uint32_t textSize)
+Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word textAddress, std::uint32_t textSize) const
 {
     TextRelocations result;
     result.TextIndex = textIndex;
     // Most objects keep no relocations: they cost one look at each type.
-    std::int64_t textRelocations = 0;
-    for (std::int64_t k = 1; k < table_.Count && textRelocations == 0; ++k) {
-        if (Field(k, elf::sh_type) == elf::SHT_REL && Field(k, elf::sh_info) == textIndex)
-            textRelocations = k;
-    }
-    if (textRelocations == 0)
+    const auto textRelocations = std::find_if(sections_.begin() + std::min<std::size_t>(1, sections_.size()),
+                                              sections_.end(), [textIndex](const SectionHeader& header) {
+                                                  return header.Type == elf::SHT_REL && header.Info == textIndex;
+                                              });
+    if (textRelocations == sections_.end())
         return result;
-    for (std::int64_t k = 0; k < table_.Count; ++k)
-        result.Sections.push_back(Section(k));
-    for (std::int64_t k = 0; k < table_.Count; ++k) {
-        const std::uint32_t appliesTo = Field(k, elf::sh_info);
-        if (result.Sections[k].Type == elf::SHT_REL && appliesTo != textIndex && appliesTo < table_.Count &&
-            result.Sections[k].Size != 0)
-            result.Sections[appliesTo].HoldsAddresses = true;
+    for (const SectionHeader& header : sections_)
+        result.Sections.push_back(Section(header));
+    for (const SectionHeader& header : sections_) {
+        if (header.Type == elf::SHT_REL && header.Info != textIndex && header.Info < sections_.size() &&
+            header.Size != 0)
+            result.Sections[header.Info].HoldsAddresses = true;
     }
-    auto entries = Entries(textRelocations, textAddress, textSize);
+    auto entries = Entries(*textRelocations, textAddress, textSize);
     if (!entries)
-        return Failure{entries.Why()};
-    if (auto symbols = ReadDataSymbols(Field(textRelocations, elf::sh_link), result.Sections); !symbols)
-        return Failure{symbols.Why()};
-    for (std::int64_t k = 0; k < table_.Count; ++k) {
-        const std::uint32_t appliesTo = Field(k, elf::sh_info);
-        if (result.Sections[k].Type == elf::SHT_REL && k != textRelocations && appliesTo < table_.Count) {
-            if (auto words = ReadAddressWords(k, result.Sections[appliesTo]); !words)
-                return Failure{words.Why()};
+        return entries.Error();
+    if (auto symbols = ReadDataSymbols(textRelocations->Link, result.Sections); !symbols)
+        return symbols.Error();
+    for (const SectionHeader& header : sections_) {
+        if (header.Type == elf::SHT_REL && &header != &*textRelocations && header.Info < sections_.size()) {
+            if (auto words = ReadAddressWords(header, result.Sections[header.Info]); !words)
+                return words.Error();
         }
     }
     result.Present = true;
@@ -169,9 +140,9 @@ Result<TextRelocations> RelocationReader::Read(std::uint32_t textIndex, Word tex
         auto& section = result.Sections[entry.Section];
         if (section.Type != elf::SHT_PROGBITS || !section.Bytes.empty() || section.Size == 0)
             continue;
-        const auto bytes = Region(entry.Section, section.Name);
+        const auto bytes = SectionBytes(bytes_, sections_[entry.Section], section.Name);
         if (!bytes)
-            return Failure{bytes.Why()};
+            return bytes.Error();
         section.Bytes = *bytes;
     }
     return result;
@@ -183,31 +154,27 @@ bool IsData(const ObjectSection& section)
     return (section.Flags & elf::SHF_ALLOC) != 0 && (section.Flags & elf::SHF_EXECINSTR) == 0;
 }
 
-Result<void> RelocationReader::ReadDataSymbols(std::int64_t symtabIndex, std::vector<ObjectSection>& sections)
+Result<void> RelocationReader::ReadDataSymbols(std::uint32_t symtabIndex, std::vector<ObjectSection>& sections) const
 {
-    const auto symbols = Region(symtabIndex, "symbol table");
+    const auto symbols = SectionBytes(bytes_, sections_[symtabIndex], "symbol table");
     if (!symbols)
-        return Failure{symbols.Why()};
-    const std::int64_t names = Field(symtabIndex, elf::sh_link);
-    const std::int64_t namesOffset = names > 0 && names < table_.Count ? Field(names, elf::sh_offset) : -1;
-    SourceReader symbol(*symbols);
-    for (std::int64_t at = 0; at + elf::SymbolSize <= static_cast<std::int64_t>(symbols->size());
-         at += elf::SymbolSize) {
-        symbol.Seek(at);
-        const std::uint32_t name = symbol.ReadU32();
-        const std::uint32_t value = symbol.ReadU32();
-        const std::uint32_t size = symbol.ReadU32();
-        const std::uint8_t symbolType = symbol.ReadByte() & 0xF;
-        symbol.Seek(at + elf::st_shndx);
-        const std::uint16_t shndx = symbol.ReadU16();
-        if (shndx == 0 || shndx >= sections.size() || !IsData(sections[shndx]) || symbolType > elf::STT_OBJECT)
+        return symbols.Error();
+    const std::uint32_t namesIndex = sections_[symtabIndex].Link;
+    ByteSpan names;
+    if (namesIndex > 0 && namesIndex < sections_.size()) {
+        if (const auto region = SectionBytes(bytes_, sections_[namesIndex], "string table"))
+            names = *region;
+    }
+    for (std::size_t at = 0; at + elf::SymbolSize <= symbols->size(); at += elf::SymbolSize) {
+        const ByteSpan symbol = symbols->subspan(at, elf::SymbolSize);
+        const std::uint8_t type = symbol[elf::st_info] & 0xF;
+        const std::uint16_t shndx = U16At(symbol, elf::st_shndx);
+        if (shndx == 0 || shndx >= sections.size() || !IsData(sections[shndx]) || type > elf::STT_OBJECT)
             continue;
-        DataSymbol data{value, value + size, {}};
-        if (namesOffset >= 0) {
-            reader_.Seek(namesOffset + name);
-            data.Name = reader_.ReadName(SectionNameLimit);
-        }
-        sections[shndx].Symbols.push_back(std::move(data));
+        const std::uint32_t value = U32At(symbol, elf::st_value);
+        sections[shndx].Symbols.push_back(
+            {value, value + U32At(symbol, elf::st_size),
+             TableName(names, U32At(symbol, elf::st_name), SectionNameLimit).value_or("")});
     }
     for (auto& section : sections) {
         std::sort(section.Symbols.begin(), section.Symbols.end(),
@@ -216,17 +183,13 @@ Result<void> RelocationReader::ReadDataSymbols(std::int64_t symtabIndex, std::ve
     return {};
 }
 
-Result<void> RelocationReader::ReadAddressWords(std::int64_t relIndex, ObjectSection& section)
+Result<void> RelocationReader::ReadAddressWords(const SectionHeader& rel, ObjectSection& section) const
 {
-    const auto relocations = Region(relIndex, "relocation");
+    const auto relocations = SectionBytes(bytes_, rel, "relocation");
     if (!relocations)
-        return Failure{relocations.Why()};
-    SourceReader rel(*relocations);
-    for (std::int64_t at = 0; at + elf::RelSize <= static_cast<std::int64_t>(relocations->size());
-         at += elf::RelSize) {
-        rel.Seek(at + elf::r_offset);
-        section.AddressWords.push_back(rel.ReadU32());
-    }
+        return relocations.Error();
+    for (std::size_t at = 0; at + elf::RelSize <= relocations->size(); at += elf::RelSize)
+        section.AddressWords.push_back(U32At(*relocations, at + elf::r_offset));
     std::sort(section.AddressWords.begin(), section.AddressWords.end());
     return {};
 }
@@ -244,10 +207,11 @@ bool TextRelocations::BuildsSectionAddress(std::uint64_t word) const
     return false;
 }
 
-Result<TextRelocations> ReadTextRelocations(std::span<const std::uint8_t> bytes, const SectionTable& table,
-                                            std::uint32_t textIndex, Word textAddress, std::uint32_t textSize)
+Result<TextRelocations> ReadTextRelocations(ByteSpan bytes, std::span<const SectionHeader> sections,
+                                            ByteSpan sectionNames, std::uint32_t textIndex, Word textAddress,
+                                            std::uint32_t textSize)
 {
-    return RelocationReader(bytes, table).Read(textIndex, textAddress, textSize);
+    return RelocationReader(bytes, sections, sectionNames).Read(textIndex, textAddress, textSize);
 }
 
 } // namespace divevavavozo

@@ -5,6 +5,7 @@
 
 #include "engine/common/result.h"
 #include "engine/common/word.h"
+#include "engine/elf/sectionheader.h"
 
 #include <cstdint>
 #include <limits>
@@ -66,20 +67,14 @@ struct TextRelocations {
     bool BuildsSectionAddress(std::uint64_t word) const;
 };
 
-// Where the section header table lies; the scan has checked it.
-struct SectionTable {
-    std::int64_t Offset = 0;
-    std::int64_t EntrySize = 0;
-    std::int64_t Count = 0;
-    std::int64_t NameTableOffset = 0;
-};
-
-// Reads the SHT_REL section whose sh_info is .text (section `textIndex`,
-// at `textAddress`, `textSize` bytes), the symbols it names and the sections
-// they lie in. Without one, Present stays false. A relocation section, its
-// symbol table or a section it names outside the file, or a relocation
-// outside .text, make the object damaged.
-Result<TextRelocations> ReadTextRelocations(std::span<const std::uint8_t> bytes, const SectionTable& table,
-                                            std::uint32_t textIndex, Word textAddress, std::uint32_t textSize);
+// Reads the SHT_REL section whose sh_info is .text (section `textIndex` of
+// `sections`, at `textAddress`, `textSize` bytes), the symbols it names and
+// the sections they lie in, whose names `sectionNames` holds. Without one,
+// Present stays false. A relocation section, its symbol table or a section
+// it names outside the file, or a relocation outside .text, make the object
+// damaged.
+Result<TextRelocations> ReadTextRelocations(ByteSpan bytes, std::span<const SectionHeader> sections,
+                                            ByteSpan sectionNames, std::uint32_t textIndex, Word textAddress,
+                                            std::uint32_t textSize);
 
 } // namespace divevavavozo

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace divevavavozo {
 
@@ -27,10 +26,8 @@ public:
     std::int64_t Position() const { return position_; }
 
     void Seek(std::int64_t offset);
-    void Skip(std::int64_t count);
 
     std::uint8_t ReadByte();
-    std::uint16_t ReadU16();
     std::uint32_t ReadU32()
     {
         // The word loop calls this for every word, so the common case stays inline.
@@ -43,17 +40,8 @@ public:
     }
     Word ReadHexWord() { return Word(ReadU32()); }
 
-    // The bytes up to the next 0 byte (or the end, or `limit` bytes), as
-    // UTF-8, which GCC writes names in; a byte that is not costs one "?".
-    std::string ReadName(std::size_t limit = SIZE_MAX);
-
-    // True when the name here is exactly `name`; reads at most its length
-    // plus one byte, so a string table without a 0 byte stays cheap.
-    bool NameEquals(std::string_view name);
-
 private:
     std::uint32_t ReadU32ByBytes();
-    bool Inside() const { return position_ >= 0 && position_ < Length(); }
 
     std::span<const std::uint8_t> bytes_;
     std::int64_t position_ = 0;

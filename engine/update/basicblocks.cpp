@@ -4,39 +4,21 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define DIVEVAVAVOZO_LINES_SSE2 1
-#endif
-
 namespace divevavavozo {
 
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-// Where the next CR or LF lies from `start` on, or the text's size. Most
-// lines of a program are data lines of some eighty bytes, so both are looked
-// for at once, sixteen bytes at a time where the processor allows.
+// Where the next CR or LF lies from `start` on, or the text's size. A plain
+// loop: find_first_of calls memchr for each byte, and a search of sixteen
+// bytes at a time gained nothing measurable on real programs.
 std::size_t NextLineBreak(std::string_view text, std::size_t start)
 {
-    const char* data = text.data();
     std::size_t at = start;
-#ifdef DIVEVAVAVOZO_LINES_SSE2
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-        if (found != 0)
-            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-    }
-#endif
-    for (; at < text.size(); ++at) {
-        if (data[at] == '\r' || data[at] == '\n')
-            return at;
-    }
-    return text.size();
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n')
+        ++at;
+    return at;
 }
 
 // One line: its text runs from where it starts to End, its line end to Next.

@@ -1,6 +1,7 @@
 #include "engine/update/blockbytes.h"
 
 #include "engine/common/platform.h"
+#include "engine/delivery/codepage.h"
 #include "engine/text/textformat.h"
 
 #include <algorithm>
@@ -11,34 +12,21 @@ namespace divevavavozo {
 namespace {
 
 // A replaced block mostly differs from the old one within its first lines,
-// which are compared alone first, so that the rest is seldom encoded or read.
+// which are compared alone first, so that the rest is seldom encoded.
 constexpr std::size_t FirstStretch = 1024;
 
-// Compares the text's bytes as the program holds them with the program's
-// from `at` up to `end`, piece by piece, so that not even a large block is
-// held twice; moves `at` past them. Nothing when the program could not be
-// read.
-std::optional<bool> SameAt(std::string_view text, std::string_view lineEnd, const ProgramBytes& program,
-                           std::size_t& at, std::size_t end)
+// Whether the text's bytes as the program holds them are the program's from
+// `at` up to `end`, encoded piece by piece, so that not even a large block is
+// held twice; moves `at` past them.
+bool SameAt(std::string_view text, std::string_view lineEnd, std::string_view program, std::size_t& at,
+            std::size_t end)
 {
-    bool unreadable = false;
-    const bool same = WriteBlockBytes(text, lineEnd, [&](std::string_view piece) {
-        const std::size_t size = piece.size();
-        if (size > end - at)
+    return WriteBlockBytes(text, lineEnd, [&](std::string_view piece) {
+        if (piece.size() > end - at || program.substr(at, piece.size()) != piece)
             return false;
-        bool equal = true;
-        const bool read = program.Read(at, size, [&](std::string_view bytes) {
-            equal = piece.starts_with(bytes);
-            piece.remove_prefix(bytes.size());
-            return equal;
-        });
-        unreadable = equal && !read;
-        at += size;
-        return equal && read;
+        at += piece.size();
+        return true;
     });
-    if (unreadable)
-        return std::nullopt;
-    return same;
 }
 
 } // namespace
@@ -81,24 +69,11 @@ void BlockComparison::Feed(std::string_view text)
 void BlockComparison::Compare(std::string_view text)
 {
     fed_ += text.size();
-    if (!same_ || unreadable_ || text.empty())
-        return;
-    const auto same = SameAt(text, lineEnd_, program_, at_, end_);
-    if (same)
-        same_ = *same;
-    else
-        unreadable_ = true;
+    if (same_ && !text.empty())
+        same_ = SameAt(text, lineEnd_, program_, at_, end_);
 }
 
-std::optional<bool> BlockComparison::Same() const
-{
-    if (unreadable_)
-        return std::nullopt;
-    return same_ && at_ == end_;
-}
-
-std::optional<bool> SameBytes(std::string_view text, std::string_view lineEnd, const ProgramBytes& program,
-                              const BlockSpan& old)
+bool SameBytes(std::string_view text, std::string_view lineEnd, std::string_view program, const BlockSpan& old)
 {
     BlockComparison comparison(program, old, lineEnd);
     comparison.Feed(text);

@@ -3,18 +3,11 @@
 #include "engine/delivery/filecalls.h"
 #include "engine/delivery/utf8path.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <system_error>
 
 namespace divevavavozo {
 
 namespace {
-
-// Most reads of an update are short and a little past the one before: the
-// stretch between two replaced blocks, the first line of the next one. They
-// are served from one read of what lies ahead, not a call each.
-constexpr std::size_t ReadAhead = std::size_t{4} << 10;
 
 // As large as an object may be; a BASIC program is far smaller.
 constexpr std::uint64_t MaxProgramSize = 0x7FFFFFFF;
@@ -30,8 +23,7 @@ Failure NothingWrittenTo(const std::string& program, const Failure& why)
 
 } // namespace
 
-Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<const std::filesystem::path> sources,
-                                      ProgramPreview* preview)
+Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<const std::filesystem::path> sources)
 {
     const auto path = PathFromUtf8(program);
     for (const auto& source : sources) {
@@ -47,60 +39,24 @@ Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<cons
         return Failure{"cannot read the program " + program + ": " + locked.Why()};
     // Taken apart as it is read, so that a NUL byte is refused at once.
     BlockFinder finder;
-    if (preview) {
-        preview->Begin(program, locked->SecondDescriptor());
-        finder.TellFound([preview](const BlockSpan& block, std::string_view firstLineEnd) {
-            preview->Found(block, firstLineEnd);
-        });
-    }
+    LargeBuffer bytes;
     if (auto read = locked->ReadPieces(MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
-                                       [&finder](std::string_view piece) { return finder.Feed(piece); });
+                                       [&](std::string_view piece) -> Result<void> {
+                                           if (!bytes.Append(piece))
+                                               return Failure{"there is not enough memory to hold it"};
+                                           return finder.Feed(piece);
+                                       });
         !read)
         return NothingWrittenTo(program, read.Error());
     auto found = finder.Finish();
     if (!found)
         return NothingWrittenTo(program, found.Error());
-    return ProgramFile(program, std::move(*locked), std::move(*found));
-}
-
-bool ProgramFile::Read(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const
-{
-    if (length > ReadAhead)
-        return ReadFile(at, length, sink);
-    if (at < aheadStart_ || at + length > aheadStart_ + ahead_.size()) {
-        ahead_.clear();
-        aheadStart_ = at;
-        const std::size_t rest = blocks_.Size - std::min(at, blocks_.Size);
-        const bool read = ReadFile(at, std::max(length, std::min(ReadAhead, rest)), [this](std::string_view piece) {
-            ahead_.append(piece);
-            return true;
-        });
-        if (!read) {
-            ahead_.clear();
-            return false;
-        }
-    }
-    return sink(std::string_view(ahead_).substr(at - aheadStart_, length));
-}
-
-bool ProgramFile::ReadFile(std::size_t at, std::size_t length, const std::function<bool(std::string_view)>& sink) const
-{
-    const bool read = locked_.ReadAt(at, length, buffer_, [&](std::string_view piece) {
-        errno = 0;
-        return sink(piece);
-    });
-    // A sink that stopped leaves errno 0.
-    if (!read && errno != 0)
-        readError_ = errno;
-    return read;
+    return ProgramFile(program, std::move(*locked), std::move(bytes), std::move(*found));
 }
 
 Failure ProgramFile::NothingWritten(const Failure& why) const
 {
-    if (readError_ == 0)
-        return NothingWrittenTo(program_, why);
-    return Failure{"cannot read the program " + program_ + ": " + filecalls::ErrnoText(readError_) +
-                   "; nothing was written"};
+    return NothingWrittenTo(program_, why);
 }
 
 Result<std::vector<std::string>> ProgramFile::Replace(BlockUpdate update, DestinationFile& written)

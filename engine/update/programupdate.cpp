@@ -2,6 +2,7 @@
 
 #include "engine/delivery/codepage.h"
 #include "engine/text/textformat.h"
+#include "engine/update/blockbytes.h"
 #include "engine/update/splicewriter.h"
 
 #include <algorithm>
@@ -136,25 +137,6 @@ void AppendAdded(const BasicBlocks& old, BlockLayout& layout)
 
 } // namespace
 
-LayoutSoFar::LayoutSoFar(std::span<const std::string> names) : taken_(names.size(), false)
-{
-    for (std::size_t i = 0; i < names.size(); ++i)
-        freshByName_.emplace(FoldedName(InCodePage(names[i])), i);
-}
-
-std::optional<std::size_t> LayoutSoFar::Add(const BlockSpan& old, std::vector<SplicePiece>& pieces)
-{
-    const auto found = freshByName_.find(FoldedName(old.Name));
-    // A second block of the name makes the whole layout fail.
-    if (found == freshByName_.end() || taken_[found->second])
-        return std::nullopt;
-    taken_[found->second] = true;
-    AddProgram(pieces, copied_, old.Start);
-    copied_ = old.End;
-    pieces.push_back({SplicePiece::Kind::Block, found->second, 0});
-    return found->second;
-}
-
 Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names)
 {
     auto replaces = MatchBlocks(old, names);
@@ -200,11 +182,10 @@ Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBl
     const auto old = FindBlocks(program);
     if (!old)
         return old.Error();
-    return UpdateBlocks(ProgramText(program), *old, blocks);
+    return UpdateBlocks(program, *old, blocks);
 }
 
-Result<BlockUpdate> UpdateBlocks(const ProgramBytes& program, const BasicBlocks& old,
-                                 std::span<const NewBlock> blocks)
+Result<BlockUpdate> UpdateBlocks(std::string_view program, const BasicBlocks& old, std::span<const NewBlock> blocks)
 {
     std::vector<std::string> names;
     for (const NewBlock& block : blocks)
@@ -216,16 +197,13 @@ Result<BlockUpdate> UpdateBlocks(const ProgramBytes& program, const BasicBlocks&
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (layout->Replaces[i] == BlockLayout::Added)
             continue;
-        const auto sameBytes = SameBytes(blocks[i].Text, layout->LineEnd, program, old.Blocks[layout->Replaces[i]]);
-        if (!sameBytes)
-            return Failure{"it could not be read again"};
-        same[i] = *sameBytes;
+        same[i] = SameBytes(blocks[i].Text, layout->LineEnd, program, old.Blocks[layout->Replaces[i]]);
     }
     return JudgedUpdate(std::move(*layout), old, names, same);
 }
 
-bool WriteUpdatedProgram(const BlockLayout& layout, const ProgramBytes& program, std::span<const NewBlock> blocks,
-                         const ProgramSink& sink)
+bool WriteUpdatedProgram(const BlockLayout& layout, std::string_view program, std::span<const NewBlock> blocks,
+                         const ByteSink& sink)
 {
     SpliceWriter writer(layout, program, sink);
     while (const auto block = writer.NextBlock())
@@ -236,7 +214,7 @@ bool WriteUpdatedProgram(const BlockLayout& layout, const ProgramBytes& program,
 std::string UpdatedProgram(const BlockLayout& layout, std::string_view program, std::span<const NewBlock> blocks)
 {
     std::string bytes;
-    WriteUpdatedProgram(layout, ProgramText(program), blocks, [&bytes](std::string_view piece) {
+    WriteUpdatedProgram(layout, program, blocks, [&bytes](std::string_view piece) {
         bytes.append(piece);
         return true;
     });

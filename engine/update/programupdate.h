@@ -1,14 +1,11 @@
 #pragma once
 
+#include "engine/common/bytesink.h"
 #include "engine/common/result.h"
 #include "engine/update/basicblocks.h"
-#include "engine/update/blockbytes.h"
 
 #include <cstddef>
-#include <functional>
 #include <span>
-#include <optional>
-#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,22 +55,6 @@ struct BlockUpdate : BlockLayout {
 // names the line where there is one.
 Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names);
 
-// The replacements of a layout as the program's blocks are found, one after
-// another, before the program is taken apart whole: the layout of the whole
-// program starts with them, unless it fails.
-class LayoutSoFar {
-public:
-    explicit LayoutSoFar(std::span<const std::string> names);
-    // The program's next block: the new block that replaces it, if any, with
-    // the pieces that this adds to the layout.
-    std::optional<std::size_t> Add(const BlockSpan& old, std::vector<SplicePiece>& pieces);
-
-private:
-    std::unordered_map<std::string, std::size_t> freshByName_; // folded
-    std::vector<bool> taken_;
-    std::size_t copied_ = 0;
-};
-
 // What the layout does, given for each new block that replaces one whether
 // its bytes are the same as those of the block it replaces.
 BlockUpdate JudgedUpdate(BlockLayout layout, const BasicBlocks& old, std::span<const std::string> names,
@@ -83,19 +64,13 @@ BlockUpdate JudgedUpdate(BlockLayout layout, const BasicBlocks& old, std::span<c
 // Fails also when the program cannot be taken apart.
 Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBlock> blocks);
 
-// The same for a program whose blocks were found already; its bytes are
-// read only where a new block may equal an old one.
-Result<BlockUpdate> UpdateBlocks(const ProgramBytes& program, const BasicBlocks& old,
-                                 std::span<const NewBlock> blocks);
-
-// Takes the updated program piece by piece; false stops the writing.
-using ProgramSink = std::function<bool(std::string_view bytes)>;
+// The same for a program whose blocks were found already.
+Result<BlockUpdate> UpdateBlocks(std::string_view program, const BasicBlocks& old, std::span<const NewBlock> blocks);
 
 // Hands the updated program to `sink` in pieces, the new text turned into
-// the code page and the program's line end. False when the sink stopped it
-// or the program could not be read.
-bool WriteUpdatedProgram(const BlockLayout& layout, const ProgramBytes& program, std::span<const NewBlock> blocks,
-                         const ProgramSink& sink);
+// the code page and the program's line end. False when the sink stopped it.
+bool WriteUpdatedProgram(const BlockLayout& layout, std::string_view program, std::span<const NewBlock> blocks,
+                         const ByteSink& sink);
 
 // The updated program whole, for a caller that wants it in memory.
 std::string UpdatedProgram(const BlockLayout& layout, std::string_view program, std::span<const NewBlock> blocks);

@@ -1,5 +1,7 @@
 #include "engine/update/splicewriter.h"
 
+#include "engine/update/blockbytes.h"
+
 namespace divevavavozo {
 
 std::optional<std::size_t> SpliceWriter::NextBlock()
@@ -8,7 +10,7 @@ std::optional<std::size_t> SpliceWriter::NextBlock()
         const SplicePiece& piece = layout_.Pieces[next_++];
         switch (piece.What) {
         case SplicePiece::Kind::Program:
-            going_ = program_.Read(piece.Start, piece.Length, sink_);
+            going_ = sink_(program_.substr(piece.Start, piece.Length));
             break;
         case SplicePiece::Kind::Block:
             return piece.Start;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "engine/update/blockbytes.h"
+#include "engine/common/bytesink.h"
 #include "engine/update/programupdate.h"
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace divevavavozo {
 
@@ -14,7 +15,7 @@ namespace divevavavozo {
 // still be arriving while it is written.
 class SpliceWriter {
 public:
-    SpliceWriter(const BlockLayout& layout, const ProgramBytes& program, ProgramSink sink)
+    SpliceWriter(const BlockLayout& layout, std::string_view program, ByteSink sink)
         : layout_(layout), program_(program), sink_(std::move(sink))
     {
     }
@@ -26,13 +27,13 @@ public:
     // The next bytes of that block's text, in pieces that part no character
     // and no CR LF.
     void WriteText(std::string_view text);
-    // False once the sink stopped or the program could not be read.
+    // False once the sink stopped.
     bool Going() const { return going_; }
 
 private:
     const BlockLayout& layout_;
-    const ProgramBytes& program_;
-    ProgramSink sink_;
+    std::string_view program_;
+    ByteSink sink_;
     std::size_t next_ = 0; // of the layout's pieces
     bool going_ = true;
 };

@@ -2,21 +2,19 @@
 
 #include "engine/common/platform.h"
 #include "engine/common/result.h"
-#include "engine/delivery/piecewriter.h"
 #include "engine/update/keptblocks.h"
 #include "engine/update/programfile.h"
-#include "engine/update/programpreview.h"
 #include "engine/update/updatewriter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <future>
 #include <limits>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace divevavavozo {
@@ -24,22 +22,20 @@ namespace divevavavozo {
 // Puts the blocks of one or more conversions into a BASIC program while they
 // are converted. It is the text receiver of each run in turn and takes their
 // texts one after another; once the program is open and the last run told
-// its blocks' names, the updated program is written into a temporary file
-// beside it as far as the blocks have arrived. Only what arrives before the
-// program needs it is kept in memory. The texts are taken on a thread of
-// their own, so that a run never waits for the program.
+// its blocks' names, the program is laid out once and the update is written
+// into a temporary file beside it as far as the blocks have arrived. Only
+// what arrives before the program needs it is kept in memory. The texts are
+// taken on the run's thread: the file's own writer thread does the writing,
+// and a thread of the update's own beside it gained nothing.
 class StreamedUpdate final : public TextSink {
 public:
-    // `program` is being opened; `runs` is how many runs are to come. With a
-    // `preview` that the opening tells, the program is written from its
-    // first blocks on, before it is open whole.
-    StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs, ProgramPreview* preview = nullptr);
+    // `program` is being opened; `runs` is how many runs are to come.
+    StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs);
 
     void BlockNames(std::span<const std::string_view> names) override;
     void BlockStarts(std::size_t index, std::uint64_t at) override;
     void BlockEnds(std::size_t index, std::uint64_t at) override;
     void Take(std::string_view piece) override;
-    void TakeOver(TextBuffer& piece) override;
 
     // Once every run converted its source: replaces the program atomically
     // when its bytes change, and gives what was done, block by block, then
@@ -49,46 +45,42 @@ public:
     Result<std::vector<std::string>> Conclude();
 
 private:
-    static constexpr std::uint64_t Untold = std::numeric_limits<std::uint64_t>::max();
+    static constexpr std::uint64_t NotYetTold = std::numeric_limits<std::uint64_t>::max();
+    // Where a block's text lies among the bytes of all the runs' texts.
     struct Extent {
-        std::uint64_t Start = Untold;
-        std::uint64_t End = Untold;
+        std::uint64_t Start = NotYetTold;
+        std::uint64_t End = NotYetTold;
     };
+    // The program open and laid out, its update being written.
+    struct Writing {
+        Writing(ProgramFile opened, BlockLayout layout, std::vector<std::string> names)
+            : Program(std::move(opened)), Writer(Program, std::move(layout), std::move(names))
+        {
+        }
+        ProgramFile Program;
+        UpdateWriter Writer;
+    };
+    struct Waiting {};
 
-    // On the thread that takes the texts.
-    bool Arrive(std::string_view bytes);
     void StartWriting(bool everyRunIsOver);
-    // The program is open: the layout of the whole, or the failure.
-    void LayOutWhole(std::vector<std::string> names);
-    void AddFound(std::vector<BlockSpan> found);
     void Place(std::size_t block, std::string_view bytes);
     void WriteNeeded();
-    Extent Told(std::size_t block) const;
+    Extent ExtentOf(std::size_t block) const;
 
-    // Told by the runs on their thread, in the order of all their texts.
-    mutable std::mutex told_;
+    // Told by the runs, in the order of all their texts.
     std::vector<std::string> names_;
     std::vector<Extent> extents_;
-    std::size_t runsTold_ = 0;
-    // The runs' own.
-    std::uint64_t taken_ = 0;       // bytes of all texts
-    std::uint64_t textStart_ = 0;   // where the current run's text starts among them
-    std::size_t firstBlock_ = 0;    // the current run's first block among all
+    std::size_t runsNamed_ = 0;
+    std::uint64_t textBytes_ = 0;    // of all texts so far
+    std::uint64_t runTextStart_ = 0; // where the current run's text starts among them
+    std::size_t runFirstBlock_ = 0;  // the current run's first block among all
 
-    // The taking thread's, until Conclude() stops it.
     const std::size_t runs_;
     std::future<Result<ProgramFile>> opening_;
-    std::optional<ProgramFile> program_;
-    std::optional<Failure> failure_; // the program could not be opened or the blocks laid out
-    ProgramPreview* preview_;
-    std::optional<LayoutSoFar> soFar_; // while the program is laid out as it is found
-    std::vector<std::string> layoutNames_;
-    std::optional<UpdateWriter> writer_;
-    KeptBlocks kept_;
-    std::uint64_t placed_ = 0;  // the bytes of the texts gone through
+    // Failure: the program could not be opened or the blocks laid out.
+    std::variant<Waiting, std::unique_ptr<Writing>, Failure> state_;
+    KeptBlocks early_;         // texts that came before the program needed them
     std::size_t arriving_ = 0; // the first block not yet arrived whole
-
-    PieceWriter taker_; // last, so that its thread stops before the rest goes
 };
 
 } // namespace divevavavozo

@@ -8,34 +8,25 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace divevavavozo {
 
-// Writes the update of a program into a temporary file beside it, in the
+// Writes the update of a program into a temporary file beside it, in its
 // layout's order, the new blocks' texts handed over as the program comes to
 // each; judges each replacement on the way, and at the end puts the file in
 // place of the program if that changes its bytes.
 class UpdateWriter {
 public:
-    // The update of `program` (UTF-8 path) read through `bytes`, its layout
-    // still to come: the replacements as they are found, then the whole.
-    UpdateWriter(const std::string& program, const ProgramBytes& bytes, std::string lineEnd,
-                 std::vector<std::string> names);
-    // The new block `fresh` replaces the program's block `old`; `pieces`
-    // lead to it from the one replaced before.
-    void Replace(std::size_t fresh, const BlockSpan& old, std::span<const SplicePiece> pieces);
-    // The whole layout, which starts with the pieces given so far, for the
-    // program's blocks `old`; false when it does not.
-    bool Complete(BlockLayout layout, const BasicBlocks& old);
+    // `program` outlives the writer.
+    UpdateWriter(const ProgramFile& program, BlockLayout layout, std::vector<std::string> names);
     UpdateWriter(const UpdateWriter&) = delete;
     UpdateWriter& operator=(const UpdateWriter&) = delete;
 
     // The new block whose text the program needs now; nothing once the
-    // program is written whole or could not be read.
+    // program is written whole.
     std::optional<std::size_t> Needed() const { return needed_; }
     // The next bytes of that block's text, in pieces that part no character
     // and no CR LF.
@@ -48,9 +39,9 @@ public:
     Result<std::vector<std::string>> Finish(ProgramFile& program);
 
 private:
-    bool Gather(std::string_view bytes);
+    void Gather(std::string_view bytes);
+    void HandOver();
 
-    const ProgramBytes& bytes_;
     BlockLayout layout_;
     std::vector<std::string> names_;
     DestinationFile destination_;
@@ -59,7 +50,6 @@ private:
     // the copy. A gathered piece goes to that thread with its buffer, so
     // that the bytes are copied once on their way.
     TextBuffer gathered_;
-    void HandOver();
     SpliceWriter splice_;
     std::vector<std::optional<BlockComparison>> comparisons_; // by new block, of those that replace one
     std::optional<std::size_t> needed_;

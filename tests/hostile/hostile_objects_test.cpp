@@ -1,6 +1,6 @@
 // Crafted objects with damaged or hostile fields. Each one must be refused
 // with a message naming the damage, or converted to the result the reading
-// rules give (a byte outside the file reads as 0), in both modes, without
+// rules give (a name ends at the end of its table), in both modes, without
 // delivering anything for a refused one.
 
 #include "tests/support/elfwriter.h"
@@ -46,8 +46,8 @@ Bytes WithText(Bytes text)
     return ElfWriter().Section(".text", Base, std::move(text)).Function("foo", Base).Build();
 }
 
-// `count` functions at Base whose names all point at `name`, appended at
-// the end of the file.
+// `count` functions at Base whose names all point at `name`, the string
+// table of its own appended at the end of the file.
 Bytes SharingOneName(int count, const std::string& name)
 {
     ElfWriter writer;
@@ -56,9 +56,10 @@ Bytes SharingOneName(int count, const std::string& name)
         writer.Function("", Base);
     ElfLayout layout;
     Bytes bytes = writer.Build(&layout);
-    const auto nameOffset = static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset);
+    PutU32(bytes, layout.SectionHeader(layout.StrtabIndex) + elf::sh_offset, static_cast<std::uint32_t>(bytes.size()));
+    PutU32(bytes, layout.SectionHeader(layout.StrtabIndex) + elf::sh_size, static_cast<std::uint32_t>(name.size()));
     for (int i = 1; i <= count; ++i)
-        PutU32(bytes, layout.Symbol(i) + elf::st_name, nameOffset);
+        PutU32(bytes, layout.Symbol(i) + elf::st_name, 0);
     bytes.insert(bytes.end(), name.begin(), name.end());
     return bytes;
 }
@@ -104,7 +105,7 @@ TEST_P(HostileObject, IsRefusedWithAMessageOrConvertedAsRead)
             ASSERT_FALSE(problems.empty());
             EXPECT_EQ(problems.back().Level, Severity::Error);
             EXPECT_NE(problems.back().Text.find(hostile.Refusal), std::string::npos) << problems.back().Text;
-            EXPECT_EQ(converted.Listing.back(), DiagnosticListingLine(problems.back()));
+            EXPECT_EQ(converted.Listing.back(), "'  error: " + problems.back().Text);
             EXPECT_FALSE(converted.Clipboard);
             continue;
         }
@@ -277,14 +278,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "\r\n    00030201 \r\nEnd CFunction\r\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The message a prefix of a good object gets: every field it lacks reads
-// as 0, which no check may take for a sound object.
+// The message a prefix of a good object gets: no field it lacks is read.
 std::string_view TruncationMessage(std::size_t length)
 {
     if (length < 4)
         return "is not an ELF object";
-    if (length < 6)
-        return length == 4 ? "is not a 32-bit ELF object" : "is not a little-endian ELF object";
     if (length < 52)
         return "is damaged: it ends inside its ELF header";
     return TableOutside;

@@ -94,7 +94,7 @@ TEST(ScanElf, ListsEveryFunctionOfALargeTable)
     EXPECT_EQ(Scan(writer.Build()).Result->Functions.size(), 300u);
 }
 
-TEST(ScanElf, NameAtTheVeryEndIsReadAndTheFirstBeyondEndsTheScan)
+TEST(ScanElf, NameAtTheEndOfItsTableIsReadAndTheFirstBeyondEndsTheScan)
 {
     ElfLayout layout;
     auto bytes = ElfWriter()
@@ -105,12 +105,15 @@ TEST(ScanElf, NameAtTheVeryEndIsReadAndTheFirstBeyondEndsTheScan)
                      .Function("later", 0x9D000004)
                      .Build(&layout);
     const auto nameOffsetOfSymbol = [&](int symbol) { return layout.Symbol(symbol) + elf::st_name; };
-    PutU32(bytes, nameOffsetOfSymbol(2), static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset));
-    PutU32(bytes, nameOffsetOfSymbol(3), static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset + 1));
+    // "\0first\0atend\0beyond\0later\0"
+    const std::uint32_t tableSize = 26;
+    ASSERT_EQ(bytes[layout.SectionHeader(layout.StrtabIndex) + elf::sh_size], tableSize);
+    PutU32(bytes, nameOffsetOfSymbol(2), tableSize);
+    PutU32(bytes, nameOffsetOfSymbol(3), tableSize + 1);
     const auto scanned = Scan(bytes);
     const std::vector<std::string> expected{
-        "'  warning: obj.elf has a symbol whose name lies beyond the end of the file; the 2 symbols from there on "
-        "were not read",
+        "'  warning: obj.elf has a symbol whose name lies beyond the end of its string table; the 2 symbols from "
+        "there on were not read",
         "'  Functions found:", "'  Address    Function", "'  9D000000  first", "'  9D000004  ", ""};
     EXPECT_EQ(scanned.Listing, expected);
     EXPECT_EQ(scanned.Result->Functions.size(), 2u);
@@ -149,7 +152,7 @@ TEST_P(ScanRefusal, RefusesWithAMessage)
     ASSERT_EQ(scanned.Problems.size(), 1u);
     EXPECT_EQ(scanned.Problems[0].Level, Severity::Error);
     EXPECT_EQ(scanned.Problems[0].Text, std::string("obj.elf ") + GetParam().Message);
-    EXPECT_EQ(scanned.Listing, std::vector<std::string>{DiagnosticListingLine(scanned.Problems[0])});
+    EXPECT_EQ(scanned.Listing, std::vector<std::string>{std::string("'  error: obj.elf ") + GetParam().Message});
 }
 
 const std::size_t TextHeader = 1;
@@ -176,25 +179,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Empty", [](Bytes& b, const ElfLayout&) { b.clear(); },
                     "is not an ELF object: it does not begin with the bytes 7F 45 4C 46"},
         RefusalCase{"HeaderTableNegative", [](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x80000000); },
-                    "is damaged: its section header table lies outside the file"},
+                    "is damaged: its section header table lies outside the file (offset 0x80000000, size 0xC8, in a "
+                    "file of 0x150 bytes)"},
         RefusalCase{"HeaderTableTruncated", [](Bytes& b, const ElfLayout&) { b.resize(b.size() - 1); },
-                    "is damaged: its section header table lies outside the file"},
+                    "is damaged: its section header table lies outside the file (offset 0x88, size 0xC8, in a file "
+                    "of 0x14F bytes)"},
         RefusalCase{"HeaderCountTooLarge", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_shnum, 200); },
-                    "is damaged: its section header table lies outside the file"},
+                    "is damaged: its section header table lies outside the file (offset 0x88, size 0x1F40, in a file "
+                    "of 0x150 bytes)"},
         RefusalCase{"TextOffsetNegative",
                     [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, 0xFFFFFFF0); },
-                    "is damaged: its .text section lies outside the file"},
+                    "is damaged: its .text section lies outside the file (offset 0xFFFFFFF0, size 0xC, in a file of "
+                    "0x150 bytes)"},
         RefusalCase{"TextOffsetAtEnd",
                     [](Bytes& b, const ElfLayout& l) {
                         PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(b.size()));
                     },
-                    "is damaged: its .text section lies outside the file"},
+                    "is damaged: its .text section lies outside the file (offset 0x150, size 0xC, in a file of 0x150 "
+                    "bytes)"},
         RefusalCase{"TextRunsFourPastTheEnd",
                     [](Bytes& b, const ElfLayout& l) {
                         PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(b.size() - 4));
                         PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 8);
                     },
-                    "is damaged: its .text section lies outside the file"},
+                    "is damaged: its .text section lies outside the file (offset 0x14C, size 0x8, in a file of 0x150 "
+                    "bytes)"},
         RefusalCase{"NameTableIndexPastTheCount",
                     [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_shstrndx, 5); },
                     "is damaged: its e_shstrndx (5) is not below its e_shnum (5)"},
@@ -202,40 +211,41 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Bytes& b, const ElfLayout& l) {
                         PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_size, static_cast<std::uint32_t>(b.size()));
                     },
-                    "is damaged: the sh_offset and sh_size of its .symtab section put it outside the file"},
+                    "is damaged: the sh_offset and sh_size of its .symtab section put it outside the file (offset 0x40, "
+                    "size 0x150, in a file of 0x150 bytes)"},
         RefusalCase{"StringsBeforeTheStart",
                     [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(l.StrtabIndex) + elf::sh_offset, 0xFFFFFFFE); },
-                    "is damaged: the sh_offset and sh_size of its .strtab section put it outside the file"},
+                    "is damaged: the sh_offset and sh_size of its .strtab section put it outside the file (offset "
+                    "0xFFFFFFFE, size 0x5, in a file of 0x150 bytes)"},
+        // Its bytes lie in the file, but the word they start does not.
+        RefusalCase{"LastWordRunsPastTheEnd",
+                    [](Bytes& b, const ElfLayout& l) {
+                        PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(b.size() - 1));
+                        PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 1);
+                    },
+                    "is damaged: its .text section lies outside the file (offset 0x14F, size 0x4, in a file of 0x150 "
+                    "bytes)"},
         RefusalCase{"TextSizeNear4GiB",
                     [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 0xFFFFFFFC); },
-                    "is damaged: its .text section lies outside the file"}),
+                    "is damaged: its .text section lies outside the file (offset 0x34, size 0xFFFFFFFC, in a file of "
+                    "0x150 bytes)"}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(ScanElf, LastWordMayRunThreeBytesPastTheEnd)
-{
-    ElfLayout layout;
-    auto bytes = ElfWriter().Text(0x9D000000, {1}).Build(&layout);
-    PutU32(bytes, layout.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(bytes.size() - 1));
-    PutU32(bytes, layout.SectionHeader(TextHeader) + elf::sh_size, 4);
-    const auto scanned = Scan(bytes);
-    ASSERT_TRUE(scanned.Result);
-    EXPECT_EQ(scanned.Result->TextSize, 4u);
-}
 
 TEST(ScanElf, ManySymbolsSharingAHugeUnterminatedNameAreRefused)
 {
-    // 70 listed symbols that all name the last MiB of the file, which holds
-    // no 0 byte: 70 MiB of names from a 1 MiB object.
+    // 70 listed symbols that all name a string table of the last MiB of the
+    // file, which holds no 0 byte: 70 MiB of names from a 1 MiB object.
     ElfLayout layout;
     ElfWriter writer;
     writer.Text(0x9D000000, {0});
     for (int i = 0; i < 70; ++i)
         writer.Function("f", 0x9D000000);
     auto bytes = writer.Build(&layout);
-    const auto nameAt = static_cast<std::uint32_t>(bytes.size() - layout.StringsOffset);
+    PutU32(bytes, layout.SectionHeader(layout.StrtabIndex) + elf::sh_offset, static_cast<std::uint32_t>(bytes.size()));
+    PutU32(bytes, layout.SectionHeader(layout.StrtabIndex) + elf::sh_size, 1u << 20);
     bytes.resize(bytes.size() + (1u << 20), 'x');
     for (int i = 1; i <= 70; ++i)
-        PutU32(bytes, layout.Symbol(i) + elf::st_name, nameAt);
+        PutU32(bytes, layout.Symbol(i) + elf::st_name, 0);
 
     const ElfScan scan = ScanElf(bytes, "obj.elf");
     EXPECT_FALSE(scan.Result);

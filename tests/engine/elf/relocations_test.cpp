@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                        testing::PutU32(bytes, layout.SectionHeader(3) + elf::sh_offset, 0x7FFFFFF0);
                        return bytes;
                    },
-                   "the sh_offset and sh_size of its relocation section put it outside the file"},
+                   "the sh_offset and sh_size of its relocation section put it outside the file (offset 0x7FFFFFF0, "
+                   "size 0x8, in a file of 0x1D4 bytes)"},
         DamageCase{"CarriedSectionOutsideTheFile",
                    [] {
                        testing::ElfLayout layout;
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        0x10000000);
                        return bytes;
                    },
-                   "the sh_offset and sh_size of its .rodata section put it outside the file"}),
+                   "the sh_offset and sh_size of its .rodata section put it outside the file (offset 0x44, size "
+                   "0x10000000, in a file of 0x1D4 bytes)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -176,7 +176,7 @@ TEST(Sample, MergePassesFatalWarnings)
 {
     FakePlatform platform;
     const ChosenFiles files{std::string(DIVEVAVAVOZO_FIXTURES) + "/sample.elf", "", "sample"};
-    const auto report = ConversionRun(Merge, files, platform.Seams(), {true});
+    const auto report = ConversionRun(Merge, files, platform.Seams(), {.WarningsAreFatal = true});
     EXPECT_EQ(report.Outcome, RunOutcome::Converted) << Warnings(report);
     EXPECT_FALSE(HasWarnings(report.Problems)) << Warnings(report);
     EXPECT_EQ(platform.Listing.Lines.back(), "'  all 5 functions can run where the block is loaded");

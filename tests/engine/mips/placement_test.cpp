@@ -578,7 +578,7 @@ TEST(FatalWarnings, DeliverNothing)
 {
     const auto bytes = TwoFunctions({J(0x9FC00000), Nop}, {Nop});
     testing::FakePlatform platform;
-    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {true, {}});
+    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {.WarningsAreFatal = true});
     EXPECT_EQ(report.Outcome, RunOutcome::WarningsWereFatal);
     ASSERT_EQ(report.Problems.size(), 3u);
     EXPECT_EQ(report.Problems[0].Level, Severity::Warning);
@@ -636,7 +636,7 @@ TEST(FatalWarnings, NotesLetTheRunThrough)
                            .Function("f", Text + 8)
                            .Build();
     testing::FakePlatform platform;
-    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {true});
+    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {.WarningsAreFatal = true});
     EXPECT_EQ(report.Outcome, RunOutcome::Converted);
     ASSERT_EQ(report.Problems.size(), 1u);
     EXPECT_EQ(report.Problems[0].Level, Severity::Note);
@@ -650,7 +650,7 @@ TEST(FatalWarnings, RunWithoutWarningsIsDelivered)
 {
     const auto bytes = TwoFunctions({Jal(Text + 8), Nop}, {Nop});
     testing::FakePlatform platform;
-    const auto report = ConvertSourceBytes(bytes, Merge, {"obj.elf", "", "demo"}, platform.Seams(), {true, {}});
+    const auto report = ConvertSourceBytes(bytes, Merge, {"obj.elf", "", "demo"}, platform.Seams(), {.WarningsAreFatal = true});
     EXPECT_EQ(report.Outcome, RunOutcome::Converted);
     EXPECT_TRUE(report.Problems.empty());
     EXPECT_TRUE(platform.Clip.Text);

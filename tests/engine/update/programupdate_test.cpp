@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-
 namespace divevavavozo {
 namespace {
 
@@ -266,17 +264,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefusals, ::testing::ValuesIn(Refusals())
 // How a StreamedUpdate is handed the texts: in pieces of a size (moved on
 // past a CR LF they would part), the blocks' notices all before the text or
 // each as late as a run may tell it, the program open from the start or only
-// once every text came; and for a program opened late, how many of its
-// blocks it was seen to hold before, so that the update is written from them
-// on.
-enum class Found { None, Half, All };
-
+// once every text came.
 struct Streaming {
     std::string Name;
     std::size_t PieceSize;
     bool LateNotices;
     bool ProgramOpenedLate;
-    Found FoundEarly = Found::None;
 };
 
 const std::vector<Streaming> Streamings{
@@ -285,8 +278,6 @@ const std::vector<Streaming> Streamings{
     {"SmallPiecesProgramLate", 7, false, true},
     {"LargerPiecesAllLate", 64, true, true},
     {"WholeText", std::string::npos, true, false},
-    {"HalfTheBlocksFoundEarly", 7, false, true, Found::Half},
-    {"EveryBlockFoundEarly", 64, true, true, Found::All},
 };
 
 // A run's text as the conversion makes it: a stamp line, a "'" line, the
@@ -333,17 +324,7 @@ Result<std::vector<std::string>> StreamInto(const std::string& path, const std::
                                             const Streaming& how)
 {
     std::promise<Result<ProgramFile>> opened;
-    ProgramPreview preview;
-    if (how.FoundEarly != Found::None) {
-        preview.Begin(path, ::open(path.c_str(), O_RDONLY));
-        const std::string program = ReadFileBytes(path);
-        if (const auto old = FindBlocks(program)) {
-            const std::size_t told = how.FoundEarly == Found::All ? old->Blocks.size() : old->Blocks.size() / 2;
-            for (std::size_t i = 0; i < told; ++i)
-                preview.Found(old->Blocks[i], old->FirstLineEnd);
-        }
-    }
-    StreamedUpdate update(opened.get_future(), runs.size(), &preview);
+    StreamedUpdate update(opened.get_future(), runs.size());
     if (!how.ProgramOpenedLate)
         opened.set_value(ProgramFile::Open(path, {}));
     for (const auto& run : runs)
