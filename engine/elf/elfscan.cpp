@@ -57,7 +57,11 @@ private:
     Result<> ListSymbols(const SectionIndices& indices, ElfScanResult& result);
     void KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
     FunctionEntry Symbol(std::int64_t at);
-    void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
+    void Warn(DiagnosticKind kind, std::string text)
+    {
+        Diagnostic& warning = problems_.emplace_back(kind, "the object " + text);
+        warning.File = std::string(sourceName_);
+    }
 
     std::span<const std::uint8_t> bytes_;
     SourceReader reader_;
@@ -82,14 +86,16 @@ Result<> Scanner::CheckIdentity()
     reader_.Seek(elf::EI_MAG0);
     for (const auto expected : elf::ElfMagic) {
         if (reader_.ReadByte() != expected)
-            return Failure{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46"};
+            return Failure{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46", 0, DiagnosticKind::NotElf};
     }
     reader_.Seek(elf::EI_CLASS);
     if (const int elfClass = reader_.ReadByte(); elfClass != elf::ELFCLASS32)
-        return Failure{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")"};
+        return Failure{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")", 0,
+                       DiagnosticKind::NotElf32};
     reader_.Seek(elf::EI_DATA);
     if (const int data = reader_.ReadByte(); data != elf::ELFDATA2LSB)
-        return Failure{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")"};
+        return Failure{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")", 0,
+                       DiagnosticKind::NotLittleEndian};
     // The fields missing from a file cut short inside its header would read
     // as 0, which looks like a sound object without sections.
     if (reader_.Length() < elf::FileHeaderSize)
@@ -214,7 +220,7 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
         const std::uint8_t info = reader_.ReadByte();
         if (nameAt > reader_.Length()) {
             const auto left = (end - at) / elf::SymbolSize;
-            Warn("has a symbol whose name lies beyond the end of the file; the " + std::to_string(left) +
+            Warn(DiagnosticKind::NameOutsideFile, "has a symbol whose name lies beyond the end of the file; the " + std::to_string(left) +
                  " symbols from there on were not read");
             break;
         }
@@ -258,7 +264,7 @@ void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& 
 Result<ElfScanResult> Scanner::Scan()
 {
     if (auto identity = CheckIdentity(); !identity)
-        return Failure{identity.Why()};
+        return identity.Error();
     if (auto table = ReadSectionTable(); !table)
         return Failure{table.Why()};
     const std::int64_t nameTableOffset = U32At(Header(nameTableIndex_, elf::sh_offset));
@@ -266,7 +272,7 @@ Result<ElfScanResult> Scanner::Scan()
     result.Flags = U32At(elf::e_flags);
     const SectionIndices indices = FindSections(nameTableOffset, result);
     if (indices.Text == 0) {
-        Warn("has no .text section; there are no words to convert");
+        Warn(DiagnosticKind::NoText, "has no .text section; there are no words to convert");
     } else {
         const auto text = ReadText(indices.Text);
         if (!text)
@@ -282,6 +288,16 @@ Result<ElfScanResult> Scanner::Scan()
     return result;
 }
 
+// What is not an object of ours at all is "the file"; the rest is "the object".
+Diagnostic Refusal(const Failure& failure, std::string_view sourceName)
+{
+    const DiagnosticKind kind = failure.Kind.value_or(DiagnosticKind::Damaged);
+    const bool object = kind == DiagnosticKind::Damaged || kind == DiagnosticKind::NotLinked;
+    Diagnostic refusal{kind, (object ? "the object " : "the file ") + failure.Why};
+    refusal.File = std::string(sourceName);
+    return refusal;
+}
+
 } // namespace
 
 ElfScan ScanElf(std::span<const std::uint8_t> bytes, std::string_view sourceName)
@@ -291,7 +307,7 @@ ElfScan ScanElf(std::span<const std::uint8_t> bytes, std::string_view sourceName
     if (auto result = scanner.Scan())
         scan.Result = std::move(*result);
     else
-        scanner.Problems().push_back({Severity::Error, std::string(sourceName) + " " + result.Why()});
+        scanner.Problems().push_back(Refusal(result.Error(), sourceName));
     scan.Problems = std::move(scanner.Problems());
     return scan;
 }

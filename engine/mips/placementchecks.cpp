@@ -299,12 +299,10 @@ void PlacementFinder::CheckMainTails()
         if (nonZero == 0)
             continue;
         const Word from = text.AddressOf(tail.First);
-        Diagnostic lost{Severity::Warning,
+        Diagnostic lost{DiagnosticKind::LostAfterMain,
                         "the " + std::to_string(tail.End - tail.First) + " words from " + HexText(from) +
                             ", past the end of main that its st_size gives, are not all zero but no symbol says "
-                            "whose they are; they were left out with main, and code that calls them will fail",
-                        "do not strip the object's local symbols, or convert with Merge"};
-        lost.Kind = "lost-after-main";
+                            "whose they are; they were left out with main, and code that calls them will fail"};
         lost.Address = from;
         found_.Other.push_back(std::move(lost));
     }

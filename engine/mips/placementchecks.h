@@ -41,7 +41,7 @@ enum class FindingKind : std::uint8_t {
     FpuInstruction,     // a word that uses a floating-point unit the part lacks
 };
 
-inline constexpr std::size_t FindingKinds = 13;
+inline constexpr std::size_t FindingKinds = static_cast<std::size_t>(FindingKind::FpuInstruction) + 1;
 
 // Word lines given in full for each function and kind; the rest are counted.
 inline constexpr std::uint64_t NamedPerKind = 3;

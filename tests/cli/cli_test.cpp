@@ -284,8 +284,8 @@ struct FailureCase {
 };
 
 const std::string TryHelp = "Try 'divevavavozo-cli --help' for more information.\n";
-const std::string NotLinked = "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as "
-                              "gcc -c makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static "
+const std::string NotLinked = "divevavavozo-cli: {X}/unlinked.o: error: the object is not linked (it is a relocatable "
+                              "object, as gcc -c makes); link it, for example with mipsel-linux-gnu-gcc -nostdlib -static "
                               "-Wl,-q -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc\n";
 
 class CliFailure : public Cli, public ::testing::WithParamInterface<FailureCase> {};
@@ -312,17 +312,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailure,
     ::testing::Values(
         FailureCase{"MissingInput", "-o {F}/out.bas {F}/none.elf", 1,
-                    "divevavavozo-cli: error: cannot read {F}/none.elf: No such file or directory\n"},
+                    "divevavavozo-cli: {F}/none.elf: error: cannot be read: No such file or directory\n"},
         FailureCase{"NotElf", "-o {F}/out.bas {X}/sample.c", 1,
-                    "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the bytes 7F "
-                    "45 4C 46\n"},
+                    "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it does not begin with the "
+                    "bytes 7F 45 4C 46\n"},
         FailureCase{"FolderAsInput", "-o {F}/out.bas {F}", 1,
-                    "divevavavozo-cli: error: cannot read {F}: it is a folder, not a file\n"},
+                    "divevavavozo-cli: {F}: error: cannot be read: it is a folder, not a file\n"},
         FailureCase{"EmptyStandardInput", "-o {F}/out.bas - </dev/null", 1,
-                    "divevavavozo-cli: error: cannot read standard input: it is empty\n"},
+                    "divevavavozo-cli: standard input: error: cannot be read: it is empty\n"},
         FailureCase{"StandardInputNotElf", "-o {F}/out.bas - <{X}/sample.c", 1,
-                    "divevavavozo-cli: error: standard input is not an ELF object: it does not begin with the bytes "
-                    "7F 45 4C 46\n"},
+                    "divevavavozo-cli: standard input: error: the file is not an ELF object: it does not begin with "
+                    "the bytes 7F 45 4C 46\n"},
         FailureCase{"Unlinked", "-o {F}/out.bas {X}/unlinked.o", 1,
                     NotLinked},
         FailureCase{"ErrorsEvenWhenQuiet", "-q -o {F}/out.bas {X}/unlinked.o", 1,
@@ -507,9 +507,9 @@ TEST_F(Cli, ObjectOfAnotherMachineIsRefused)
     WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
     const auto result = Run("-o " + Quoted(folder / "out.bas") + " " + Quoted(object));
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "divevavavozo-cli: error: " + object +
-                              " is not a MIPS object (its e_machine is 3, Intel 80386): build it with a MIPS compiler, "
-                              "such as mipsel-linux-gnu-gcc\n");
+    EXPECT_EQ(result.Err, "divevavavozo-cli: " + object +
+                              ": error: the file is not a MIPS object (its e_machine is 3, Intel 80386); build it with "
+                              "a MIPS compiler, such as mipsel-linux-gnu-gcc\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "out.bas"));
 }
 
@@ -742,12 +742,12 @@ INSTANTIATE_TEST_SUITE_P(
                           ObjectWarnings + "divevavavozo-cli: error: the program {F}/obj.elf is the source object "
                                            "itself; it was kept and nothing was written\n"},
         UpdateFailureCase{"SourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {X}/sample.c", 1,
-                          "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the "
-                          "bytes 7F 45 4C 46\n"},
+                          "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it does not begin "
+                          "with the bytes 7F 45 4C 46\n"},
         UpdateFailureCase{"SecondSourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {F}/obj.elf {X}/sample.c",
                           1,
-                          ObjectWarnings + "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not "
-                                           "begin with the bytes 7F 45 4C 46\n"},
+                          ObjectWarnings + "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it "
+                                           "does not begin with the bytes 7F 45 4C 46\n"},
         UpdateFailureCase{"TwoSourcesMakeOneName", "10 PRINT 1\n", "--update {F}/prog.bas {F}/obj.elf {F}/obj.elf", 1,
                           ObjectWarnings + ObjectWarnings +
                               "divevavavozo-cli: error: cannot update {F}/prog.bas: the conversion makes two blocks "

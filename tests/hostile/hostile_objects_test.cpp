@@ -347,7 +347,7 @@ TEST_P(UnreadableSource, IsReportedAndNothingIsDelivered)
     EXPECT_EQ(report.Outcome, RunOutcome::SourceFailed);
     ASSERT_EQ(report.Problems.size(), 1u);
     EXPECT_EQ(report.Problems[0].Level, Severity::Error);
-    EXPECT_NE(report.Problems[0].Text.find(source), std::string::npos) << report.Problems[0].Text;
+    EXPECT_EQ(report.Problems[0].File, source);
     EXPECT_NE(report.Problems[0].Text.find(GetParam().Cause), std::string::npos) << report.Problems[0].Text;
     EXPECT_FALSE(platform.Clip.Text);
     EXPECT_EQ(testing::ReadFileBytes(destination), "earlier");

@@ -195,7 +195,7 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
         EXPECT_FALSE(converted.Report.Functions.front().Runs);
         EXPECT_TRUE(std::any_of(converted.Report.Problems.begin(), converted.Report.Problems.end(),
                                 [&](const Diagnostic& d) {
-                                    return d.Kind == "address-left" && d.Function == "f" &&
+                                    return d.Kind == DiagnosticKind::AddressLeft && d.Function == "f" &&
                                            d.Text.starts_with("f builds an address in " + note.Section + " (") &&
                                            d.Text.find(note.Why) != std::string::npos;
                                 }));
@@ -428,7 +428,7 @@ TEST(CarriedData, ALuiNoRelocationNamesIsStillWarnedOf)
               std::string::npos)
         << problems[0].Text;
     EXPECT_NE(problems[0].Text.find("no relocation says what it builds"), std::string::npos) << problems[0].Text;
-    EXPECT_EQ(problems[1].Kind, "summary");
+    EXPECT_EQ(problems[1].Kind, DiagnosticKind::Summary);
 }
 
 TEST(CarriedData, NothingMovesWithoutRelocations)
