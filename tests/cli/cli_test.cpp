@@ -246,6 +246,36 @@ TEST_F(Cli, DiagnosticsAsJson)
     EXPECT_EQ(clean.Err, "[]\n");
 }
 
+// A refusal is a diagnostic like the rest: its kind, and the object as its
+// file rather than in its message.
+TEST_F(Cli, RefusalsAsJsonNameTheirKindAndFile)
+{
+    const std::string damaged = folder / "damaged.elf";
+    WriteFileBytes(damaged, ReadFileBytes(Fixtures + "/frames.elf").substr(0, 100));
+    const auto refused = Run("--diagnostics-format=json " + Quoted(damaged));
+    EXPECT_EQ(refused.Status, 1);
+    const auto damage = nlohmann::json::parse(refused.Err);
+    ASSERT_EQ(damage.size(), 1u) << refused.Err;
+    EXPECT_EQ(damage[0]["level"], "error");
+    EXPECT_EQ(damage[0]["kind"], "damaged");
+    EXPECT_EQ(damage[0]["file"], damaged);
+    EXPECT_EQ(damage[0]["message"], "the object is damaged: its section header table lies outside the file");
+    const auto text = Run(Quoted(damaged));
+    EXPECT_EQ(text.Err, "divevavavozo-cli: " + damaged +
+                            ": error: the object is damaged: its section header table lies outside the file\n");
+
+    const auto unlinked = nlohmann::json::parse(Run("--diagnostics-format=json " + Fixture("unlinked.o")).Err);
+    ASSERT_EQ(unlinked.size(), 1u);
+    EXPECT_EQ(unlinked[0]["kind"], "not-linked");
+    EXPECT_EQ(unlinked[0]["file"], Fixtures + "/unlinked.o");
+    EXPECT_EQ(unlinked[0]["fix"], "link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-q "
+                                  "-Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc");
+    const auto missing = nlohmann::json::parse(Run("--diagnostics-format=json " + Quoted(folder / "none.elf")).Err);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0]["kind"], "cannot-read");
+    EXPECT_EQ(missing[0]["file"], folder / "none.elf");
+}
+
 TEST_F(Cli, FatalWarningsWriteNothing)
 {
     const std::string output = folder / "out.bas";
