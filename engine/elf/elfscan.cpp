@@ -56,6 +56,7 @@ private:
     Result<> ReadRelocations(std::int64_t nameTableOffset, std::int64_t textIndex, ElfScanResult& result);
     Result<> ListSymbols(const SectionIndices& indices, ElfScanResult& result);
     void KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
+    void KeepObject(std::int64_t at, std::int64_t nameAt, ElfScanResult& result);
     FunctionEntry Symbol(std::int64_t at);
     void Warn(DiagnosticKind kind, std::string text)
     {
@@ -224,6 +225,10 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
                  " symbols from there on were not read");
             break;
         }
+        if ((info & 0xF) == elf::STT_OBJECT) {
+            KeepObject(at, nameAt, result);
+            continue;
+        }
         if ((info & 0xF) != elf::STT_FUNC)
             continue;
         // Names beginning with "_" are never listed, so they need not be read whole.
@@ -261,6 +266,20 @@ void Scanner::KeepUnlisted(std::int64_t at, std::int64_t nameAt, ElfScanResult& 
     result.UnlistedFunctions.push_back(std::move(function));
 }
 
+// Far beyond a real object's variables; a hostile table of millions of them
+// names no more.
+constexpr std::size_t MaxObjects = std::size_t{1} << 20;
+
+void Scanner::KeepObject(std::int64_t at, std::int64_t nameAt, ElfScanResult& result)
+{
+    const FunctionEntry symbol = Symbol(at);
+    if (symbol.Size == 0 || result.Objects.size() >= MaxObjects)
+        return;
+    reader_.Seek(nameAt);
+    result.Objects.push_back({symbol.Address.Value(), symbol.Address.Value() + symbol.Size,
+                              reader_.ReadName(UnlistedNameLimit)});
+}
+
 Result<ElfScanResult> Scanner::Scan()
 {
     if (auto identity = CheckIdentity(); !identity)
@@ -283,6 +302,8 @@ Result<ElfScanResult> Scanner::Scan()
     }
     if (auto symbols = ListSymbols(indices, result); !symbols)
         return Failure{symbols.Why()};
+    std::stable_sort(result.Objects.begin(), result.Objects.end(),
+                     [](const DataSymbol& a, const DataSymbol& b) { return a.Start < b.Start; });
     std::stable_sort(result.UnlistedFunctions.begin(), result.UnlistedFunctions.end(),
                      [](const FunctionEntry& a, const FunctionEntry& b) { return a.Address.Value() < b.Address.Value(); });
     return result;

@@ -5,6 +5,7 @@
 #include "engine/mips/placementchecks.h"
 
 #include "engine/common/shares.h"
+#include "engine/mips/addressuse.h"
 #include "engine/mips/sectionpages.h"
 
 #include <algorithm>
@@ -177,6 +178,13 @@ private:
     Diagnostic GpSetupLine(const Finding& finding, const WordPlace& at) const;
     Diagnostic CompressedLine(const Finding& finding, const WordPlace& at) const;
     Diagnostic FpuLine(const Finding& finding, const WordPlace& at) const;
+    // "writes frames_drawn, a variable in .bss": what the code does with the
+    // data symbol whose address it completes, when it does.
+    struct DataNamed {
+        std::string Phrase;
+        bool Variable = false;
+    };
+    std::optional<DataNamed> NameData(const Finding& finding) const;
     // The findings of one kind of one function, one for each target.
     using Distinct = std::vector<const Finding*>;
     std::string ReasonOf(FindingKind kind, const Distinct& distinct) const;
@@ -344,8 +352,47 @@ Diagnostic Judge::BetweenBlocksLine(const Finding& finding, const WordPlace& at)
                 "a relative branch's reach"};
 }
 
+std::optional<Judge::DataNamed> Judge::NameData(const Finding& finding) const
+{
+    if (!finding.ReachedKnown)
+        return std::nullopt;
+    const DataSymbol* object = ObjectHolding(scan_, finding.Reached);
+    const auto section = std::find_if(scan_.Sections.begin(), scan_.Sections.end(), [&](const AllocatedSection& s) {
+        return finding.Reached - s.Address < s.Size;
+    });
+    if (!object || object->Name.empty() || section == scan_.Sections.end())
+        return std::nullopt;
+    const SectionUse use = UseOf(section->Name);
+    if (use != SectionUse::Variables && use != SectionUse::ReadOnly)
+        return std::nullopt;
+    const bool variable = use == SectionUse::Variables;
+    return DataNamed{std::string(finding.Stores ? "writes " : "reads ") + object->Name +
+                         (variable ? ", a variable in " : ", a constant in ") + section->Name,
+                     variable};
+}
+
+// A variable that the code only reads travels once it is const, as
+// read-only data does with the object's relocations.
+constexpr std::string_view FixConst = "declare it const so that it travels";
+
 Diagnostic Judge::SectionAddressLine(const Finding& finding, const WordPlace& at) const
 {
+    if (const auto named = NameData(finding); named) {
+        Diagnostic line{DiagnosticKind::SectionAddress,
+                        at.Owner + " " + named->Phrase + " (" + at.Word +
+                            "), which does not travel with the block, and the address does not move with it"};
+        if (scan_.Relocations.Present)
+            line.Text += "; no relocation says what it builds";
+        if (named->Variable && finding.Stores)
+            line.Fix = FixVariable;
+        else if (named->Variable && scan_.Relocations.Present)
+            line.Fix = FixConst;
+        else
+            line.Fix = std::string(named->Variable ? "declare it const and " : "") +
+                       "link with -Wl,-q so that it travels, or pass it in from BASIC " +
+                       (named->Variable ? "by reference" : "through an argument");
+        return line;
+    }
     const auto sections = SectionsOf(finding);
     const SectionConstructs constructs = ConstructsOf(sections);
     const std::string where =
@@ -368,8 +415,15 @@ Diagnostic Judge::SectionAddressLine(const Finding& finding, const WordPlace& at
 Diagnostic Judge::AddressLeftLine(const Finding& finding, const WordPlace& at) const
 {
     const LuiNote& note = found_.Left[finding.Target.Value()];
-    return {DiagnosticKind::AddressLeft, at.Owner + " builds an address in " + note.Section + " (" + at.Word +
-                                             "), which does not move with the block: " + note.Why};
+    if (!note.Variable)
+        return {DiagnosticKind::AddressLeft, at.Owner + " builds an address in " + note.Section + " (" + at.Word +
+                                                 "), which does not move with the block: " + note.Why};
+    const auto named = NameData(finding);
+    const std::string what = named ? named->Phrase
+                                   : std::string(finding.Stores ? "writes" : "reads") + " a variable in " + note.Section;
+    return {DiagnosticKind::AddressLeft,
+            at.Owner + " " + what + " (" + at.Word + "), which does not move with the block: " + note.Why,
+            std::string(finding.Stores ? FixVariable : FixConst)};
 }
 
 Diagnostic Judge::GlobalPointerLine(const Finding&, const WordPlace& at) const

@@ -1,5 +1,7 @@
 #include "engine/mips/placementchecks.h"
 
+#include "engine/mips/addressuse.h"
+
 #include "engine/elf/sourcereader.h"
 #include "engine/mips/address.h"
 #include "engine/mips/callrewrite.h"
@@ -310,6 +312,32 @@ void PlacementFinder::CheckMainTails()
 
 } // namespace
 
+namespace {
+
+// What each LUI of data leads to in its function: the variable, and
+// whether the code writes it.
+void FollowAddresses(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan)
+{
+    std::optional<CodeOwners> owners; // made for the first one only
+    for (auto& finding : found.Findings) {
+        if (finding.Kind != FindingKind::AddressLeft && (finding.Kind != FindingKind::SectionAddress || finding.Exact))
+            continue;
+        if (!owners)
+            owners.emplace(scan);
+        const std::uint64_t lui = (finding.Address.Value() - scan.TextAddress.Value()) / 4;
+        const std::uint32_t next = finding.Function == CodeOwners::None ? 0 : finding.Function + 1;
+        const std::uint64_t end = next < owners->Functions().size()
+                                      ? (owners->Functions()[next].Start - scan.TextAddress.Value()) / 4
+                                      : scan.Words();
+        const AddressUse use = FollowLui(source, scan, lui, std::max(end, lui + 1));
+        finding.ReachedKnown = use.Address.has_value();
+        finding.Reached = use.Address.value_or(0);
+        finding.Stores = use.Stores;
+    }
+}
+
+} // namespace
+
 PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                                         const BlockPlan& plan, ConversionMode mode, std::span<const BlockWords> words,
                                         const PartFeatures& part)
@@ -324,6 +352,7 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
     finder.CheckMainTails();
     AddIsaFindings(found, source, scan, plan, part);
     AddRewriteOutcome(found, source, scan, plan, words);
+    FollowAddresses(found, source, scan);
     return found;
 }
 

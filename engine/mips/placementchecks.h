@@ -63,6 +63,11 @@ struct Finding {
     // Later calls or jumps of its kind and function, past the first few,
     // to targets that earlier findings name already: counted here, not kept.
     std::uint32_t Repeats = 0;
+    // SectionAddress and AddressLeft: the address the code completes from
+    // the LUI, when it does, and whether it stores through it.
+    std::uint32_t Reached = 0;
+    bool ReachedKnown = false;
+    bool Stores = false;
 };
 
 // A call or jump made relative inside its block (or a stub that falls into

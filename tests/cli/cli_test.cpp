@@ -143,9 +143,8 @@ std::string Warnings(const std::string& source)
 {
     const std::string at = "divevavavozo-cli: " + source + ": ";
     return at +
-           "warning: lcd_frames builds an address in 9D008000 to 9D017FFF, where .bss lies (the word 3C039D01 at "
-           "9D000000): likely a global or static variable, which does not travel with the block, and the address "
-           "does not move with it; keep the value in a local variable, or pass it in from BASIC by reference\n" +
+           "warning: lcd_frames writes frames_drawn, a variable in .bss (the word 3C039D01 at 9D000000), which does "
+           "not travel with the block, and the address does not move with it; keep the value in a local variable, or pass it in from BASIC by reference\n" +
            at +
            "warning: lcd_flip cannot run where its block is loaded: it calls lcd_frames, which builds an address in "
            ".bss (a global or static variable); make lcd_frames run where it is loaded first (see its warnings)\n" +
@@ -188,7 +187,7 @@ TEST_F(Cli, ColoursWhenAsked)
         << always.Err;
     EXPECT_EQ(always.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas")) << "the text has no colours";
     EXPECT_NE(Run("--color=always " + Fixture("frames.elf")).Err.find("\33[01;35m\33[Kwarning:\33[m\33[K lcd_frames "
-                                                                      "builds"),
+                                                                      "writes"),
               std::string::npos);
     // Standard error is a file here: no colour unless asked.
     EXPECT_EQ(Run(Fixture("frames.elf")).Err, Warning);
@@ -229,9 +228,9 @@ TEST_F(Cli, DiagnosticsAsJson)
     EXPECT_EQ(address["function"], "lcd_frames");
     EXPECT_EQ(address["address"], "9D000000");
     EXPECT_EQ(address["word"], "3C039D01");
-    EXPECT_EQ(address["message"], "lcd_frames builds an address in 9D008000 to 9D017FFF, where .bss lies (the word "
-                                  "3C039D01 at 9D000000): likely a global or static variable, which does not travel "
-                                  "with the block, and the address does not move with it");
+    EXPECT_EQ(address["message"], "lcd_frames writes frames_drawn, a variable in .bss (the word 3C039D01 at "
+                                  "9D000000), which does not travel with the block, and the address does not move "
+                                  "with it");
     EXPECT_EQ(address["fix"], "keep the value in a local variable, or pass it in from BASIC by reference");
     EXPECT_TRUE(address["line"].is_null());
     EXPECT_EQ(diagnostics[1]["kind"], "cannot-run");
