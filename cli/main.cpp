@@ -81,15 +81,14 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
         stdoutText.Take(lines);
     }
     if (!stdoutText.Flush()) {
-        messages.Print({Severity::Error, "cannot write the text to standard output: " + stdoutText.Why()});
+        messages.Print({DiagnosticKind::CannotWrite, "cannot write the text to standard output: " + stdoutText.Why()});
         return 1;
     }
     if (report.Outcome != RunOutcome::Converted)
         return 1;
     if (options.Check) {
         if (const auto verdicts = cli::CheckVerdicts(report.Functions); !verdicts) {
-            Diagnostic failed{Severity::Error, verdicts.Why()};
-            failed.Kind = "check";
+            Diagnostic failed{DiagnosticKind::Check, verdicts.Why()};
             failed.File = SourceName(files.SourcePath);
             messages.Print(failed);
             return 1;

@@ -1,7 +1,5 @@
 #include "cli/messages.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +15,6 @@
 namespace divevavavozo::cli {
 
 namespace {
-
-constexpr const char* Reset = "\33[m\33[K";
 
 std::string Escape(std::string_view sgr)
 {
@@ -91,38 +87,6 @@ bool WantsColour(const std::string& choice)
     return StandardErrorIsATerminal();
 }
 
-nlohmann::ordered_json OrNull(const std::string& text)
-{
-    return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
-}
-
-nlohmann::ordered_json OrNull(const std::optional<Word>& word)
-{
-    return word ? nlohmann::ordered_json(HexText(*word)) : nlohmann::ordered_json();
-}
-
-nlohmann::ordered_json AsJson(const Diagnostic& diagnostic)
-{
-    nlohmann::ordered_json object{
-        {"level", SeverityText(diagnostic.Level)},
-        {"kind", OrNull(diagnostic.Kind)},
-        {"file", OrNull(diagnostic.File)},
-        {"line", diagnostic.Line == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(diagnostic.Line)},
-        {"function", OrNull(diagnostic.Function)},
-        {"address", OrNull(diagnostic.Address)},
-        {"word", OrNull(diagnostic.Value)},
-        {"message", diagnostic.Text},
-        {"fix", OrNull(diagnostic.Fix)},
-    };
-    if (!diagnostic.Functions.empty())
-        object["functions"] = diagnostic.Functions;
-    if (diagnostic.SourceLine != 0) {
-        object["source_file"] = diagnostic.SourceFile;
-        object["source_line"] = diagnostic.SourceLine;
-    }
-    return object;
-}
-
 void Write(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -175,35 +139,6 @@ Messages::Messages(const MessageOptions& options) : json_(options.Format == "jso
         palette_ = PaletteOf(std::getenv("GCC_COLORS"));
 }
 
-const std::string& Messages::ColourOf(Severity level) const
-{
-    switch (level) {
-    case Severity::Note:
-        return palette_->Note;
-    case Severity::Warning:
-        return palette_->Warning;
-    case Severity::Error:
-        break;
-    }
-    return palette_->Error;
-}
-
-// "FILE:LINE: ", the place bold.
-void Messages::AddPlace(const std::string& file, std::size_t line)
-{
-    if (palette_)
-        Add(palette_->Locus);
-    Add(file);
-    if (line != 0) {
-        Add(":");
-        Add(std::to_string(line));
-    }
-    Add(":");
-    if (palette_)
-        Add(Reset);
-    Add(" ");
-}
-
 Messages::~Messages()
 {
     if (json_)
@@ -214,9 +149,8 @@ Messages::~Messages()
 
 // Standard error is unbuffered: the lines go out in large pieces, since an
 // object full of warnings gives thousands.
-void Messages::Add(std::string_view text)
+void Messages::Spill()
 {
-    pending_ += text;
     if (!json_ && pending_.size() >= std::size_t{1} << 16) {
         Write(pending_);
         pending_.clear();
@@ -227,32 +161,12 @@ void Messages::Print(const Diagnostic& diagnostic)
 {
     if (json_) {
         if (!pending_.empty())
-            Add(",");
-        Add(AsJson(diagnostic).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+            pending_ += ",";
+        pending_ += DiagnosticJson(diagnostic);
         return;
     }
-    if (diagnostic.Line == 0) {
-        Add(Program);
-        Add(": ");
-    }
-    if (!diagnostic.File.empty())
-        AddPlace(diagnostic.File, diagnostic.Line);
-    // With -g, the line of C as GCC gives it: "lcd.elf: lcd.c:47: warning: ...".
-    if (diagnostic.SourceLine != 0)
-        AddPlace(diagnostic.SourceFile, diagnostic.SourceLine);
-    if (palette_)
-        Add(ColourOf(diagnostic.Level));
-    Add(SeverityText(diagnostic.Level));
-    Add(":");
-    if (palette_)
-        Add(Reset);
-    Add(" ");
-    Add(diagnostic.Text);
-    if (!diagnostic.Fix.empty()) {
-        Add("; ");
-        Add(diagnostic.Fix);
-    }
-    Add("\n");
+    AppendTerminalLine(pending_, diagnostic, Program, palette_ ? &*palette_ : nullptr);
+    Spill();
 }
 
 void Messages::PrintProblems(const RunReport& report, bool errorsOnly)
@@ -270,21 +184,9 @@ void Messages::PrintProblems(const Diagnostics& problems, bool errorsOnly)
 
 void Messages::PrintDone(const std::string& done, const std::string& file)
 {
-    if (!json_) {
-        Add(Program);
-        Add(": ");
-        if (!file.empty()) {
-            Add(file);
-            Add(": ");
-        }
-        Add(done);
-        Add("\n");
-        return;
-    }
-    Diagnostic note{Severity::Note, done};
-    note.Kind = "update";
-    note.File = file;
-    Print(note);
+    Diagnostic step{DiagnosticKind::Update, done};
+    step.File = file;
+    Print(step);
 }
 
 } // namespace divevavavozo::cli

@@ -31,11 +31,6 @@ std::vector<std::string> WithColourAlone(int argc, const char* const* argv);
 // Why the options' values will not do; empty when they will.
 std::string CheckMessageOptions(const MessageOptions& options);
 
-// The escape sequences of the severities and of a message's place.
-struct Palette {
-    std::string Error, Warning, Note, Locus;
-};
-
 // Writes the diagnostics of a run as compilers do: "divevavavozo-cli:
 // lcd.elf: warning: ...", "game.bas:12: error: ...", in colour where
 // wanted; or, in JSON, one array of them at the end.
@@ -58,9 +53,8 @@ public:
     void PrintDone(const std::string& done, const std::string& file = {});
 
 private:
-    void Add(std::string_view text);
-    void AddPlace(const std::string& file, std::size_t line);
-    const std::string& ColourOf(Severity level) const;
+    // Writes what is pending once it is large.
+    void Spill();
 
     bool json_ = false;
     std::optional<Palette> palette_; // nothing when the messages are not coloured

@@ -21,7 +21,7 @@ namespace {
 // the program's line ("game.bas:12: error: ...").
 Diagnostic UpdateError(const Failure& failure, const std::string& program)
 {
-    Diagnostic error{Severity::Error, failure.Why};
+    Diagnostic error{DiagnosticKind::UpdateRefused, failure.Why};
     if (failure.Line == 0)
         return error;
     error.File = program;

@@ -213,7 +213,8 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
 
     report.Outcome = RunOutcome::Converted;
     if (!committed) {
-        Report(platform.Listing, report.Problems, {Severity::Error, committed.Why()});
+        // The delivery's sentence names the destination itself.
+        Report(platform.Listing, report.Problems, {DiagnosticKind::CannotWrite, committed.Why()});
         report.Outcome = RunOutcome::DestinationFailed;
     }
     if (platform.TextReceiver)
@@ -236,8 +237,9 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
         RunReport report;
         report.Outcome = RunOutcome::SourceFailed;
         ListPreparation(mode, files, rules, platform.Listing);
-        Report(platform.Listing, report.Problems,
-               {Severity::Error, "cannot read " + SourceName(files.SourcePath) + ": " + bytes.Why()});
+        Diagnostic unread{DiagnosticKind::CannotRead, "cannot be read: " + bytes.Why()};
+        unread.File = SourceName(files.SourcePath);
+        Report(platform.Listing, report.Problems, std::move(unread));
         return report;
     }
     return ConvertSourceBytes(bytes->View(), mode, files, platform, rules);
@@ -269,7 +271,9 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
                                                forUpdate ? std::string_view() : std::string_view(files.BaseName),
                                                forUpdate);
         !fine) {
-        Report(listing, report.Problems, {Severity::Error, fine.Why()});
+        Diagnostic refused{DiagnosticKind::NameBreaksLine, fine.Why()};
+        refused.File = sourceName;
+        Report(listing, report.Problems, std::move(refused));
         return report;
     }
     Diagnostics warnings;
@@ -286,8 +290,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
             for (auto& warning : warnings)
                 Report(listing, report.Problems, std::move(warning));
             ListAllRun(allRun, listing);
-            Diagnostic fatal{Severity::Error, "warnings are errors in this run, so nothing was written"};
-            fatal.Kind = "fatal-warnings";
+            Diagnostic fatal{DiagnosticKind::FatalWarnings, "warnings are errors in this run, so nothing was written"};
             fatal.File = sourceName;
             Report(listing, report.Problems, std::move(fatal));
             report.Outcome = RunOutcome::WarningsWereFatal;

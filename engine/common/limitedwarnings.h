@@ -12,7 +12,7 @@ namespace divevavavozo {
 // so that an object full of them gives a readable listing, not a flood.
 class LimitedWarnings {
 public:
-    LimitedWarnings(Diagnostics& warnings, std::string_view kind, std::string_view rest)
+    LimitedWarnings(Diagnostics& warnings, DiagnosticKind kind, std::string_view rest)
         : warnings_(warnings), kind_(kind), rest_(rest)
     {
     }
@@ -34,13 +34,12 @@ public:
 private:
     void Push(std::string text) const
     {
-        Diagnostic& warning = warnings_.emplace_back(Severity::Warning, std::move(text));
-        warning.Kind = kind_;
+        warnings_.emplace_back(kind_, std::move(text));
     }
 
     static constexpr std::uint64_t Named = 100;
     Diagnostics& warnings_;
-    std::string kind_;
+    DiagnosticKind kind_;
     std::string rest_;
     std::uint64_t count_ = 0;
 };

@@ -3,6 +3,8 @@
 // The one way a step of the engine says that it failed: a Result holds its
 // value, or a Failure with a sentence that says why.
 
+#include "engine/common/diagnostickind.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,6 +18,8 @@ struct Failure {
     // The line of the file that Why is about, counted from 1; 0 for none. Kept
     // apart so that a message can show it as "file:line:".
     std::size_t Line = 0;
+    // The kind of diagnostic it makes, where the step knows better than its caller.
+    std::optional<DiagnosticKind> Kind = std::nullopt;
 };
 
 template <class T = void>

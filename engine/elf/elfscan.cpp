@@ -42,7 +42,12 @@ private:
     Result<TextSectionInfo> ReadText(const SectionHeader& header) const;
     Result<> ReadRelocations(std::uint32_t textIndex, ElfScanResult& result) const;
     Result<> ListSymbols(const SectionIndices& indices, ElfScanResult& result);
-    void Warn(std::string text) { problems_.push_back({Severity::Warning, std::string(sourceName_) + " " + text}); }
+    void KeepObject(ByteSpan symbol, std::string name, ElfScanResult& result);
+    void Warn(DiagnosticKind kind, std::string text)
+    {
+        Diagnostic& warning = problems_.emplace_back(kind, "the object " + text);
+        warning.File = std::string(sourceName_);
+    }
 
     ByteSpan bytes_;
     std::string_view sourceName_;
@@ -56,13 +61,15 @@ private:
 Result<> Scanner::CheckIdentity() const
 {
     if (bytes_.size() < sizeof elf::ElfMagic || !std::equal(std::begin(elf::ElfMagic), std::end(elf::ElfMagic), bytes_.begin()))
-        return Failure{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46"};
+        return Failure{"is not an ELF object: it does not begin with the bytes 7F 45 4C 46", 0, DiagnosticKind::NotElf};
     if (bytes_.size() < static_cast<std::size_t>(elf::FileHeaderSize))
         return Failure{"is damaged: it ends inside its ELF header"};
     if (const int elfClass = bytes_[elf::EI_CLASS]; elfClass != elf::ELFCLASS32)
-        return Failure{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")"};
+        return Failure{"is not a 32-bit ELF object (its class byte is " + std::to_string(elfClass) + ")", 0,
+                       DiagnosticKind::NotElf32};
     if (const int data = bytes_[elf::EI_DATA]; data != elf::ELFDATA2LSB)
-        return Failure{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")"};
+        return Failure{"is not a little-endian ELF object (its data byte is " + std::to_string(data) + ")", 0,
+                       DiagnosticKind::NotLittleEndian};
     return CheckObjectKind(U16At(bytes_, elf::e_type), U16At(bytes_, elf::e_machine));
 }
 
@@ -177,9 +184,13 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
         const std::uint8_t info = symbol[elf::st_info];
         if (nameAt > strings.size()) {
             const auto left = (symbols->size() - at) / elf::SymbolSize;
-            Warn("has a symbol whose name lies beyond the end of its string table; the " + std::to_string(left) +
+            Warn(DiagnosticKind::NameOutsideFile, "has a symbol whose name lies beyond the end of its string table; the " + std::to_string(left) +
                  " symbols from there on were not read");
             break;
+        }
+        if ((info & 0xF) == elf::STT_OBJECT) {
+            KeepObject(symbol, TableName(strings, nameAt, UnlistedNameLimit).value_or(""), result);
+            continue;
         }
         if ((info & 0xF) != elf::STT_FUNC)
             continue;
@@ -201,6 +212,19 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
     return {};
 }
 
+// Far beyond a real object's variables; a hostile table of millions of them
+// names no more.
+constexpr std::size_t MaxObjects = std::size_t{1} << 20;
+
+void Scanner::KeepObject(ByteSpan symbol, std::string name, ElfScanResult& result)
+{
+    const std::uint32_t value = U32At(symbol, elf::st_value);
+    const std::uint32_t size = U32At(symbol, elf::st_size);
+    if (size == 0 || result.Objects.size() >= MaxObjects)
+        return;
+    result.Objects.push_back({value, value + size, std::move(name)});
+}
+
 Result<ElfScanResult> Scanner::Scan()
 {
     if (auto identity = CheckIdentity(); !identity)
@@ -211,7 +235,7 @@ Result<ElfScanResult> Scanner::Scan()
     result.Flags = U32At(bytes_, elf::e_flags);
     const SectionIndices indices = FindSections(result);
     if (indices.Text == 0) {
-        Warn("has no .text section; there are no words to convert");
+        Warn(DiagnosticKind::NoText, "has no .text section; there are no words to convert");
     } else {
         const auto text = ReadText(headers_[indices.Text]);
         if (!text)
@@ -222,9 +246,21 @@ Result<ElfScanResult> Scanner::Scan()
     }
     if (auto symbols = ListSymbols(indices, result); !symbols)
         return symbols.Error();
+    std::stable_sort(result.Objects.begin(), result.Objects.end(),
+                     [](const DataSymbol& a, const DataSymbol& b) { return a.Start < b.Start; });
     std::stable_sort(result.UnlistedFunctions.begin(), result.UnlistedFunctions.end(),
                      [](const FunctionEntry& a, const FunctionEntry& b) { return a.Address.Value() < b.Address.Value(); });
     return result;
+}
+
+// What is not an object of ours at all is "the file"; the rest is "the object".
+Diagnostic Refusal(const Failure& failure, std::string_view sourceName)
+{
+    const DiagnosticKind kind = failure.Kind.value_or(DiagnosticKind::Damaged);
+    const bool object = kind == DiagnosticKind::Damaged || kind == DiagnosticKind::NotLinked;
+    Diagnostic refusal{kind, (object ? "the object " : "the file ") + failure.Why};
+    refusal.File = std::string(sourceName);
+    return refusal;
 }
 
 } // namespace
@@ -236,7 +272,7 @@ ElfScan ScanElf(std::span<const std::uint8_t> bytes, std::string_view sourceName
     if (auto result = scanner.Scan())
         scan.Result = std::move(*result);
     else
-        scanner.Problems().push_back({Severity::Error, std::string(sourceName) + " " + result.Why()});
+        scanner.Problems().push_back(Refusal(result.Error(), sourceName));
     scan.Problems = std::move(scanner.Problems());
     return scan;
 }

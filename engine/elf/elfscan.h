@@ -59,6 +59,9 @@ struct ElfScanResult : TextSectionInfo {
     // in address order; their names are cut to a sensible length.
     FunctionTable UnlistedFunctions;
     std::vector<AllocatedSection> Sections;
+    // Sized data symbols (variables, constants), by address, so that a
+    // warning can name what an address of data reaches; names cut short.
+    std::vector<DataSymbol> Objects;
     TextRelocations Relocations; // kept by the linker with -Wl,-q
     std::uint32_t Flags = 0;     // e_flags: the architecture level and the instruction sets used
     bool HasLineTable = false;   // a .debug_line section (built with -g)

@@ -26,13 +26,11 @@ std::string MachineName(std::uint16_t machine)
 Result<> CheckObjectKind(std::uint16_t type, std::uint16_t machine)
 {
     if (machine != elf::EM_MIPS)
-        return Failure{"is not a MIPS object (its e_machine is " + std::to_string(machine) + MachineName(machine) +
-                       "): build it with a MIPS compiler, such as mipsel-linux-gnu-gcc"};
+        return Failure{"is not a MIPS object (its e_machine is " + std::to_string(machine) + MachineName(machine) + ")",
+                       0, DiagnosticKind::NotMips};
     // Its calls are still zeros waiting for the linker, and .text has no address yet.
     if (type == elf::ET_REL)
-        return Failure{"is not linked (it is a relocatable object, as gcc -c makes): link it, for example with "
-                       "mipsel-linux-gnu-gcc -nostdlib -static -Wl,-q -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf "
-                       "prog.o -lgcc"};
+        return Failure{"is not linked (it is a relocatable object, as gcc -c makes)", 0, DiagnosticKind::NotLinked};
     return {};
 }
 

@@ -21,7 +21,7 @@ struct FunctionStart {
 std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics& warnings)
 {
     std::vector<FunctionStart> starts;
-    LimitedWarnings unreached(warnings, "not-at-a-word", "functions that do not start a word of .text");
+    LimitedWarnings unreached(warnings, DiagnosticKind::NotAtAWord, "functions that do not start a word of .text");
     const auto& functions = scan.Functions;
     for (std::size_t row = 0; row < functions.size(); ++row) {
         const auto& function = functions[row];
@@ -41,12 +41,10 @@ std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics
     return starts;
 }
 
-// `kind` names the problem for the diagnostics' readers; a note changes
-// nothing at run time.
-void Tell(BlockPlan& plan, Severity level, std::string_view kind, std::string text, std::string fix = {})
+// `kind` names the problem for the diagnostics' readers and gives its level.
+void Tell(BlockPlan& plan, DiagnosticKind kind, std::string text)
 {
-    Diagnostic& told = plan.Warnings.emplace_back(level, std::move(text), std::move(fix));
-    told.Kind = kind;
+    plan.Warnings.emplace_back(kind, std::move(text));
 }
 
 // The whole section as one block, with a comment at every function.
@@ -87,7 +85,7 @@ public:
     void Main(const FunctionEntry& main, WordRange range)
     {
         if (pending_ < range.First && pendingHelper_.empty())
-            Tell(plan_, Severity::Note, "code-left-out",
+            Tell(plan_, DiagnosticKind::CodeLeftOut,
                  "the " + std::to_string(range.First - pending_) +
                      " words of .text before main were left out with it; a block whose code calls them carries "
                      "a copy");
@@ -110,7 +108,7 @@ public:
             const std::string opened =
                 pendingHelper_.empty() ? "before " + function.Name + " open its block"
                                        : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";
-            Tell(plan_, Severity::Note, "helper-opens",
+            Tell(plan_, DiagnosticKind::HelperOpens,
                  "the " + std::to_string(range.First - pending_) + " words of .text " + opened +
                      "; its entry point is at offset " + HexText(block.Offset));
         }
@@ -127,7 +125,7 @@ public:
             return;
         plan_.LeftOut.push_back({pending_, words_});
         if (!pendingHelper_.empty())
-            Tell(plan_, Severity::Note, "helper-left-out",
+            Tell(plan_, DiagnosticKind::HelperLeftOut,
                  "the " + std::to_string(words_ - pending_) + " words of .text after main, from " + pendingHelper_ +
                      ", were left out: no listed function follows to hold them; a block whose code calls them "
                      "carries a copy");
@@ -180,7 +178,7 @@ BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::str
     if (plan.Blocks.empty()) {
         const std::string why = words == 0 ? ".text holds no words"
                                            : "no listed function other than main starts a word of .text";
-        Tell(plan, Severity::Warning, "no-block", "no CFunction block was written: " + why);
+        Tell(plan, DiagnosticKind::NoBlock, "no CFunction block was written: " + why);
     }
     return plan;
 }

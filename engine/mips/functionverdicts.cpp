@@ -5,6 +5,7 @@
 #include "engine/mips/placementchecks.h"
 
 #include "engine/common/shares.h"
+#include "engine/mips/addressuse.h"
 #include "engine/mips/sectionpages.h"
 
 #include <algorithm>
@@ -22,32 +23,6 @@ namespace {
 
 // Hops of a chain of calls given by name before the rest are counted.
 constexpr std::size_t NamedHops = 3;
-
-struct KindNames {
-    const char* Name;   // for JSON and for tools
-    const char* Plural; // for "and N more ... in f"
-};
-
-constexpr std::array<KindNames, FindingKinds> Kinds{{
-    {"far-call", "calls too far for a relative branch"},
-    {"call-outside", "calls out of .text"},
-    {"absolute-call", "calls that stay absolute"},
-    {"absolute-jump", "jumps that stay absolute"},
-    {"call-between", "calls into other blocks"},
-    {"jump-between", "jumps into other blocks"},
-    {"section-address", "addresses of the object's sections"},
-    {"global-pointer", "uses of $gp"},
-    {"gp-prologue", "words that set up $gp"},
-    {"address-left", "addresses of data that stays"},
-    {"mips16", "MIPS16e functions"},
-    {"micromips", "microMIPS functions"},
-    {"fpu", "words that use the floating-point unit"},
-}};
-
-const KindNames& NamesOf(FindingKind kind)
-{
-    return Kinds[static_cast<std::size_t>(kind)];
-}
 
 std::string WordAt(Word word, Word at)
 {
@@ -189,6 +164,40 @@ private:
 
     Diagnostic WordLine(const Finding& finding, bool setsUpGp) const;
     Diagnostic MakeLine(const LineToMake& line) const;
+    // What a word line names: its function, "the word 3C039D01 at 9D000000"
+    // and whether the function sets up $gp.
+    struct WordPlace {
+        std::string Owner;
+        std::string Word;
+        bool SetsUpGp = false;
+    };
+    // A word line of each kind of finding, and what the counted rest of them are.
+    using LineMaker = Diagnostic (Judge::*)(const Finding&, const WordPlace&) const;
+    struct FindingRow {
+        FindingKind Finding;
+        DiagnosticKind Kind;
+        const char* Plural; // for "and N more ... in f"
+        LineMaker Line;
+    };
+    static const std::array<FindingRow, FindingKinds> Rows;
+    static constexpr bool RowsInPlace();
+    Diagnostic FarCallLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic CallOutOfTextLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic AbsoluteLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic BetweenBlocksLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic SectionAddressLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic AddressLeftLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic GlobalPointerLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic GpSetupLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic CompressedLine(const Finding& finding, const WordPlace& at) const;
+    Diagnostic FpuLine(const Finding& finding, const WordPlace& at) const;
+    // "writes frames_drawn, a variable in .bss": what the code does with the
+    // data symbol whose address it completes, when it does.
+    struct DataNamed {
+        std::string Phrase;
+        bool Variable = false;
+    };
+    std::optional<DataNamed> NameData(const Finding& finding) const;
     // The findings of one kind of one function, one for each target.
     using Distinct = std::vector<const Finding*>;
     std::string ReasonOf(FindingKind kind, const Distinct& distinct) const;
@@ -275,112 +284,190 @@ void Judge::MarkCodeInBlocks(const std::vector<Finding>& findings)
     }
 }
 
+constexpr std::array<Judge::FindingRow, FindingKinds> Judge::Rows{{
+    {FindingKind::FarCall, DiagnosticKind::FarCall, "calls too far for a relative branch", &Judge::FarCallLine},
+    {FindingKind::CallOutOfText, DiagnosticKind::CallOutside, "calls out of .text", &Judge::CallOutOfTextLine},
+    {FindingKind::AbsoluteCall, DiagnosticKind::AbsoluteCall, "calls that stay absolute", &Judge::AbsoluteLine},
+    {FindingKind::AbsoluteJump, DiagnosticKind::AbsoluteJump, "jumps that stay absolute", &Judge::AbsoluteLine},
+    {FindingKind::CallBetweenBlocks, DiagnosticKind::CallBetween, "calls into other blocks", &Judge::BetweenBlocksLine},
+    {FindingKind::JumpBetweenBlocks, DiagnosticKind::JumpBetween, "jumps into other blocks", &Judge::BetweenBlocksLine},
+    {FindingKind::SectionAddress, DiagnosticKind::SectionAddress, "addresses of the object's sections",
+     &Judge::SectionAddressLine},
+    {FindingKind::GlobalPointer, DiagnosticKind::GlobalPointer, "uses of $gp", &Judge::GlobalPointerLine},
+    {FindingKind::GlobalPointerSetup, DiagnosticKind::GpPrologue, "words that set up $gp", &Judge::GpSetupLine},
+    {FindingKind::AddressLeft, DiagnosticKind::AddressLeft, "addresses of data that stays", &Judge::AddressLeftLine},
+    {FindingKind::Mips16Code, DiagnosticKind::Mips16, "MIPS16e functions", &Judge::CompressedLine},
+    {FindingKind::MicroMipsCode, DiagnosticKind::MicroMips, "microMIPS functions", &Judge::CompressedLine},
+    {FindingKind::FpuInstruction, DiagnosticKind::Fpu, "words that use the floating-point unit", &Judge::FpuLine},
+}};
+
+constexpr bool Judge::RowsInPlace()
+{
+    for (std::size_t i = 0; i < FindingKinds; ++i) {
+        if (static_cast<std::size_t>(Rows[i].Finding) != i || Rows[i].Line == nullptr)
+            return false;
+    }
+    return true;
+}
+
 Diagnostic Judge::WordLine(const Finding& finding, bool setsUpGp) const
 {
-    const std::string owner = finding.Function == CodeOwners::None ? owners_.Owner(finding.Address)
-                                                                   : Name(finding.Function);
-    const std::string word = WordAt(finding.Value, finding.Address);
-    Diagnostic line;
-    switch (finding.Kind) {
-    case FindingKind::FarCall:
-        line.Text = owner + "'s call at " + HexText(finding.Address) + " to " + TargetText(finding) +
-                    " (the word " + HexText(finding.Value) +
-                    ") is too far for a relative branch; the rewritten word branches elsewhere";
-        line.Fix = "keep the callee within 128 KiB of the call, or split the object";
-        break;
-    case FindingKind::CallOutOfText:
-        line.Text = owner + " calls " + TargetText(finding) + " (" + word +
-                    "), which lies outside .text: the relative branch that replaces the call lands outside the block";
-        line.Fix = "link every function into .text";
-        break;
-    case FindingKind::AbsoluteCall:
-    case FindingKind::AbsoluteJump: {
-        const bool call = finding.Kind == FindingKind::AbsoluteCall;
-        const bool inText = scan_.Holds(finding.Target);
-        line.Text = owner + (call ? " calls " : " jumps to ") + TargetText(finding) + " (" + word +
-                    "), which stays an absolute " + (call ? "call: " : "jump: ");
-        if (!inText) {
-            line.Text += std::string("its target lies outside .text, and the ") + (call ? "call" : "jump") +
-                         " reaches it only while the block runs in the same 256 MiB region";
-            line.Fix = "call code outside the object through an address passed in from BASIC";
-        } else if (call) {
-            line.Text += "only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative";
-            line.Fix = "link .text at 0x9D000000 (-Wl,-Ttext=0x9D000000), or split the object";
-        } else {
-            line.Text += "its target is too far for a relative branch, so loaded elsewhere the jump still lands at "
-                         "the link address";
-            line.Fix = "split the object";
-        }
-        break;
-    }
-    case FindingKind::CallBetweenBlocks:
-    case FindingKind::JumpBetweenBlocks: {
-        const bool inABlock = InABlock(finding.Target);
-        line.Text = owner + (finding.Kind == FindingKind::CallBetweenBlocks ? " calls " : " jumps to ") +
-                    TargetText(finding) + (inABlock ? " in another block" : " outside every block") +
-                    " (" + word + "), which its block cannot carry: no function symbol owns that code, or the "
-                    "block would grow past a relative branch's reach";
-        line.Fix = "do not strip the object's local symbols, split the object, or convert with Merge";
-        break;
-    }
-    case FindingKind::SectionAddress: {
-        const auto sections = SectionsOf(finding);
-        const SectionConstructs constructs = ConstructsOf(sections);
-        const std::string where =
-            finding.Exact ? "the address " + HexText(finding.Target) + ", in " + SectionNames(sections)
-                          : "an address in " + HexText(Word(ReachFirst(finding.Target.Value() >> 16))) + " to " +
-                                HexText(Word(ReachLast(finding.Target.Value() >> 16))) + ", where " + Lie(sections);
-        line.Text = owner + " builds " + where + " (" + word + "): likely " + constructs.What +
-                    ", which does not travel with the block, and the address does not move with it";
-        line.Fix = constructs.Fix;
-        // With the object's relocations read-only data travels; this LUI
-        // none of them names.
-        if (scan_.Relocations.Present)
-            line.Text += "; no relocation says what it builds";
-        else if (constructs.What.find("const table") != std::string::npos)
-            line.Fix = "link with -Wl,-q so that read-only data can travel with the block, or " + line.Fix;
-        break;
-    }
-    case FindingKind::AddressLeft: {
-        const LuiNote& note = found_.Left[finding.Target.Value()];
-        line.Text = owner + " builds an address in " + note.Section + " (" + word +
-                    "), which does not move with the block: " + note.Why;
-        break;
-    }
-    case FindingKind::GlobalPointer:
-        line.Text = owner + " reaches memory through $gp (" + word + "): $gp is not this code's on the device";
-        line.Fix = setsUpGp ? "build with -mno-abicalls -fno-pic, which reach globals without the global offset table"
-                            : "build with -G0, so that small global and static variables are not reached through $gp";
-        break;
-    case FindingKind::GlobalPointerSetup:
-        line.Text = owner + " sets up $gp as -mabicalls code does, from _gp_disp (" + word +
-                    "): $gp is not this code's on the device";
-        line.Fix = "build with -mno-abicalls -fno-pic";
-        break;
-    case FindingKind::Mips16Code:
-    case FindingKind::MicroMipsCode: {
-        const bool mips16 = finding.Kind == FindingKind::Mips16Code;
-        const std::string isa = mips16 ? "MIPS16e" : "microMIPS";
-        line.Text = owner + " is " + isa + " code (its symbol says so; " + word +
-                    "): the interpreter calls a block's entry as MIPS32 code, which reads these halfwords as "
-                    "other instructions";
-        line.Fix = std::string("build it as MIPS32 code: without ") + (mips16 ? "-mips16" : "-mmicromips") +
-                   ", or mark the function __attribute__((" + (mips16 ? "nomips16" : "nomicromips") + "))";
-        break;
-    }
-    case FindingKind::FpuInstruction:
-        line.Text = owner + " uses the floating-point unit (" + word +
-                    "): most parts that run these blocks have none, and there the instruction traps";
-        line.Fix = "build with -msoft-float and link a soft-float libgcc (Debian's is built for hard float), or "
-                   "give --fpu when the part has a floating-point unit";
-        break;
-    }
-    line.Kind = NamesOf(finding.Kind).Name;
+    static_assert(RowsInPlace(), "Judge::Rows needs one row for each FindingKind, in its order");
+    const WordPlace at{finding.Function == CodeOwners::None ? owners_.Owner(finding.Address) : Name(finding.Function),
+                       WordAt(finding.Value, finding.Address), setsUpGp};
+    Diagnostic line = (this->*Rows[static_cast<std::size_t>(finding.Kind)].Line)(finding, at);
     if (finding.Function != CodeOwners::None)
         line.Function = owners_.Functions()[finding.Function].Entry->Name;
     line.Address = finding.Address;
     line.Value = finding.Value;
     return line;
+}
+
+Diagnostic Judge::FarCallLine(const Finding& finding, const WordPlace& at) const
+{
+    return {DiagnosticKind::FarCall, at.Owner + "'s call at " + HexText(finding.Address) + " to " +
+                                         TargetText(finding) + " (the word " + HexText(finding.Value) +
+                                         ") is too far for a relative branch; the rewritten word branches elsewhere"};
+}
+
+Diagnostic Judge::CallOutOfTextLine(const Finding& finding, const WordPlace& at) const
+{
+    return {DiagnosticKind::CallOutside,
+            at.Owner + " calls " + TargetText(finding) + " (" + at.Word +
+                "), which lies outside .text: the relative branch that replaces the call lands outside the block"};
+}
+
+Diagnostic Judge::AbsoluteLine(const Finding& finding, const WordPlace& at) const
+{
+    const bool call = finding.Kind == FindingKind::AbsoluteCall;
+    Diagnostic line{call ? DiagnosticKind::AbsoluteCall : DiagnosticKind::AbsoluteJump,
+                    at.Owner + (call ? " calls " : " jumps to ") + TargetText(finding) + " (" + at.Word +
+                        "), which stays an absolute " + (call ? "call: " : "jump: ")};
+    if (!scan_.Holds(finding.Target)) {
+        line.Text += std::string("its target lies outside .text, and the ") + (call ? "call" : "jump") +
+                     " reaches it only while the block runs in the same 256 MiB region";
+        line.Fix = "call code outside the object through an address passed in from BASIC";
+    } else if (call) {
+        line.Text += "only calls into the 1 MiB of .text's start (words 0F4xxxxx) are made relative";
+    } else {
+        line.Text += "its target is too far for a relative branch, so loaded elsewhere the jump still lands at "
+                     "the link address";
+    }
+    return line;
+}
+
+Diagnostic Judge::BetweenBlocksLine(const Finding& finding, const WordPlace& at) const
+{
+    const bool call = finding.Kind == FindingKind::CallBetweenBlocks;
+    return {call ? DiagnosticKind::CallBetween : DiagnosticKind::JumpBetween,
+            at.Owner + (call ? " calls " : " jumps to ") + TargetText(finding) +
+                (InABlock(finding.Target) ? " in another block" : " outside every block") + " (" + at.Word +
+                "), which its block cannot carry: no function symbol owns that code, or the block would grow past "
+                "a relative branch's reach"};
+}
+
+std::optional<Judge::DataNamed> Judge::NameData(const Finding& finding) const
+{
+    if (!finding.ReachedKnown)
+        return std::nullopt;
+    const DataSymbol* object = ObjectHolding(scan_, finding.Reached);
+    const auto section = std::find_if(scan_.Sections.begin(), scan_.Sections.end(), [&](const AllocatedSection& s) {
+        return finding.Reached - s.Address < s.Size;
+    });
+    if (!object || object->Name.empty() || section == scan_.Sections.end())
+        return std::nullopt;
+    const SectionUse use = UseOf(section->Name);
+    if (use != SectionUse::Variables && use != SectionUse::ReadOnly)
+        return std::nullopt;
+    const bool variable = use == SectionUse::Variables;
+    return DataNamed{std::string(finding.Stores ? "writes " : "reads ") + object->Name +
+                         (variable ? ", a variable in " : ", a constant in ") + section->Name,
+                     variable};
+}
+
+// A variable that the code only reads travels once it is const, as
+// read-only data does with the object's relocations.
+constexpr std::string_view FixConst = "declare it const so that it travels";
+
+Diagnostic Judge::SectionAddressLine(const Finding& finding, const WordPlace& at) const
+{
+    if (const auto named = NameData(finding); named) {
+        Diagnostic line{DiagnosticKind::SectionAddress,
+                        at.Owner + " " + named->Phrase + " (" + at.Word +
+                            "), which does not travel with the block, and the address does not move with it"};
+        if (scan_.Relocations.Present)
+            line.Text += "; no relocation says what it builds";
+        if (named->Variable && finding.Stores)
+            line.Fix = FixVariable;
+        else if (named->Variable && scan_.Relocations.Present)
+            line.Fix = FixConst;
+        else
+            line.Fix = std::string(named->Variable ? "declare it const and " : "") +
+                       "link with -Wl,-q so that it travels, or pass it in from BASIC " +
+                       (named->Variable ? "by reference" : "through an argument");
+        return line;
+    }
+    const auto sections = SectionsOf(finding);
+    const SectionConstructs constructs = ConstructsOf(sections);
+    const std::string where =
+        finding.Exact ? "the address " + HexText(finding.Target) + ", in " + SectionNames(sections)
+                      : "an address in " + HexText(Word(ReachFirst(finding.Target.Value() >> 16))) + " to " +
+                            HexText(Word(ReachLast(finding.Target.Value() >> 16))) + ", where " + Lie(sections);
+    Diagnostic line{DiagnosticKind::SectionAddress,
+                    at.Owner + " builds " + where + " (" + at.Word + "): likely " + constructs.What +
+                        ", which does not travel with the block, and the address does not move with it",
+                    constructs.Fix};
+    // With the object's relocations read-only data travels; this LUI
+    // none of them names.
+    if (scan_.Relocations.Present)
+        line.Text += "; no relocation says what it builds";
+    else if (constructs.What.find("const table") != std::string::npos)
+        line.Fix = "link with -Wl,-q so that read-only data can travel with the block, or " + line.Fix;
+    return line;
+}
+
+Diagnostic Judge::AddressLeftLine(const Finding& finding, const WordPlace& at) const
+{
+    const LuiNote& note = found_.Left[finding.Target.Value()];
+    if (!note.Variable)
+        return {DiagnosticKind::AddressLeft, at.Owner + " builds an address in " + note.Section + " (" + at.Word +
+                                                 "), which does not move with the block: " + note.Why};
+    const auto named = NameData(finding);
+    const std::string what = named ? named->Phrase
+                                   : std::string(finding.Stores ? "writes" : "reads") + " a variable in " + note.Section;
+    return {DiagnosticKind::AddressLeft,
+            at.Owner + " " + what + " (" + at.Word + "), which does not move with the block: " + note.Why,
+            std::string(finding.Stores ? FixVariable : FixConst)};
+}
+
+Diagnostic Judge::GlobalPointerLine(const Finding&, const WordPlace& at) const
+{
+    Diagnostic line{DiagnosticKind::GlobalPointer,
+                    at.Owner + " reaches memory through $gp (" + at.Word + "): $gp is not this code's on the device"};
+    if (at.SetsUpGp)
+        line.Fix = "build with -mno-abicalls -fno-pic, which reach globals without the global offset table";
+    return line;
+}
+
+Diagnostic Judge::GpSetupLine(const Finding&, const WordPlace& at) const
+{
+    return {DiagnosticKind::GpPrologue, at.Owner + " sets up $gp as -mabicalls code does, from _gp_disp (" +
+                                            at.Word + "): $gp is not this code's on the device"};
+}
+
+Diagnostic Judge::CompressedLine(const Finding& finding, const WordPlace& at) const
+{
+    const bool mips16 = finding.Kind == FindingKind::Mips16Code;
+    return {mips16 ? DiagnosticKind::Mips16 : DiagnosticKind::MicroMips,
+            at.Owner + " is " + (mips16 ? "MIPS16e" : "microMIPS") + " code (its symbol says so; " + at.Word +
+                "): the interpreter calls a block's entry as MIPS32 code, which reads these halfwords as other "
+                "instructions"};
+}
+
+Diagnostic Judge::FpuLine(const Finding&, const WordPlace& at) const
+{
+    return {DiagnosticKind::Fpu, at.Owner + " uses the floating-point unit (" + at.Word +
+                                     "): most parts that run these blocks have none, and there the instruction traps"};
 }
 
 // "g", "g and h", "g, h and k", "g, h, k and 4 more": the targets by name.
@@ -495,7 +582,7 @@ void Judge::MakeWordLines()
     }
     Diagnostics all;
     all.reserve(count + report_.Problems.size());
-    all.resize(count);
+    all.resize(count, Diagnostic(DiagnosticKind::CannotRun, {})); // each made in its place below
     InShares(lines_.size(), lines_.size(), [&](std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t share = first; share < end; ++share) {
             for (std::size_t i = 0; i < lines_[share].size(); ++i)
@@ -516,9 +603,10 @@ Diagnostic Judge::MakeLine(const LineToMake& line) const
         made.Fix.shrink_to_fit();
         return made;
     }
-    Diagnostic more{Severity::Warning,
-                    "and " + std::to_string(line.More) + " more " + Kinds[line.Kind].Plural + " in " + Name(line.Function)};
-    more.Kind = Kinds[line.Kind].Name;
+    // The fix is that of the lines before it.
+    Diagnostic more{Rows[line.Kind].Kind,
+                    "and " + std::to_string(line.More) + " more " + Rows[line.Kind].Plural + " in " + Name(line.Function),
+                    {}};
     if (line.Function != CodeOwners::None)
         more.Function = Name(line.Function);
     return more;
@@ -601,14 +689,13 @@ void Judge::JudgeBlockNames()
         if (IsBasicName(block.Name))
             continue;
         refused[b] = true;
-        Diagnostic line{Severity::Warning,
+        Diagnostic line{DiagnosticKind::BlockName,
                         "the block name \"" + block.Name +
                             "\" is not a BASIC name (a letter, then letters, digits or _): the interpreter refuses "
                             "the block",
-                        join_ ? "rename the function"
+                        join_ ? std::string(RowOf(DiagnosticKind::BlockName).Fix)
                               : "choose a destination whose name up to its first dot is a BASIC name, such as "
                                 "my_prog.bas (or give the block's name with -n)"};
-        line.Kind = "block-name";
         if (join_)
             line.Function = block.Name;
         report_.Problems.push_back(std::move(line));
@@ -695,10 +782,9 @@ void Judge::NameThoseThatFailThrough()
         if (judged.Through == CodeOwners::None || !judged.InBlock)
             continue;
         judged.Reasons.push_back(ThroughPhrase(i));
-        Diagnostic line{Severity::Warning,
+        Diagnostic line{DiagnosticKind::CannotRun,
                         Name(i) + " cannot run where its block is loaded: it " + judged.Reasons.back(),
                         "make " + Name(judged.Through) + " run where it is loaded first (see its warnings)"};
-        line.Kind = "cannot-run";
         line.Function = Name(i);
         report_.Problems.push_back(std::move(line));
     }
@@ -738,10 +824,9 @@ void Judge::Summarise()
     std::string names;
     for (const auto& name : failing)
         names += (names.empty() ? "" : ", ") + name;
-    Diagnostic summary{Severity::Warning, std::to_string(failing.size()) + " of " + std::to_string(all) +
+    Diagnostic summary{DiagnosticKind::Summary, std::to_string(failing.size()) + " of " + std::to_string(all) +
                                               (all == 1 ? " function" : " functions") + " cannot run " + where +
                                               ": " + names};
-    summary.Kind = "summary";
     summary.Functions = std::move(failing);
     report_.Problems.push_back(std::move(summary));
 }

@@ -205,11 +205,9 @@ std::optional<Diagnostic> IsaLevelRefusal(const ElfScanResult& scan, std::string
     const auto level = LevelOf(scan.Flags & elf::EF_MIPS_ARCH);
     if (!level)
         return std::nullopt;
-    Diagnostic refusal{Severity::Error,
-                       std::string("the object is built for ") + level->Name + " (its e_flags say so), " +
-                           level->Why + ": a MIPS32r2 part cannot run it; nothing was written",
-                       "build with -march=mips32r2"};
-    refusal.Kind = "isa-level";
+    Diagnostic refusal{DiagnosticKind::IsaLevel, std::string("the object is built for ") + level->Name +
+                                                     " (its e_flags say so), " + level->Why +
+                                                     ": a MIPS32r2 part cannot run it; nothing was written"};
     refusal.File = std::string(sourceName);
     return refusal;
 }

@@ -1,5 +1,7 @@
 #include "engine/mips/placementchecks.h"
 
+#include "engine/mips/addressuse.h"
+
 #include "engine/elf/sourcereader.h"
 #include "engine/mips/address.h"
 #include "engine/mips/callrewrite.h"
@@ -299,14 +301,38 @@ void PlacementFinder::CheckMainTails()
         if (nonZero == 0)
             continue;
         const Word from = text.AddressOf(tail.First);
-        Diagnostic lost{Severity::Warning,
+        Diagnostic lost{DiagnosticKind::LostAfterMain,
                         "the " + std::to_string(tail.End - tail.First) + " words from " + HexText(from) +
                             ", past the end of main that its st_size gives, are not all zero but no symbol says "
-                            "whose they are; they were left out with main, and code that calls them will fail",
-                        "do not strip the object's local symbols, or convert with Merge"};
-        lost.Kind = "lost-after-main";
+                            "whose they are; they were left out with main, and code that calls them will fail"};
         lost.Address = from;
         found_.Other.push_back(std::move(lost));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What each LUI of data leads to in its function: the variable, and
+// whether the code writes it.
+void FollowAddresses(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan)
+{
+    std::optional<CodeOwners> owners; // made for the first one only
+    for (auto& finding : found.Findings) {
+        if (finding.Kind != FindingKind::AddressLeft && (finding.Kind != FindingKind::SectionAddress || finding.Exact))
+            continue;
+        if (!owners)
+            owners.emplace(scan);
+        const std::uint64_t lui = (finding.Address.Value() - scan.TextAddress.Value()) / 4;
+        const std::uint32_t next = finding.Function == CodeOwners::None ? 0 : finding.Function + 1;
+        const std::uint64_t end = next < owners->Functions().size()
+                                      ? (owners->Functions()[next].Start - scan.TextAddress.Value()) / 4
+                                      : scan.Words();
+        const AddressUse use = FollowLui(source, scan, lui, std::max(end, lui + 1));
+        finding.ReachedKnown = use.Address.has_value();
+        finding.Reached = use.Address.value_or(0);
+        finding.Stores = use.Stores;
     }
 }
 
@@ -326,6 +352,7 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
     finder.CheckMainTails();
     AddIsaFindings(found, source, scan, plan, part);
     AddRewriteOutcome(found, source, scan, plan, words);
+    FollowAddresses(found, source, scan);
     return found;
 }
 

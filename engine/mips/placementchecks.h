@@ -41,7 +41,7 @@ enum class FindingKind : std::uint8_t {
     FpuInstruction,     // a word that uses a floating-point unit the part lacks
 };
 
-inline constexpr std::size_t FindingKinds = 13;
+inline constexpr std::size_t FindingKinds = static_cast<std::size_t>(FindingKind::FpuInstruction) + 1;
 
 // Word lines given in full for each function and kind; the rest are counted.
 inline constexpr std::uint64_t NamedPerKind = 3;
@@ -63,6 +63,11 @@ struct Finding {
     // Later calls or jumps of its kind and function, past the first few,
     // to targets that earlier findings name already: counted here, not kept.
     std::uint32_t Repeats = 0;
+    // SectionAddress and AddressLeft: the address the code completes from
+    // the LUI, when it does, and whether it stores through it.
+    std::uint32_t Reached = 0;
+    bool ReachedKnown = false;
+    bool Stores = false;
 };
 
 // A call or jump made relative inside its block (or a stub that falls into

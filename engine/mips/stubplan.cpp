@@ -247,8 +247,11 @@ std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocati
         note.Why = "function address into another Join block";
         return std::nullopt;
     }
-    if ((section.Flags & elf::SHF_WRITE) != 0)
-        note.Why = "writes " + section.Name + ": a block lives in flash, so variables cannot travel with it";
+    if ((section.Flags & elf::SHF_WRITE) != 0) {
+        // Whether the code writes it is the warning's to say.
+        note.Variable = true;
+        note.Why = "a block lives in flash, so variables cannot travel with it";
+    }
     else if ((section.Flags & elf::SHF_ALLOC) == 0 || (section.Flags & elf::SHF_EXECINSTR) != 0)
         note.Why = section.Name + " is not read-only data, which alone travels";
     else if (section.Bytes.size() != section.Size || section.Size == 0)

@@ -22,6 +22,7 @@ struct LuiNote {
     std::string Section;
     bool Travels = false; // it branches to a stub now
     std::string Why;      // when it stays: why, a phrase a C programmer can act on
+    bool Variable = false; // it stays because its section is writable
 };
 
 struct CarriedSection {

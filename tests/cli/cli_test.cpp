@@ -160,9 +160,8 @@ std::string Warnings(const std::string& source)
 {
     const std::string at = "divevavavozo-cli: " + source + ": ";
     return at +
-           "warning: lcd_frames builds an address in 9D008000 to 9D017FFF, where .bss lies (the word 3C039D01 at "
-           "9D000000): likely a global or static variable, which does not travel with the block, and the address "
-           "does not move with it; keep the value in a local variable, or pass it in from BASIC by reference\n" +
+           "warning: lcd_frames writes frames_drawn, a variable in .bss (the word 3C039D01 at 9D000000), which does "
+           "not travel with the block, and the address does not move with it; keep the value in a local variable, or pass it in from BASIC by reference\n" +
            at +
            "warning: lcd_flip cannot run where its block is loaded: it calls lcd_frames, which builds an address in "
            ".bss (a global or static variable); make lcd_frames run where it is loaded first (see its warnings)\n" +
@@ -205,7 +204,7 @@ TEST_F(Cli, ColoursWhenAsked)
         << always.Err;
     EXPECT_EQ(always.Out, ReadFileBytes(Fixtures + "/golden/crossblock-join.bas")) << "the text has no colours";
     EXPECT_NE(Run("--color=always " + Fixture("frames.elf")).Err.find("\33[01;35m\33[Kwarning:\33[m\33[K lcd_frames "
-                                                                      "builds"),
+                                                                      "writes"),
               std::string::npos);
     // Standard error is a file here: no colour unless asked.
     EXPECT_EQ(Run(Fixture("frames.elf")).Err, Warning);
@@ -246,9 +245,9 @@ TEST_F(Cli, DiagnosticsAsJson)
     EXPECT_EQ(address["function"], "lcd_frames");
     EXPECT_EQ(address["address"], "9D000000");
     EXPECT_EQ(address["word"], "3C039D01");
-    EXPECT_EQ(address["message"], "lcd_frames builds an address in 9D008000 to 9D017FFF, where .bss lies (the word "
-                                  "3C039D01 at 9D000000): likely a global or static variable, which does not travel "
-                                  "with the block, and the address does not move with it");
+    EXPECT_EQ(address["message"], "lcd_frames writes frames_drawn, a variable in .bss (the word 3C039D01 at "
+                                  "9D000000), which does not travel with the block, and the address does not move "
+                                  "with it");
     EXPECT_EQ(address["fix"], "keep the value in a local variable, or pass it in from BASIC by reference");
     EXPECT_TRUE(address["line"].is_null());
     EXPECT_EQ(diagnostics[1]["kind"], "cannot-run");
@@ -261,6 +260,38 @@ TEST_F(Cli, DiagnosticsAsJson)
     EXPECT_EQ(note[0]["kind"], "helper-opens");
     const auto clean = Run("--diagnostics-format=json -m merge " + Fixture("crossblock.elf"));
     EXPECT_EQ(clean.Err, "[]\n");
+}
+
+// A refusal is a diagnostic like the rest: its kind, and the object as its
+// file rather than in its message.
+TEST_F(Cli, RefusalsAsJsonNameTheirKindAndFile)
+{
+    const std::string damaged = folder / "damaged.elf";
+    WriteFileBytes(damaged, ReadFileBytes(Fixtures + "/frames.elf").substr(0, 100));
+    const auto refused = Run("--diagnostics-format=json " + Quoted(damaged));
+    EXPECT_EQ(refused.Status, 1);
+    const auto damage = nlohmann::json::parse(refused.Err);
+    ASSERT_EQ(damage.size(), 1u) << refused.Err;
+    EXPECT_EQ(damage[0]["level"], "error");
+    EXPECT_EQ(damage[0]["kind"], "damaged");
+    EXPECT_EQ(damage[0]["file"], damaged);
+    EXPECT_EQ(damage[0]["message"], "the object is damaged: its section header table lies outside the file (offset "
+                                    "0x398, size 0x190, in a file of 0x64 bytes)");
+    const auto text = Run(Quoted(damaged));
+    EXPECT_EQ(text.Err, "divevavavozo-cli: " + damaged +
+                            ": error: the object is damaged: its section header table lies outside the file (offset "
+                            "0x398, size 0x190, in a file of 0x64 bytes)\n");
+
+    const auto unlinked = nlohmann::json::parse(Run("--diagnostics-format=json " + Fixture("unlinked.o")).Err);
+    ASSERT_EQ(unlinked.size(), 1u);
+    EXPECT_EQ(unlinked[0]["kind"], "not-linked");
+    EXPECT_EQ(unlinked[0]["file"], Fixtures + "/unlinked.o");
+    EXPECT_EQ(unlinked[0]["fix"], "link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-q "
+                                  "-Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc");
+    const auto missing = nlohmann::json::parse(Run("--diagnostics-format=json " + Quoted(folder / "none.elf")).Err);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0]["kind"], "cannot-read");
+    EXPECT_EQ(missing[0]["file"], folder / "none.elf");
 }
 
 TEST_F(Cli, FatalWarningsWriteNothing)
@@ -301,8 +332,8 @@ struct FailureCase {
 };
 
 const std::string TryHelp = "Try 'divevavavozo-cli --help' for more information.\n";
-const std::string NotLinked = "divevavavozo-cli: error: {X}/unlinked.o is not linked (it is a relocatable object, as "
-                              "gcc -c makes): link it, for example with mipsel-linux-gnu-gcc -nostdlib -static "
+const std::string NotLinked = "divevavavozo-cli: {X}/unlinked.o: error: the object is not linked (it is a relocatable "
+                              "object, as gcc -c makes); link it, for example with mipsel-linux-gnu-gcc -nostdlib -static "
                               "-Wl,-q -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf prog.o -lgcc\n";
 
 class CliFailure : public Cli, public ::testing::WithParamInterface<FailureCase> {};
@@ -329,17 +360,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliFailure,
     ::testing::Values(
         FailureCase{"MissingInput", "-o {F}/out.bas {F}/none.elf", 1,
-                    "divevavavozo-cli: error: cannot read {F}/none.elf: No such file or directory\n"},
+                    "divevavavozo-cli: {F}/none.elf: error: cannot be read: No such file or directory\n"},
         FailureCase{"NotElf", "-o {F}/out.bas {X}/sample.c", 1,
-                    "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the bytes 7F "
-                    "45 4C 46\n"},
+                    "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it does not begin with the "
+                    "bytes 7F 45 4C 46\n"},
         FailureCase{"FolderAsInput", "-o {F}/out.bas {F}", 1,
-                    "divevavavozo-cli: error: cannot read {F}: it is a folder, not a file\n"},
+                    "divevavavozo-cli: {F}: error: cannot be read: it is a folder, not a file\n"},
         FailureCase{"EmptyStandardInput", "-o {F}/out.bas - </dev/null", 1,
-                    "divevavavozo-cli: error: cannot read standard input: it is empty\n"},
+                    "divevavavozo-cli: standard input: error: cannot be read: it is empty\n"},
         FailureCase{"StandardInputNotElf", "-o {F}/out.bas - <{X}/sample.c", 1,
-                    "divevavavozo-cli: error: standard input is not an ELF object: it does not begin with the bytes "
-                    "7F 45 4C 46\n"},
+                    "divevavavozo-cli: standard input: error: the file is not an ELF object: it does not begin with "
+                    "the bytes 7F 45 4C 46\n"},
         FailureCase{"Unlinked", "-o {F}/out.bas {X}/unlinked.o", 1,
                     NotLinked},
         FailureCase{"ErrorsEvenWhenQuiet", "-q -o {F}/out.bas {X}/unlinked.o", 1,
@@ -422,8 +453,8 @@ TEST_F(Cli, StandardInputThatIsNoObjectIsRefusedAtItsStart)
         "bash -c 'head -c 100000000 /dev/zero | \"$0\" -; echo \"${PIPESTATUS[0]}\" >" + Quoted(status) + "' " +
             Quoted(DIVEVAVAVOZO_CLI),
         folder / "stdout", folder / "stderr");
-    EXPECT_NE(result.Err.find("error: standard input is not an ELF object: it does not begin with the bytes "
-                              "7F 45 4C 46"),
+    EXPECT_NE(result.Err.find("standard input: error: the file is not an ELF object: it does not begin with the "
+                              "bytes 7F 45 4C 46"),
               std::string::npos)
         << result.Err;
     EXPECT_EQ(ReadFileBytes(status), "141\n") << "the producer ends on SIGPIPE, not read to its end";
@@ -565,9 +596,9 @@ TEST_F(Cli, ObjectOfAnotherMachineIsRefused)
     WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
     const auto result = Run("-o " + Quoted(folder / "out.bas") + " " + Quoted(object));
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "divevavavozo-cli: error: " + object +
-                              " is not a MIPS object (its e_machine is 3, Intel 80386): build it with a MIPS compiler, "
-                              "such as mipsel-linux-gnu-gcc\n");
+    EXPECT_EQ(result.Err, "divevavavozo-cli: " + object +
+                              ": error: the file is not a MIPS object (its e_machine is 3, Intel 80386); build it with "
+                              "a MIPS compiler, such as mipsel-linux-gnu-gcc\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "out.bas"));
 }
 
@@ -800,12 +831,12 @@ INSTANTIATE_TEST_SUITE_P(
                           ObjectWarnings + "divevavavozo-cli: error: the program {F}/obj.elf is the source object "
                                            "itself; it was kept and nothing was written\n"},
         UpdateFailureCase{"SourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {X}/sample.c", 1,
-                          "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not begin with the "
-                          "bytes 7F 45 4C 46\n"},
+                          "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it does not begin "
+                          "with the bytes 7F 45 4C 46\n"},
         UpdateFailureCase{"SecondSourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {F}/obj.elf {X}/sample.c",
                           1,
-                          ObjectWarnings + "divevavavozo-cli: error: {X}/sample.c is not an ELF object: it does not "
-                                           "begin with the bytes 7F 45 4C 46\n"},
+                          ObjectWarnings + "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it "
+                                           "does not begin with the bytes 7F 45 4C 46\n"},
         UpdateFailureCase{"TwoSourcesMakeOneName", "10 PRINT 1\n", "--update {F}/prog.bas {F}/obj.elf {F}/obj.elf", 1,
                           ObjectWarnings + ObjectWarnings +
                               "divevavavozo-cli: error: cannot update {F}/prog.bas: the conversion makes two blocks "

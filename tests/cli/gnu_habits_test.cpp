@@ -124,7 +124,10 @@ TEST_F(GnuHabits, WarningsNameTheSourceLineOfMinusG)
         GTEST_SKIP() << "this build reads no line tables";
     const auto text = Run("--check " + Fixture("lines.elf"));
     EXPECT_NE(text.Err.find("divevavavozo-cli: " + Fixtures +
-                            "/lines.elf: lines.c:10: warning: frames builds an address in 9D008000 to 9D017FFF"),
+                            "/lines.elf: lines.c:10: warning: frames reads frames_drawn, a variable in .bss (the "
+                            "word 3C029D01 at 9D000000), which does not travel with the block, and the address does "
+                            "not move with it; declare it const and link with -Wl,-q so that it travels, or pass it "
+                            "in from BASIC by reference\n"),
               std::string::npos)
         << text.Err;
     const auto json = Run("--check --diagnostics-format=json " + Fixture("lines.elf"));

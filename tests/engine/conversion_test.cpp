@@ -343,7 +343,7 @@ TEST(Conversion, RefusedSourceLeavesTheClipboardAlone)
     EXPECT_EQ(converted.Report.Outcome, RunOutcome::SourceFailed);
     EXPECT_FALSE(converted.Clipboard);
     EXPECT_EQ(converted.Listing.back(),
-              "'  error: obj.elf is not an ELF object: it does not begin with the bytes 7F 45 4C 46");
+              "'  obj.elf: error: the file is not an ELF object: it does not begin with the bytes 7F 45 4C 46");
 }
 
 TEST(Conversion, NoSourceDoesNothing)

@@ -105,7 +105,7 @@ TEST_P(HostileObject, IsRefusedWithAMessageOrConvertedAsRead)
             ASSERT_FALSE(problems.empty());
             EXPECT_EQ(problems.back().Level, Severity::Error);
             EXPECT_NE(problems.back().Text.find(hostile.Refusal), std::string::npos) << problems.back().Text;
-            EXPECT_EQ(converted.Listing.back(), "'  error: " + problems.back().Text);
+            EXPECT_EQ(converted.Listing.back(), "'  obj.elf: error: " + problems.back().Text);
             EXPECT_FALSE(converted.Clipboard);
             continue;
         }
@@ -345,7 +345,7 @@ TEST_P(UnreadableSource, IsReportedAndNothingIsDelivered)
     EXPECT_EQ(report.Outcome, RunOutcome::SourceFailed);
     ASSERT_EQ(report.Problems.size(), 1u);
     EXPECT_EQ(report.Problems[0].Level, Severity::Error);
-    EXPECT_NE(report.Problems[0].Text.find(source), std::string::npos) << report.Problems[0].Text;
+    EXPECT_EQ(report.Problems[0].File, source);
     EXPECT_NE(report.Problems[0].Text.find(GetParam().Cause), std::string::npos) << report.Problems[0].Text;
     EXPECT_FALSE(platform.Clip.Text);
     EXPECT_EQ(testing::ReadFileBytes(destination), "earlier");

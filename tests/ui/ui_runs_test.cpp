@@ -198,7 +198,7 @@ private slots:
         window.Press("joinButton");
 
         const QString last = window.Listing().last();
-        QVERIFY2(last.startsWith(QStringLiteral("'  error: ")) && last.contains(missing), qPrintable(last));
+        QCOMPARE(last, "'  " + missing + QStringLiteral(": error: cannot be read: No such file or directory"));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("out.bas"))));
         QCOMPARE(window.Boxes.Shown.size(), std::size_t{1});
         QVERIFY2(QString::fromStdString(window.Boxes.Shown[0]).startsWith("DivevaVavozo: error: " + missing +

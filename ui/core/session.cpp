@@ -65,7 +65,7 @@ void Session::Convert(ConversionMode mode)
     const auto refused = [this](const std::string& why) {
         report_ = {};
         report_.Outcome = RunOutcome::SourceFailed;
-        Report(services_.Listing, report_.Problems, {Severity::Error, why + "; no file was replaced"});
+        Report(services_.Listing, report_.Problems, {DiagnosticKind::SystemRefused, why + "; no file was replaced"});
     };
     try {
         report_ = ConversionRun(mode, files_, {services_.Listing, &clipboard, services_.Time}, rules_);

@@ -124,7 +124,7 @@ TEST_F(Delivery, UnreadableSourceIsReportedAndNothingWritten)
                                       platform.Seams());
     EXPECT_EQ(report.Outcome, RunOutcome::SourceFailed);
     EXPECT_EQ(platform.Listing.Lines.back(),
-              "'  error: cannot read " + missing + ": No such file or directory");
+              "'  " + missing + ": error: cannot be read: No such file or directory");
     EXPECT_EQ(ReadFileBytes(destination), "earlier");
     EXPECT_FALSE(platform.Clip.Text);
 }
@@ -162,8 +162,8 @@ TEST_F(Delivery, SourceOf2GiBIsRefusedUnread)
     std::filesystem::resize_file(huge, std::uintmax_t{1} << 31); // sparse: no disk space taken
     const auto report = ConversionRun(ConversionMode::Join, ChosenFiles{huge, "", "huge"}, platform.Seams());
     EXPECT_EQ(report.Outcome, RunOutcome::SourceFailed);
-    EXPECT_EQ(platform.Listing.Lines.back(), "'  error: cannot read " + huge +
-                                                 ": it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach");
+    EXPECT_EQ(platform.Listing.Lines.back(), "'  " + huge +
+                                                 ": error: cannot be read: it is 2 GiB or larger, beyond what the offsets of an ELF32 object reach");
 }
 
 class LocaleGuard {

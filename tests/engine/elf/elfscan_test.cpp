@@ -112,7 +112,7 @@ TEST(ScanElf, NameAtTheEndOfItsTableIsReadAndTheFirstBeyondEndsTheScan)
     PutU32(bytes, nameOffsetOfSymbol(3), tableSize + 1);
     const auto scanned = Scan(bytes);
     const std::vector<std::string> expected{
-        "'  warning: obj.elf has a symbol whose name lies beyond the end of its string table; the 2 symbols from "
+        "'  warning: the object has a symbol whose name lies beyond the end of its string table; the 2 symbols from "
         "there on were not read",
         "'  Functions found:", "'  Address    Function", "'  9D000000  first", "'  9D000004  ", ""};
     EXPECT_EQ(scanned.Listing, expected);
@@ -138,6 +138,7 @@ struct RefusalCase {
     const char* Name;
     void (*Damage)(Bytes&, const ElfLayout&);
     const char* Message;
+    DiagnosticKind Kind = DiagnosticKind::Damaged;
 };
 
 class ScanRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -151,8 +152,11 @@ TEST_P(ScanRefusal, RefusesWithAMessage)
     EXPECT_FALSE(scanned.Result);
     ASSERT_EQ(scanned.Problems.size(), 1u);
     EXPECT_EQ(scanned.Problems[0].Level, Severity::Error);
-    EXPECT_EQ(scanned.Problems[0].Text, std::string("obj.elf ") + GetParam().Message);
-    EXPECT_EQ(scanned.Listing, std::vector<std::string>{std::string("'  error: obj.elf ") + GetParam().Message});
+    // The file is the diagnostic's, not pasted into its text.
+    EXPECT_EQ(scanned.Problems[0].Text, GetParam().Message);
+    EXPECT_EQ(scanned.Problems[0].Kind, GetParam().Kind);
+    EXPECT_EQ(scanned.Problems[0].File, "obj.elf");
+    EXPECT_EQ(scanned.Listing, std::vector<std::string>{DiagnosticListingLine(scanned.Problems[0])});
 }
 
 const std::size_t TextHeader = 1;
@@ -161,61 +165,57 @@ INSTANTIATE_TEST_SUITE_P(
     Damage, ScanRefusal,
     ::testing::Values(
         RefusalCase{"NotElf", [](Bytes& b, const ElfLayout&) { b[1] = 'X'; },
-                    "is not an ELF object: it does not begin with the bytes 7F 45 4C 46"},
+                    "the file is not an ELF object: it does not begin with the bytes 7F 45 4C 46", DiagnosticKind::NotElf},
         RefusalCase{"Elf64", [](Bytes& b, const ElfLayout&) { b[4] = 2; },
-                    "is not a 32-bit ELF object (its class byte is 2)"},
+                    "the file is not a 32-bit ELF object (its class byte is 2)", DiagnosticKind::NotElf32},
         RefusalCase{"BigEndian", [](Bytes& b, const ElfLayout&) { b[5] = 2; },
-                    "is not a little-endian ELF object (its data byte is 2)"},
+                    "the file is not a little-endian ELF object (its data byte is 2)", DiagnosticKind::NotLittleEndian},
         RefusalCase{"Intel80386", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_machine, 3); },
-                    "is not a MIPS object (its e_machine is 3, Intel 80386): build it with a MIPS compiler, such as "
-                    "mipsel-linux-gnu-gcc"},
+                    "the file is not a MIPS object (its e_machine is 3, Intel 80386)", DiagnosticKind::NotMips},
         RefusalCase{"MachineWithoutAName", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_machine, 0); },
-                    "is not a MIPS object (its e_machine is 0): build it with a MIPS compiler, such as "
-                    "mipsel-linux-gnu-gcc"},
+                    "the file is not a MIPS object (its e_machine is 0)", DiagnosticKind::NotMips},
         RefusalCase{"Relocatable", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_type, elf::ET_REL); },
-                    "is not linked (it is a relocatable object, as gcc -c makes): link it, for example with "
-                    "mipsel-linux-gnu-gcc -nostdlib -static -Wl,-q -Wl,-Ttext=0x9D000000 -Wl,-e,main -o prog.elf "
-                    "prog.o -lgcc"},
+                    "the object is not linked (it is a relocatable object, as gcc -c makes)", DiagnosticKind::NotLinked},
         RefusalCase{"Empty", [](Bytes& b, const ElfLayout&) { b.clear(); },
-                    "is not an ELF object: it does not begin with the bytes 7F 45 4C 46"},
+                    "the file is not an ELF object: it does not begin with the bytes 7F 45 4C 46", DiagnosticKind::NotElf},
         RefusalCase{"HeaderTableNegative", [](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x80000000); },
-                    "is damaged: its section header table lies outside the file (offset 0x80000000, size 0xC8, in a "
+                    "the object is damaged: its section header table lies outside the file (offset 0x80000000, size 0xC8, in a "
                     "file of 0x150 bytes)"},
         RefusalCase{"HeaderTableTruncated", [](Bytes& b, const ElfLayout&) { b.resize(b.size() - 1); },
-                    "is damaged: its section header table lies outside the file (offset 0x88, size 0xC8, in a file "
+                    "the object is damaged: its section header table lies outside the file (offset 0x88, size 0xC8, in a file "
                     "of 0x14F bytes)"},
         RefusalCase{"HeaderCountTooLarge", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_shnum, 200); },
-                    "is damaged: its section header table lies outside the file (offset 0x88, size 0x1F40, in a file "
+                    "the object is damaged: its section header table lies outside the file (offset 0x88, size 0x1F40, in a file "
                     "of 0x150 bytes)"},
         RefusalCase{"TextOffsetNegative",
                     [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, 0xFFFFFFF0); },
-                    "is damaged: its .text section lies outside the file (offset 0xFFFFFFF0, size 0xC, in a file of "
+                    "the object is damaged: its .text section lies outside the file (offset 0xFFFFFFF0, size 0xC, in a file of "
                     "0x150 bytes)"},
         RefusalCase{"TextOffsetAtEnd",
                     [](Bytes& b, const ElfLayout& l) {
                         PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(b.size()));
                     },
-                    "is damaged: its .text section lies outside the file (offset 0x150, size 0xC, in a file of 0x150 "
+                    "the object is damaged: its .text section lies outside the file (offset 0x150, size 0xC, in a file of 0x150 "
                     "bytes)"},
         RefusalCase{"TextRunsFourPastTheEnd",
                     [](Bytes& b, const ElfLayout& l) {
                         PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(b.size() - 4));
                         PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 8);
                     },
-                    "is damaged: its .text section lies outside the file (offset 0x14C, size 0x8, in a file of 0x150 "
+                    "the object is damaged: its .text section lies outside the file (offset 0x14C, size 0x8, in a file of 0x150 "
                     "bytes)"},
         RefusalCase{"NameTableIndexPastTheCount",
                     [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_shstrndx, 5); },
-                    "is damaged: its e_shstrndx (5) is not below its e_shnum (5)"},
+                    "the object is damaged: its e_shstrndx (5) is not below its e_shnum (5)"},
         RefusalCase{"SymbolsRunPastTheEnd",
                     [](Bytes& b, const ElfLayout& l) {
                         PutU32(b, l.SectionHeader(l.SymtabIndex) + elf::sh_size, static_cast<std::uint32_t>(b.size()));
                     },
-                    "is damaged: the sh_offset and sh_size of its .symtab section put it outside the file (offset 0x40, "
+                    "the object is damaged: the sh_offset and sh_size of its .symtab section put it outside the file (offset 0x40, "
                     "size 0x150, in a file of 0x150 bytes)"},
         RefusalCase{"StringsBeforeTheStart",
                     [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(l.StrtabIndex) + elf::sh_offset, 0xFFFFFFFE); },
-                    "is damaged: the sh_offset and sh_size of its .strtab section put it outside the file (offset "
+                    "the object is damaged: the sh_offset and sh_size of its .strtab section put it outside the file (offset "
                     "0xFFFFFFFE, size 0x5, in a file of 0x150 bytes)"},
         // Its bytes lie in the file, but the word they start does not.
         RefusalCase{"LastWordRunsPastTheEnd",
@@ -223,11 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                         PutU32(b, l.SectionHeader(TextHeader) + elf::sh_offset, static_cast<std::uint32_t>(b.size() - 1));
                         PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 1);
                     },
-                    "is damaged: its .text section lies outside the file (offset 0x14F, size 0x4, in a file of 0x150 "
+                    "the object is damaged: its .text section lies outside the file (offset 0x14F, size 0x4, in a file of 0x150 "
                     "bytes)"},
         RefusalCase{"TextSizeNear4GiB",
                     [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 0xFFFFFFFC); },
-                    "is damaged: its .text section lies outside the file (offset 0x34, size 0xFFFFFFFC, in a file of "
+                    "the object is damaged: its .text section lies outside the file (offset 0x34, size 0xFFFFFFFC, in a file of "
                     "0x150 bytes)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -250,7 +250,7 @@ TEST(ScanElf, ManySymbolsSharingAHugeUnterminatedNameAreRefused)
     const ElfScan scan = ScanElf(bytes, "obj.elf");
     EXPECT_FALSE(scan.Result);
     ASSERT_EQ(scan.Problems.size(), 1u);
-    EXPECT_EQ(scan.Problems[0].Text, "obj.elf is damaged: the names of its functions add up to more than 64 MiB");
+    EXPECT_EQ(scan.Problems[0].Text, "the object is damaged: the names of its functions add up to more than 64 MiB");
 }
 
 } // namespace

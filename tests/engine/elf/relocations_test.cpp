@@ -109,7 +109,9 @@ TEST_P(DamagedRelocations, RefuseTheObject)
     EXPECT_FALSE(scan.Result);
     ASSERT_EQ(scan.Problems.size(), 1u);
     EXPECT_EQ(scan.Problems[0].Level, Severity::Error);
-    EXPECT_EQ(scan.Problems[0].Text, "obj.elf is damaged: " + GetParam().Refusal);
+    EXPECT_EQ(scan.Problems[0].Text, "the object is damaged: " + GetParam().Refusal);
+    EXPECT_EQ(scan.Problems[0].Kind, DiagnosticKind::Damaged);
+    EXPECT_EQ(scan.Problems[0].File, "obj.elf");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,7 +31,7 @@ Object Load(const std::string& name)
 
 Diagnostic At(std::uint32_t address)
 {
-    Diagnostic diagnostic{Severity::Warning, "frames builds an address in .bss"};
+    Diagnostic diagnostic{DiagnosticKind::SectionAddress, "frames builds an address in .bss", {}};
     diagnostic.Address = Word(address);
     return diagnostic;
 }
@@ -44,7 +44,7 @@ TEST(SourceLines, AWordOfCodeGetsTheLineItCameFrom)
     EXPECT_TRUE(object.Scan.HasLineTable);
     // frames (lines.c:10 reads frames_drawn), main's return (its closing brace, line 16),
     // an address outside the code and a diagnostic of no address.
-    Diagnostics diagnostics{At(0x9D000000), At(0x9D000010), At(0x80000000), {Severity::Warning, "no address"}};
+    Diagnostics diagnostics{At(0x9D000000), At(0x9D000010), At(0x80000000), {DiagnosticKind::Summary, "no address"}};
     AttachSourceLines(object.Bytes, object.Scan, diagnostics);
     EXPECT_EQ(diagnostics[0].SourceFile, "lines.c");
     EXPECT_EQ(diagnostics[0].SourceLine, 10u);

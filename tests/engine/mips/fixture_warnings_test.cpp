@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "greeting builds an address in 9CFF8000 to 9D007FFF, where .text, .rodata lie (the word "
                     "3C029D00 at 9D000068)"},
         WarningCase{"GlobalArraysInData", "warnings/fixedaddresses.elf", Join, "out.bas",
-                    "weigh builds an address in 9FFF8000 to A0007FFF, where .data, .sbss, .bss lie (the word "
-                    "3C06A000 at 9D000034): likely a global or static variable"},
+                    "weigh reads weights, a variable in .data (the word 3C06A000 at 9D000034), which does not travel "
+                    "with the block, and the address does not move with it; declare it const and link with -Wl,-q so "
+                    "that it travels, or pass it in from BASIC by reference"},
         WarningCase{"SmallGlobalThroughGp", "warnings/fixedaddresses.elf", Join, "out.bas",
                     "tick reaches memory through $gp (the word 8F828010 at 9D000020): $gp is not this code's on "
                     "the device; build with -G0"},
@@ -101,10 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"LeadingHelperIsANote", "crossblock.elf", Join, "out.bas",
                     "note: the 8 words of .text before lcd_pos open its block"},
         WarningCase{"TableInTheUpperHalfOfThePageBelow", "../execution/fixtures/tables-far-O2.elf", Merge, "out.bas",
-                    "warning: prime_at builds an address in 9D008000 to 9D017FFF, where .rodata lies (the word "
-                    "3C029D01 at 9D000050)"},
+                    "warning: prime_at reads primes, a constant in .rodata (the word 3C029D01 at 9D000050), which does "
+                    "not travel with the block, and the address does not move with it; link with -Wl,-q so that it "
+                    "travels, or pass it in from BASIC through an argument"},
         WarningCase{"StaticVariableInThePageAbove", "../execution/fixtures/tables-far-O2.elf", Merge, "out.bas",
-                    "warning: bump builds an address in 9D018000 to 9D027FFF, where .data, .bss lie"},
+                    "warning: bump writes counter, a variable in .bss (the word 3C039D02 at 9D000118), which does not "
+                    "travel with the block, and the address does not move with it; keep the value in a local variable, "
+                    "or pass it in from BASIC by reference"},
+        WarningCase{"StaticVariableOnlyRead", "../execution/fixtures/tables-far-O2.elf", Merge, "out.bas",
+                    "warning: bump reads offset, a variable in .data (the word 3C059D02 at 9D00011C), which does not "
+                    "travel with the block, and the address does not move with it; declare it const and link with "
+                    "-Wl,-q so that it travels, or pass it in from BASIC by reference"},
         WarningCase{"CallerOfATableReader", "../execution/fixtures/tables-far-O2.elf", Merge, "out.bas",
                     "warning: sum_primes cannot run where its block is loaded: it calls prime_at, which builds an "
                     "address in .rodata"},

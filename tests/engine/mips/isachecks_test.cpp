@@ -30,7 +30,7 @@ std::string AllText(const RunReport& report)
 {
     std::string all;
     for (const auto& problem : report.Problems)
-        all += "[" + problem.Kind + "] " + DiagnosticText(problem) + "\n";
+        all += "[" + std::string(KindName(problem.Kind)) + "] " + DiagnosticText(problem) + "\n";
     return all;
 }
 
@@ -64,7 +64,7 @@ TEST_P(IsaFixture, NamesWhatThePartCannotRun)
     EXPECT_EQ(all.find("damaged"), std::string::npos) << all;
     if (*c.Kind != '\0') {
         EXPECT_TRUE(std::any_of(report.Problems.begin(), report.Problems.end(), [&](const Diagnostic& problem) {
-            return problem.Kind == c.Kind && !problem.Fix.empty() && !problem.Function.empty();
+            return KindName(problem.Kind) == c.Kind && !problem.Fix.empty() && !problem.Function.empty();
         })) << all;
     }
     for (const auto& expected : c.Verdicts) {
@@ -112,7 +112,7 @@ TEST(IsaFixture, CompressedCodeGetsNoMips32Findings)
     for (const char* object : {"isa-mips16.elf", "isa-micromips.elf"}) {
         const auto report = ConvertFixture(object, ConversionMode::Join);
         for (const auto& problem : report.Problems) {
-            EXPECT_TRUE(problem.Kind == "mips16" || problem.Kind == "micromips" || problem.Kind == "summary" ||
+            EXPECT_TRUE(problem.Kind == DiagnosticKind::Mips16 || problem.Kind == DiagnosticKind::MicroMips || problem.Kind == DiagnosticKind::Summary ||
                         problem.Level == Severity::Note)
                 << object << ": " << AllText(report);
         }
@@ -127,7 +127,7 @@ TEST(IsaLevel, ObjectsForALevelThePartLacksAreRefused)
         ASSERT_EQ(report.Problems.size(), 1u) << AllText(report);
         const Diagnostic& refusal = report.Problems.front();
         EXPECT_EQ(refusal.Level, Severity::Error);
-        EXPECT_EQ(refusal.Kind, "isa-level");
+        EXPECT_EQ(refusal.Kind, DiagnosticKind::IsaLevel);
         EXPECT_NE(refusal.File.find(object), std::string::npos);
         EXPECT_NE(refusal.Text.find(level), std::string::npos) << refusal.Text;
         EXPECT_EQ(refusal.Fix, "build with -march=mips32r2");

@@ -87,7 +87,7 @@ TEST_P(Placement, WarnsOfWhatWillNotRun)
     EXPECT_EQ(cannotRun, c.CannotRun) << All(problems);
     if (!c.CannotRun.empty()) {
         ASSERT_FALSE(problems.empty());
-        EXPECT_EQ(problems.back().Kind, "summary");
+        EXPECT_EQ(problems.back().Kind, DiagnosticKind::Summary);
         EXPECT_EQ(problems.back().Functions, c.CannotRun);
         problems.pop_back();
     }

@@ -173,9 +173,15 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
         EXPECT_FALSE(converted.Report.Functions.front().Runs);
         EXPECT_TRUE(std::any_of(converted.Report.Problems.begin(), converted.Report.Problems.end(),
                                 [&](const Diagnostic& d) {
-                                    return d.Kind == "address-left" && d.Function == "f" &&
-                                           d.Text.starts_with("f builds an address in " + note.Section + " (") &&
-                                           d.Text.find(note.Why) != std::string::npos;
+                                    // A variable the code only reads (an lbu) could be const.
+                                    const std::string start = note.Variable ? "f reads a variable in "
+                                                                            : "f builds an address in ";
+                                    const std::string fix = note.Variable ? "declare it const so that it travels"
+                                                                          : "pass the data in from BASIC through an "
+                                                                            "argument";
+                                    return d.Kind == DiagnosticKind::AddressLeft && d.Function == "f" &&
+                                           d.Text.starts_with(start + note.Section + " (") &&
+                                           d.Text.find(note.Why) != std::string::npos && d.Fix == fix;
                                 }));
         return;
     }
@@ -286,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stays, Stubs,
     ::testing::Values(
         StubCase{"WritableData", {Lui(V0, 0xA000), Lbu(V0, V0), JrRa, Nop}, {High(0, ".data"), Low(1, ".data")},
-                 "writes .data: a block lives in flash", 0, {}, {}, 0, 0, ConversionMode::Join,
+                 "a block lives in flash, so variables cannot travel with it", 0, {}, {}, 0, 0, ConversionMode::Join,
                  [](ElfWriter& w) {
                      w.Section(".data", Data, Bytes(8), elf::SHT_PROGBITS, elf::SHF_ALLOC | elf::SHF_WRITE);
                  }},
@@ -448,7 +454,7 @@ TEST(CarriedData, ALuiNoRelocationNamesIsStillWarnedOf)
               std::string::npos)
         << problems[0].Text;
     EXPECT_NE(problems[0].Text.find("no relocation says what it builds"), std::string::npos) << problems[0].Text;
-    EXPECT_EQ(problems[1].Kind, "summary");
+    EXPECT_EQ(problems[1].Kind, DiagnosticKind::Summary);
 }
 
 TEST(CarriedData, NothingMovesWithoutRelocations)
