@@ -81,7 +81,9 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
         stdoutText.Take(lines);
     }
     if (!stdoutText.Flush()) {
-        messages.Print({DiagnosticKind::CannotWrite, "cannot write the text to standard output: " + stdoutText.Why()});
+        Diagnostic failed{DiagnosticKind::CannotWrite, "cannot be written: " + stdoutText.Why()};
+        failed.File = "standard output";
+        messages.Print(failed);
         return 1;
     }
     if (report.Outcome != RunOutcome::Converted)

@@ -17,13 +17,11 @@ namespace divevavavozo::cli {
 
 namespace {
 
-// A refusal that names a line of the program, as a compiler gives it: at
-// the program's line ("game.bas:12: error: ...").
+// A refusal of the program, as a compiler gives it: at the program, or at
+// its line ("game.bas:12: error: ...").
 Diagnostic UpdateError(const Failure& failure, const std::string& program)
 {
     Diagnostic error{DiagnosticKind::UpdateRefused, failure.Why};
-    if (failure.Line == 0)
-        return error;
     error.File = program;
     error.Line = failure.Line;
     return error;

@@ -213,8 +213,9 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
 
     report.Outcome = RunOutcome::Converted;
     if (!committed) {
-        // The delivery's sentence names the destination itself.
-        Report(platform.Listing, report.Problems, {DiagnosticKind::CannotWrite, committed.Why()});
+        Diagnostic failed{DiagnosticKind::CannotWrite, committed.Why()};
+        failed.File = files.DestinationPath;
+        Report(platform.Listing, report.Problems, std::move(failed));
         report.Outcome = RunOutcome::DestinationFailed;
     }
     if (platform.TextReceiver)

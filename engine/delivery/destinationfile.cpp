@@ -20,16 +20,16 @@ Result<void> Open(const std::string& destination, const std::filesystem::path& s
     // opened as it is named (/dev/stdout leads to a pipe).
     const auto followed = FollowLinks(chosen);
     if (!followed)
-        return Failure{"cannot write " + destination + ": " + followed.Why() + "; nothing was written"};
+        return Failure{"cannot be written: " + followed.Why() + "; nothing was written"};
     const auto target = filecalls::IsWrittenInPlace(chosen) ? chosen : *followed;
 
     std::error_code error;
     if (std::filesystem::is_directory(target, error))
-        return Failure{"cannot write " + destination + ": it is a folder"};
+        return Failure{"cannot be written: it is a folder"};
     if (std::filesystem::equivalent(source, target, error))
-        return Failure{"the destination " + destination + " is the source file itself; it was kept and nothing was written"};
+        return Failure{"the destination is the source file itself; it was kept and nothing was written"};
     if (auto opened = replacement.Open(target); !opened)
-        return Failure{"cannot write " + destination + ": " + opened.Why()};
+        return Failure{"cannot be written: " + opened.Why()};
     return {};
 }
 
@@ -69,7 +69,7 @@ Result<void> DestinationFile::Commit()
     if (!opened_)
         return opened_;
     if (auto committed = replacement_.Commit(); !committed)
-        return Failure{"cannot write " + destination_ + ": " + committed.Why()};
+        return Failure{"cannot be written: " + committed.Why()};
     return {};
 }
 

@@ -18,7 +18,7 @@ Failure NothingWrittenTo(const std::string& program, const Failure& why)
 {
     if (why.Line > 0)
         return Failure{why.Why + "; nothing was written", why.Line};
-    return Failure{"cannot update " + program + ": " + why.Why + "; nothing was written"};
+    return Failure{"cannot be updated: " + why.Why + "; nothing was written"};
 }
 
 } // namespace
@@ -29,14 +29,14 @@ Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<cons
     for (const auto& source : sources) {
         std::error_code error;
         if (std::filesystem::equivalent(source, path, error))
-            return Failure{"the program " + program + " is the source object itself; it was kept and nothing was written"};
+            return Failure{"the program is the source object itself; it was kept and nothing was written"};
     }
     // Its bytes are to be replaced, which a stream such as /dev/stdout cannot be.
     if (filecalls::IsWrittenInPlace(path))
-        return Failure{"cannot update " + program + ": it is not a regular file; nothing was written"};
+        return Failure{"cannot be updated: it is not a regular file; nothing was written"};
     auto locked = LockedFile::Open(path);
     if (!locked)
-        return Failure{"cannot read the program " + program + ": " + locked.Why()};
+        return Failure{"cannot be read: " + locked.Why()};
     // Taken apart as it is read, so that a NUL byte is refused at once.
     BlockFinder finder;
     LargeBuffer bytes;

@@ -438,8 +438,8 @@ TEST_F(Cli, StandardInputRedirectedFromTheDestinationIsKept)
     const std::string before = ReadFileBytes(object);
     const auto result = Run("-m merge -o " + Quoted(object) + " - <" + Quoted(object));
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "divevavavozo-cli: error: the destination " + object +
-                              " is the source file itself; it was kept and nothing was written\n");
+    EXPECT_EQ(result.Err, "divevavavozo-cli: " + object +
+                              ": error: the destination is the source file itself; it was kept and nothing was written\n");
     EXPECT_TRUE(ReadFileBytes(object) == before) << "the object was replaced by its own text";
 }
 
@@ -473,8 +473,8 @@ TEST_F(Cli, UnwritableOutputFailsAndKeepsTheFolderClean)
 {
     const auto result = Run("-o " + Quoted(folder / "missing/out.bas") + " " + Fixture("crossblock.elf"));
     EXPECT_EQ(result.Status, 1);
-    EXPECT_NE(result.Err.find("divevavavozo-cli: error: cannot write " + (folder / "missing/out.bas") +
-                              ": No such file or directory\n"),
+    EXPECT_NE(result.Err.find("divevavavozo-cli: " + (folder / "missing/out.bas") +
+                              ": error: cannot be written: No such file or directory\n"),
               std::string::npos)
         << result.Err;
     EXPECT_EQ(result.Out, "");
@@ -487,7 +487,7 @@ TEST_F(Cli, UnwritableStandardOutputFails)
     const auto result = Run(Fixture("crossblock.elf"), Epoch, "/dev/full");
     EXPECT_EQ(result.Status, 1);
     EXPECT_TRUE(result.Err.ends_with(
-        "divevavavozo-cli: error: cannot write the text to standard output: No space left on device\n"))
+        "divevavavozo-cli: standard output: error: cannot be written: No space left on device\n"))
         << result.Err;
 }
 
@@ -814,8 +814,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliUpdateFailure,
     ::testing::Values(
         UpdateFailureCase{"MissingProgram", std::nullopt, "--update {F}/prog.bas {F}/obj.elf", 1,
-                          ObjectWarnings + "divevavavozo-cli: error: cannot read the program {F}/prog.bas: No such "
-                                           "file or directory\n"},
+                          ObjectWarnings + "divevavavozo-cli: {F}/prog.bas: error: cannot be read: No such file or "
+                                           "directory\n"},
         UpdateFailureCase{"NulBytes", "10 PRINT 1\n20 \0\n"s, "--update {F}/prog.bas {F}/obj.elf", 1,
                           ObjectWarnings + "{F}/prog.bas:2: error: a NUL byte, which no BASIC text holds; nothing "
                                            "was written\n"},
@@ -828,7 +828,7 @@ INSTANTIATE_TEST_SUITE_P(
                           ObjectWarnings + "{F}/prog.bas:3: error: a second block named LCD_PUT (the first is on line "
                                            "1); it is unclear which one lcd_put replaces; nothing was written\n"},
         UpdateFailureCase{"SourceAsProgram", std::nullopt, "--update {F}/obj.elf {F}/obj.elf", 1,
-                          ObjectWarnings + "divevavavozo-cli: error: the program {F}/obj.elf is the source object "
+                          ObjectWarnings + "divevavavozo-cli: {F}/obj.elf: error: the program is the source object "
                                            "itself; it was kept and nothing was written\n"},
         UpdateFailureCase{"SourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {X}/sample.c", 1,
                           "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it does not begin "
@@ -839,8 +839,8 @@ INSTANTIATE_TEST_SUITE_P(
                                            "does not begin with the bytes 7F 45 4C 46\n"},
         UpdateFailureCase{"TwoSourcesMakeOneName", "10 PRINT 1\n", "--update {F}/prog.bas {F}/obj.elf {F}/obj.elf", 1,
                           ObjectWarnings + ObjectWarnings +
-                              "divevavavozo-cli: error: cannot update {F}/prog.bas: the conversion makes two blocks "
-                              "named lcd_pos, which the program cannot tell apart; nothing was written\n"},
+                              "divevavavozo-cli: {F}/prog.bas: error: cannot be updated: the conversion makes two "
+                              "blocks named lcd_pos, which the program cannot tell apart; nothing was written\n"},
         UpdateFailureCase{"WithOutputOption", "10 PRINT 1\n", "-o {F}/out.bas --update {F}/prog.bas {F}/obj.elf", 2,
                           "divevavavozo-cli: error: --output and --update cannot be used together\n" + TryHelp}),
     [](const auto& info) { return info.param.Name; });

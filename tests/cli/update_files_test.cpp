@@ -322,8 +322,8 @@ TEST_F(UpdateFiles, ProgramOfZerosOrTooLargeIsRefusedAtOnce)
         std::uintmax_t Size;
         std::string Message;
     } cases[] = {
-        {std::uintmax_t{2} << 30, "error: cannot update " + program +
-                                      ": it is 2 GiB or larger, which no BASIC program is; nothing was written"},
+        {std::uintmax_t{2} << 30, program + ": error: cannot be updated: it is 2 GiB or larger, which no BASIC program "
+                                            "is; nothing was written"},
         {std::uintmax_t{1} << 30, program + ":1: error: a NUL byte, which no BASIC text holds; nothing was written"},
     };
     for (const auto& c : cases) {
@@ -345,7 +345,7 @@ TEST_F(UpdateFiles, AFailedWriteTellsNoBlockAsDone)
             Run("trap '' XFSZ; ulimit -f 40; " + Cli + " " + listing + " --update " + Quoted(program) + " " +
                 Fixture("sample.elf"));
         EXPECT_EQ(result.Status, 1);
-        EXPECT_NE(result.Err.find("error: cannot write " + program + ": File too large"), std::string::npos) << listing
+        EXPECT_NE(result.Err.find(program + ": error: cannot be written: File too large"), std::string::npos) << listing
             << result.Err;
         EXPECT_EQ(result.Err.find("added"), std::string::npos) << result.Err;
         EXPECT_EQ(result.Err.find("updated"), std::string::npos) << result.Err;

@@ -102,7 +102,7 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
         ASSERT_EQ(report.Problems.size(), 1u);
         EXPECT_EQ(report.Problems[0].Level, Severity::Error);
         const std::string& message = report.Problems[0].Text;
-        EXPECT_NE(message.find(destination), std::string::npos) << message;
+        EXPECT_EQ(report.Problems[0].File, destination) << message;
         EXPECT_NE(message.find(GetParam().Cause), std::string::npos) << message;
         EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[0]));
         if (withClipboard) {
@@ -112,7 +112,7 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
     }
 }
 
-constexpr std::string_view ItIsTheSource = "is the source file itself; it was kept and nothing was written";
+constexpr std::string_view ItIsTheSource = "the destination is the source file itself; it was kept and nothing was written";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DestinationFault,

@@ -224,7 +224,7 @@ private slots:
         QVERIFY2(box.endsWith(QStringLiteral("\n\nAny earlier file of that name was kept as it was; the text is in "
                                              "the listing, and the clipboard was left as it was.")),
                  qPrintable(box));
-        QVERIFY(window.Listing().last().startsWith(QStringLiteral("'  error: ")));
+        QVERIFY(window.Listing().last().startsWith("'  " + destination + ": error: "));
 
         // The same files again, once the folder is there: delivered, no box.
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("no/such/folder")));

@@ -110,8 +110,8 @@ TEST_F(Delivery, DestinationThatIsTheSourceIsRefusedAndTheSourceKept)
     EXPECT_EQ(report.Outcome, RunOutcome::DestinationFailed);
     EXPECT_EQ(ReadFileBytes(source), before);
     ASSERT_EQ(report.Problems.size(), 1u);
-    EXPECT_EQ(report.Problems[0].Text, "the destination " + source +
-                                           " is the source file itself; it was kept and nothing was written");
+    EXPECT_EQ(report.Problems[0].Text, "the destination is the source file itself; it was kept and nothing was written");
+    EXPECT_EQ(report.Problems[0].File, source);
     EXPECT_TRUE(platform.Clip.Text) << "the clipboard still gets the text";
 }
 

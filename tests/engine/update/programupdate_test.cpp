@@ -394,7 +394,7 @@ TEST_P(StreamedRefusals, KeepTheProgramAndLeaveNoFile)
     const auto done = StreamInto(path, {refusal.NewBlocks}, how);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.Why(), refusal.Line > 0 ? refusal.Message + "; nothing was written"
-                                           : "cannot update " + path + ": " + refusal.Message + "; nothing was written");
+                                           : "cannot be updated: " + refusal.Message + "; nothing was written");
     EXPECT_EQ(done.Error().Line, refusal.Line);
     EXPECT_EQ(ReadFileBytes(path), refusal.Program);
     EXPECT_EQ(std::filesystem::last_write_time(path), earlier);
@@ -438,7 +438,7 @@ TEST_P(SeveralRuns, GiveWhatAllTheirBlocksGiveAtOnce)
             EXPECT_EQ(std::vector<std::string>(done->begin(), done->end() - 1), whole->Done) << how.Name;
         } else {
             ASSERT_FALSE(done) << how.Name;
-            EXPECT_EQ(done.Why(), "cannot update " + path + ": " + whole.Why() + "; nothing was written");
+            EXPECT_EQ(done.Why(), "cannot be updated: " + whole.Why() + "; nothing was written");
             EXPECT_EQ(ReadFileBytes(path), c.Program) << how.Name;
         }
         EXPECT_EQ(FilesIn(folder), 1u) << how.Name;
