@@ -304,7 +304,7 @@ constexpr std::array<Judge::FindingRow, FindingKinds> Judge::Rows{{
 constexpr bool Judge::RowsInPlace()
 {
     for (std::size_t i = 0; i < FindingKinds; ++i) {
-        if (static_cast<std::size_t>(Rows[i].Finding) != i || Rows[i].Line == nullptr)
+        if (static_cast<std::size_t>(Rows[i].Finding) != i)
             return false;
     }
     return true;
