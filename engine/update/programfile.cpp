@@ -14,7 +14,7 @@ constexpr std::uint64_t MaxProgramSize = 0x7FFFFFFF;
 
 // A refusal at a line of the program keeps the line as a field of its own,
 // for the message to place it as compilers do ("game.bas:12: error: ...").
-Failure NothingWrittenTo(const std::string& program, const Failure& why)
+Failure NothingWrittenTo(const Failure& why)
 {
     if (why.Line > 0)
         return Failure{why.Why + "; nothing was written", why.Line};
@@ -47,16 +47,16 @@ Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<cons
                                            return finder.Feed(piece);
                                        });
         !read)
-        return NothingWrittenTo(program, read.Error());
+        return NothingWrittenTo(read.Error());
     auto found = finder.Finish();
     if (!found)
-        return NothingWrittenTo(program, found.Error());
+        return NothingWrittenTo(found.Error());
     return ProgramFile(program, std::move(*locked), std::move(bytes), std::move(*found));
 }
 
 Failure ProgramFile::NothingWritten(const Failure& why) const
 {
-    return NothingWrittenTo(program_, why);
+    return NothingWrittenTo(why);
 }
 
 Result<std::vector<std::string>> ProgramFile::Replace(BlockUpdate update, DestinationFile& written)
