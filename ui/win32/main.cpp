@@ -1,12 +1,16 @@
 #include "ui/win32/mainwindow.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 // The program takes no arguments.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
     // The rich-edit control of the listing pane lives in this library.
     HMODULE richEdit = LoadLibraryW(L"Msftedit.dll");
+    // The table's list view.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
     int status = 1; // no window could be made
     {
         divevavavozo::win32::MainWindow window(instance);
