@@ -9,6 +9,8 @@
 # UPDATE_SCREENSHOT=1 also copies the screenshots of the window after a Join
 # run (docs/window-windows.png) and at 150% (docs/window-windows-scaled.png).
 set -euo pipefail
+# A command that fails outside a check ends the walk: say which.
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -164,9 +166,16 @@ control() {
     esac <<<"$(probe window "$title" | tr -d '\r')"
 }
 focused() { [[ $(control "$1") == *"|focused"* ]]; }
-# Waits up to 30 s for the file $1 to be written.
+# Waits up to 30 s for the file $1 to be written, and for the run to end:
+# keys pressed while it runs are dropped.
 written() {
-    for _ in $(seq 300); do [[ -s $1 ]] && return 0; sleep 0.1; done
+    for _ in $(seq 300); do
+        if [[ -s $1 ]]; then
+            sleep 1
+            return 0
+        fi
+        sleep 0.1
+    done
     return 1
 }
 # The stamp line names the base name and the moment of the run.
@@ -320,15 +329,15 @@ xdotool key ctrl+o
 answer ".ELF file" ''
 check "Ctrl+O opens New; its cancel keeps the listing" test "$(control pane | cut -d'|' -f4)" = "$listing"
 check "and the title" test "$(control window | cut -d'|' -f4)" = "$title"
-rm "$files/Grüße/sample.bas"
+rm -f "$files/Grüße/sample.bas"
 xdotool key ctrl+j
 check "Ctrl+J runs Join" written "$files/Grüße/sample.bas"
 check "Ctrl+J: the text" same_text "$files/Grüße/sample.bas" "$golden/sample-join.bas"
-rm "$files/Grüße/sample.bas"
+rm -f "$files/Grüße/sample.bas"
 xdotool key ctrl+m
 check "Ctrl+M runs Merge" written "$files/Grüße/sample.bas"
 check "Ctrl+M: the text" same_text "$files/Grüße/sample.bas" "$golden/sample-merge.bas"
-rm "$files/Grüße/sample.bas"
+rm -f "$files/Grüße/sample.bas"
 xdotool key Return
 check "Enter runs the last mode again" written "$files/Grüße/sample.bas"
 check "Enter: Merge again" same_text "$files/Grüße/sample.bas" "$golden/sample-merge.bas"
@@ -357,7 +366,7 @@ answer ".BAS file" 'Z:\proc\nope.bas'
 click Join
 box=$(window "DivevaVavozo: error")
 [[ -n $box ]] || fail "a failed write opens no error box"
-box_text=$(probe window "DivevaVavozo: error" | tr -d '\r' | grep '^Static|' | cut -d'|' -f4- | grep 'could not')
+box_text=$(probe window "DivevaVavozo: error" | tr -d '\r' | grep '^Static|' | cut -d'|' -f4- | grep 'could not' || true)
 check "the box names the file" grep -q '^Z:\\proc\\nope\.bas could not be written\.' <<<"$box_text"
 check "and says what was kept" grep -q 'Any earlier file of that name was kept as it was' <<<"$box_text"
 xdotool key Return
@@ -370,7 +379,8 @@ check "the listing says what failed" grep -q "'  error: " <<<"$(control pane | c
 # its folder; its warnings take their colour, the table its verdicts.
 click New
 answer ".ELF file" 'X:\objects\frames.elf'
-bas_dialog=$(probe window ".BAS file" | tr -d '\r')
+[[ -n $(window ".BAS file") ]] || fail "no .BAS file dialog"
+bas_dialog=$(probe window ".BAS file" | tr -d '\r' || true)
 check "the .BAS dialog suggests the object's name" grep -q '|frames\.bas$' <<<"$bas_dialog"
 answer ".BAS file" 'X:\Grüße\frames'
 title="frames.elf - DivevaVavozo"
@@ -391,14 +401,14 @@ timeout 30 import -window "$main" "$work/window-frames.png"
 
 # A drop: the object dropped is the source, and only the .BAS dialog opens,
 # in the folder last written to for an object of its folder.
-rm "$files/Grüße/frames.bas"
+rm -f "$files/Grüße/frames.bas"
 probe drop "$title" 'X:\objects\frames.elf'
 check "a drop opens the .BAS file dialog" test -n "$(window ".BAS file")"
 check "and not the .ELF file dialog" test -z "$(xdotool search --onlyvisible --name '^\.ELF file$' 2>/dev/null)"
 answer ".BAS file" =
 click Join
 check "the suggested name in the folder remembered" written "$files/Grüße/frames.bas"
-registry=$(timeout 60 "$wine" reg query 'HKCU\Software\DivevaVavozo' 2>/dev/null | tr -d '\r')
+registry=$(timeout 60 "$wine" reg query 'HKCU\Software\DivevaVavozo' 2>/dev/null | tr -d '\r' || true)
 check "the folders remembered in the registry" grep -q 'sourceFolder.*REG_SZ.*X:\\objects$' <<<"$registry"
 
 timeout 10 xdotool windowactivate --sync "$main" 2>/dev/null || true
@@ -412,9 +422,10 @@ dpi() {
     timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
     timeout 60 "$wineserver" -w
 }
+# Starts the program with the arguments given.
 start() {
     rm -f "$work/status"
-    (cd "$files" && "$wine" "$exe" >>"$work/program.log" 2>&1; echo $? >"$work/status") &
+    (cd "$files" && "$wine" "$exe" "$@" >>"$work/program.log" 2>&1; echo $? >"$work/status") &
     pids+=($!)
 }
 dpi 144
@@ -443,7 +454,14 @@ for _ in $(seq 300); do [[ -s $work/status ]] && break; sleep 0.1; done
 check "Ctrl+Q ends the program with status 0" test "$(cat "$work/status" 2>/dev/null)" = 0
 
 dpi 192
-start
+# A FILE that does not exist is said first, then the .ELF dialog opens.
+start 'X:\missing.elf'
+box=$(window "DivevaVavozo: error")
+[[ -n $box ]] || fail "a missing FILE opens no error box"
+check "a missing FILE is said at the start" grep -q '^Static|.*|X:\\missing\.elf does not exist\.' \
+    <(probe window "DivevaVavozo: error" | tr -d '\r' || true)
+xdotool key Return
+gone "DivevaVavozo: error" || fail "the error box stayed open"
 answer ".ELF file" ''
 main=$(window "DivevaVavozo")
 [[ -n $main ]] || fail "no main window at 200%"

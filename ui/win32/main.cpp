@@ -1,11 +1,41 @@
 #include "ui/win32/mainwindow.h"
 
+#include "engine/delivery/widetext.h"
+
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
-// The program takes no arguments.
+#include <string>
+#include <vector>
+
+namespace {
+
+// The program's arguments after its own name, as Explorer's "Open with"
+// passes a file.
+std::vector<std::string> Arguments()
+{
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> utf8;
+    for (int i = 1; arguments && i < count; ++i)
+        utf8.push_back(divevavavozo::Utf8(arguments[i]));
+    LocalFree(arguments);
+    return utf8;
+}
+
+} // namespace
+
+// The one argument, FILE, is the object to convert; then only the .BAS
+// dialog opens.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
+    const std::vector<std::string> arguments = Arguments();
+    if (arguments.size() > 1) {
+        const std::wstring text = divevavavozo::Wide("one FILE only: '" + arguments[1] + "' is one too many");
+        MessageBoxW(nullptr, text.c_str(), L"DivevaVavozo: error", MB_OK | MB_ICONERROR);
+        return 2; // as for any other misuse of a command
+    }
     // The rich-edit control of the listing pane lives in this library.
     HMODULE richEdit = LoadLibraryW(L"Msftedit.dll");
     // The table's list view.
@@ -19,7 +49,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
             ShowWindow(handle, show);
             UpdateWindow(handle);
             // Over the window already shown.
-            window.Start();
+            window.Start(arguments.empty() ? std::string() : arguments.front());
             MSG message;
             BOOL got;
             while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {

@@ -222,9 +222,9 @@ void MainWindow::UseDpi(int dpi)
     table_.FitColumns(dpi_);
 }
 
-void MainWindow::Start()
+void MainWindow::Start(const std::string& givenSource)
 {
-    session_.Start();
+    session_.Start(givenSource);
     ShowReport();
 }
 
@@ -469,6 +469,9 @@ void MainWindow::Convert(ConversionMode mode)
     session_.Convert(mode);
     DropQueuedInput();
     ShowReport();
+    // The pane, smaller now that the table shows, keeps the end of the
+    // listing in view.
+    SendMessageW(pane_, EM_SCROLLCARET, 0, 0);
     session_.TellFailure();
 }
 

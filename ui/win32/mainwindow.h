@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace divevavavozo::win32 {
@@ -29,8 +30,9 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     HWND Handle() const { return window_; }
-    // What the program does once at start-up.
-    void Start();
+    // What the program does once at start-up, with the source its command
+    // line names, if any.
+    void Start(const std::string& givenSource);
     // Handles the window's keys (its shortcuts, Tab out of the read-only
     // texts) before the dialog keys do; true when the message was taken.
     bool TakeKey(MSG& message);

@@ -91,8 +91,6 @@ void RichEditListing::AppendToControl(std::string_view utf8)
     SendMessageW(pane_, EM_SETSEL, static_cast<WPARAM>(lastLineStart), lastLineStart);
     SendMessageW(pane_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(pane_, nullptr, TRUE);
-    // Wine's rich edit does not scroll to a caret set while it does not draw.
-    SendMessageW(pane_, WM_VSCROLL, SB_BOTTOM, 0);
     SendMessageW(pane_, EM_SCROLLCARET, 0, 0);
 }
 
