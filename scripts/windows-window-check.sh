@@ -8,8 +8,9 @@
 # are compared with the expected files.
 # UPDATE_SCREENSHOT=1 also copies the screenshots of the window after a Join
 # run (docs/window-windows.png) and at 150% (docs/window-windows-scaled.png).
-set -euo pipefail
-# A command that fails outside a check ends the walk: say which.
+set -Eeuo pipefail
+# A command that fails outside a check ends the walk, in a function too:
+# say which (one that fails at once may mean the X server went away).
 trap 'echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$PWD
