@@ -11,7 +11,7 @@
 set -Eeuo pipefail
 # A command that fails outside a check ends the walk, in a function too:
 # say which (one that fails at once may mean the X server went away).
-trap 'echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
+trap '((BASH_SUBSHELL)) || echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -124,9 +124,12 @@ answer() {
     [[ -n $dialog ]] || fail "no dialog \"$1\""
     timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     sleep 0.5
+    # Alt+N ("File name:") puts the focus in the name, its text selected,
+    # wherever the dialog put it.
     if [[ $2 = = ]]; then
-        xdotool key Return
+        xdotool key alt+n Return
     elif [[ -n $2 ]]; then
+        xdotool key alt+n
         xdotool type --delay 30 "$2"
         xdotool key Return
     else

@@ -78,9 +78,11 @@ HWND CreatePane(HWND window, HINSTANCE instance)
     if (!window)
         return nullptr;
     // Both scroll bars always shown, the selection kept visible when the pane
-    // loses the focus; read-only, so Enter goes to the window.
+    // loses the focus; read-only, so Enter goes to the window. Not a drop
+    // target of its own, so that a file dropped on the listing reaches the
+    // window as WM_DROPFILES.
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
-                        ES_AUTOVSCROLL | ES_NOHIDESEL | ES_READONLY | ES_DISABLENOSCROLL;
+                        ES_AUTOVSCROLL | ES_NOHIDESEL | ES_READONLY | ES_DISABLENOSCROLL | ES_NOOLEDRAGDROP;
     HWND pane = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"", style, ui::PanePlace.X, ui::PanePlace.Y,
                                 ui::PanePlace.Width, ui::PanePlace.Height, window, nullptr,
                                 instance, nullptr);
@@ -203,10 +205,8 @@ MainWindow::MainWindow(HINSTANCE instance)
 void MainWindow::UseDpi(int dpi)
 {
     dpi_ = dpi;
-    if (paneFont_)
-        DeleteObject(paneFont_);
-    if (messageFont_)
-        DeleteObject(messageFont_);
+    HFONT oldPane = paneFont_;
+    HFONT oldMessage = messageFont_;
     paneFont_ = CreatePaneFont(dpi_);
     // The buttons and the table take the system's message font rather than
     // the bold System font that a window created by hand gets.
@@ -219,6 +219,11 @@ void MainWindow::UseDpi(int dpi)
         SendMessageW(table_.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_), TRUE);
         SendMessageW(rowLines_, WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_), TRUE);
     }
+    // Only once no control draws with them any more.
+    if (oldPane)
+        DeleteObject(oldPane);
+    if (oldMessage)
+        DeleteObject(oldMessage);
     table_.FitColumns(dpi_);
 }
 
@@ -293,6 +298,9 @@ void MainWindow::Place(int clientWidth, int clientHeight)
     }
     const ui::Place area = ui::PaneIn(clientWidth, clientHeight, dpi_);
     const bool table = !rows_.empty();
+    // The focus does not stay behind in a control that goes.
+    if (HWND focus = GetFocus(); !table && (focus == table_.Handle() || focus == rowLines_))
+        SetFocus(pane_);
     ShowWindow(table_.Handle(), table ? SW_SHOWNA : SW_HIDE);
     ShowWindow(rowLines_, table ? SW_SHOWNA : SW_HIDE);
     if (!table) {
