@@ -154,18 +154,24 @@ void FunctionList::Arrange()
         ListView_EnsureVisible(list_, selected, FALSE);
 }
 
-LRESULT FunctionList::Paint(NMLVCUSTOMDRAW& draw) const
+LRESULT FunctionList::Paint(NMLVCUSTOMDRAW& draw)
 {
     switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
-    case CDDS_ITEMPREPAINT: return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        itemInk_ = draw.clrText;
+        return CDRF_NOTIFYSUBITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
-        // The verdict in the colour of its kind; the other cells as the list draws them.
+        // The verdict in the colour of its kind, except in the row selected,
+        // whose colours are the selection's; the other cells as the list
+        // draws them.
         const auto row = static_cast<std::size_t>(draw.nmcd.lItemlParam);
-        if (draw.iSubItem == VerdictColumn && row < rows_.size())
+        const auto item = static_cast<int>(draw.nmcd.dwItemSpec);
+        const bool selected = ListView_GetItemState(list_, item, LVIS_SELECTED) & LVIS_SELECTED;
+        if (draw.iSubItem == VerdictColumn && row < rows_.size() && !selected)
             draw.clrText = Ink(rows_[row].Runs ? ui::RunsColour : ui::CannotRunColour);
         else
-            draw.clrText = GetSysColor(COLOR_WINDOWTEXT);
+            draw.clrText = itemInk_;
         return CDRF_NEWFONT;
     }
     default: return CDRF_DODEFAULT;

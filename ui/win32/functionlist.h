@@ -33,12 +33,13 @@ private:
     void Sort(int column);
     // Puts the items in the order of the sort column, which way it sorts.
     void Arrange();
-    LRESULT Paint(NMLVCUSTOMDRAW& draw) const;
+    LRESULT Paint(NMLVCUSTOMDRAW& draw);
 
     HWND list_;
     std::vector<ui::TableRow> rows_;
     int sortColumn_ = -1;
     bool ascending_ = true;
+    COLORREF itemInk_ = 0; // the text colour the list gives the item drawn
 };
 
 } // namespace divevavavozo::win32
