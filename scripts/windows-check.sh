@@ -59,7 +59,7 @@ check "the source is kept" cmp -s kept.elf sample.elf
 # The messages as on Linux: the object named, no colour into a pipe, and the
 # JSON of the diagnostics.
 messages=$("$wine" "$cli" -o out.bas frames.elf 2>&1 >/dev/null | tr -d '\r')
-check "a warning names the object" grep -q "^divevavavozo-cli: frames.elf: warning: lcd_frames builds an address" <<<"$messages"
+check "a warning names the object" grep -q "^divevavavozo-cli: frames.elf: warning: lcd_frames writes frames_drawn" <<<"$messages"
 check "no colour into a pipe" test "$(grep -c $'\33' <<<"$messages")" = 0
 json=$("$wine" "$cli" --diagnostics-format=json -o out.bas crossblock.elf 2>&1 >/dev/null | tr -d '\r')
 check "the diagnostics as JSON" grep -q '^\[{"level":"note","kind":"helper-opens","file":"crossblock.elf"' <<<"$json"

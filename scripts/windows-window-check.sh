@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Runs the Windows window program under Wine on a virtual X server with a
 # window manager and uses it as a person would: the file dialogs typed into,
-# the buttons clicked, the help box read, the window closed. The files written
-# and the clipboard are compared with the expected files.
-# UPDATE_SCREENSHOT=1 also copies the screenshot of the window after a Join
-# run to docs/window-windows.png.
-set -euo pipefail
+# the buttons clicked and the keys pressed, the help box read, the table
+# sorted and a row selected, the window resized, a file dropped, a write that
+# fails, the folders remembered from run to run, the window at 150% and 200%
+# of 96 dots per inch, the window closed. The files written and the clipboard
+# are compared with the expected files.
+# UPDATE_SCREENSHOT=1 also copies the screenshots of the window after a Join
+# run (docs/window-windows.png) and at 150% (docs/window-windows-scaled.png).
+set -Eeuo pipefail
+# A command that fails outside a check ends the walk, in a function too:
+# say which (one that fails at once may mean the X server went away).
+trap '((BASH_SUBSHELL)) || echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -24,8 +30,9 @@ export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
 mkdir -p "$work"
 find "$work" -mindepth 1 -maxdepth 1 ! -name wineprefix -exec rm -rf {} +
 files=$work/files
-mkdir -p "$files/Grüße"
+mkdir -p "$files/Grüße" "$files/objects"
 cp tests/fixtures/sample.elf "$files/"
+cp tests/fixtures/frames.elf "$files/objects/"
 
 source scripts/checks.sh
 # A step the rest cannot do without.
@@ -89,6 +96,10 @@ WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$wine" wineboot --init >/dev/nul
 timeout 60 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 timeout 60 "$wineserver" -w
 ln -sfn "$files" "$WINEPREFIX/dosdevices/x:"
+# Nothing remembered from an earlier walk, and 96 dots per inch.
+timeout 60 "$wine" reg delete 'HKCU\Software\DivevaVavozo' /f >/dev/null 2>&1 || true
+timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+timeout 60 "$wineserver" -w
 # Debian's Wine does not find its own fonts (Marlett draws the frame's close
 # box) unless they are in the prefix.
 cp -u /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
@@ -105,14 +116,20 @@ gone() {
     return 1
 }
 # Types $2 into the file name field of the dialog titled $1 and presses Enter,
-# or presses Esc when $2 is empty.
+# presses Enter alone when $2 is "=" (the name the dialog suggests), or
+# presses Esc when $2 is empty.
 answer() {
     local dialog
     dialog=$(window "$1")
     [[ -n $dialog ]] || fail "no dialog \"$1\""
     timeout 10 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
     sleep 0.5
-    if [[ -n $2 ]]; then
+    # Alt+N ("File name:") puts the focus in the name, its text selected,
+    # wherever the dialog put it.
+    if [[ $2 = = ]]; then
+        xdotool key alt+n Return
+    elif [[ -n $2 ]]; then
+        xdotool key alt+n
         xdotool type --delay 30 "$2"
         xdotool key Return
     else
@@ -120,31 +137,49 @@ answer() {
     fi
     gone "$1" || fail "dialog \"$1\" stayed open"
 }
-# Clicks the button captioned $1 at its place in the client area, under the
-# frame that Wine draws as wide at the sides as at the bottom.
-click() {
-    local x geometry
-    case $1 in
-    Merge) x=5 ;; Join) x=150 ;; New) x=300 ;; Help) x=450 ;;
-    esac
+# Clicks at $1,$2 of the main window's client area, under the frame that
+# Wine draws as wide at the sides as at the bottom.
+click_at() {
+    local geometry client WIDTH HEIGHT
     geometry=$(xdotool getwindowgeometry --shell "$main")
-    local WIDTH HEIGHT
     eval "$(grep -E '^(WIDTH|HEIGHT)=' <<<"$geometry")"
-    local frame=$(((WIDTH - 780) / 2))
-    local top=$((HEIGHT - 640 - frame))
-    xdotool mousemove --window "$main" $((frame + x + 70)) $((top + 5 + 12)) click 1
+    client=$(control window | cut -d'|' -f2 | cut -d, -f3,4)
+    local frame=$(((WIDTH - ${client%,*}) / 2))
+    local top=$((HEIGHT - ${client#*,} - frame))
+    xdotool mousemove --window "$main" $((frame + $1)) $((top + $2)) click 1
+}
+# Clicks the first cell of row $1 (from 0, as shown) of the table.
+click_row() {
+    local at
+    at=$(probe row "$title" "$1" | tr -d '\r')
+    [[ -n $at ]] || fail "no row $1 in the table"
+    click_at "${at%,*}" "${at#*,}"
+}
+# Clicks the middle of the button captioned $1.
+click() {
+    local x y w h
+    IFS=, read -r x y w h <<<"$(control "$1" | cut -d'|' -f2)"
+    click_at $((x + w / 2)) $((y + h / 2))
 }
 # The line of the control $1 (or of the window itself, "window") in what the
 # probe says of the main window.
 control() {
     case $1 in
-    window) sed -n 1p ;; pane) sed -n 2p ;; *) grep "^Button|.*|&$1\$" ;;
+    window) sed -n 1p ;; pane) sed -n 2p ;; table) grep '^SysListView32|' ;; lines) grep '^Edit|' ;;
+    *) grep "^Button|.*|&$1\$" ;;
     esac <<<"$(probe window "$title" | tr -d '\r')"
 }
 focused() { [[ $(control "$1") == *"|focused"* ]]; }
-# Waits up to 30 s for the file $1 to be written.
+# Waits up to 30 s for the file $1 to be written, and for the run to end:
+# keys pressed while it runs are dropped.
 written() {
-    for _ in $(seq 300); do [[ -s $1 ]] && return 0; sleep 0.1; done
+    for _ in $(seq 300); do
+        if [[ -s $1 ]]; then
+            sleep 1
+            return 0
+        fi
+        sleep 0.1
+    done
     return 1
 }
 # The stamp line names the base name and the moment of the run.
@@ -164,7 +199,14 @@ dialog=$(window ".ELF file")
 main=$(window "DivevaVavozo")
 check "the .ELF file dialog at start" test -n "$dialog"
 [[ -n $main ]] || fail "no main window"
-check "over the window" test "$(xdotool getactivewindow)" = "$dialog"
+active() {
+    for _ in $(seq 50); do
+        [[ $(xdotool getactivewindow 2>/dev/null) = "$1" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+check "over the window" active "$dialog"
 answer ".ELF file" 'X:\sample.elf'
 answer ".BAS file" 'X:\Grüße\Größe'
 # The title names the source.
@@ -191,6 +233,32 @@ probe clipboard >"$work/join-clipboard.txt" || true
 check "Join: the same text on the clipboard" same_text "$work/join-clipboard.txt" "$golden/sample-join.bas"
 check "Join: the clipboard's stamp line" stamped "$work/join-clipboard.txt" UTF-8 "Größe"
 check "Join: the listing shows the text" test "$(control pane | grep -o '\\nEnd CFunction\\n' | wc -l)" = 3
+
+# Below the listing, three fifths of the area, the table and the row's lines.
+check "after a run the listing takes the top of the area" test "$(control pane | cut -d'|' -f2)" = "5,35,760,360"
+check "the table below it" test "$(control table | cut -d'|' -f2-3)" = "5,399,456,236|tabstop"
+check "the row's lines beside the table" test "$(control lines | cut -d'|' -f2,4)" = \
+    "465,399,300,236|Select a row to see its warnings here."
+probe table "$title" | tr -d '\r' >"$work/table.txt" || true
+check "the table's rows, as the run reported them" test "$(cat "$work/table.txt")" = "$(printf '%s\n' \
+    'Name|Kind|Verdict|Why|Words|Carries' \
+    'lcd_pos|function|runs||17|' 'lcd_put|function|runs||20|' 'lcd_line|function|runs||46|' \
+    'cell|static helper|runs|||')"
+# A click on a header sorts by it, a second one the other way.
+IFS=, read -r tx ty _ _ <<<"$(control table | cut -d'|' -f2)"
+click_at $((tx + 10)) $((ty + 10))
+sleep 0.5
+check "a click on Name sorts by name" test "$(probe table "$title" | tr -d '\r' | sed 1d | cut -d'|' -f1 | tr '\n' ' ')" = \
+    "cell lcd_line lcd_pos lcd_put "
+click_at $((tx + 10)) $((ty + 10))
+sleep 0.5
+check "a second click the other way" test "$(probe table "$title" | tr -d '\r' | sed 1d | cut -d'|' -f1 | tr '\n' ' ')" = \
+    "lcd_put lcd_pos lcd_line cell "
+# The third row, lcd_line: its lines beside the table, its block in view.
+click_row 2
+sleep 0.5
+check "a click selects the row" grep -q '^lcd_line|.*|selected$' <(probe table "$title" | tr -d '\r')
+check "and shows its lines" test "$(control lines | cut -d'|' -f4)" = "Nothing to say: lcd_line runs."
 sleep 1
 timeout 30 import -window "$main" "$work/window.png"
 
@@ -210,7 +278,8 @@ xdotool key Return
 check "OK closes the box" gone "Help:"
 
 # Back from the box, the focus is on Help again; Shift+Tab walks the buttons
-# backwards to the pane, which is read-only: Tab moves on from it.
+# backwards to the pane, which is read-only: Tab moves on from it; after the
+# buttons come the table and the row's lines.
 check "the focus back on Help" focused Help
 for next in New Join Merge pane; do
     xdotool key shift+Tab
@@ -221,14 +290,26 @@ xdotool key Tab
 sleep 0.3
 check "Tab in the pane is not typed" test "$(control pane | grep -c $'\t')" = 0
 check "and moves the focus to Merge" focused Merge
+for next in Join New Help table lines pane; do
+    xdotool key Tab
+    sleep 0.3
+    check "Tab to $next" focused "$next"
+done
 
 xdotool windowsize "$main" 1000 800
 sleep 0.5
 client=$(control window | cut -d'|' -f2 | cut -d, -f3,4)
-check "the pane follows a resize" test "$(control pane | cut -d'|' -f2)" = \
-    "5,35,$((${client%,*} - 20)),$((${client#*,} - 40))"
+area_width=$((${client%,*} - 20)) area_height=$((${client#*,} - 40))
+check "the listing follows a resize" test "$(control pane | cut -d'|' -f2)" = \
+    "5,35,$area_width,$((area_height * 3 / 5))"
+check "and the table" test "$(control table | cut -d'|' -f2)" = \
+    "5,$((35 + area_height * 3 / 5 + 4)),$((area_width * 3 / 5)),$((area_height - area_height * 3 / 5 - 4))"
 check "the buttons stay" test "$(control Help | cut -d'|' -f2)" = "450,5,140,25"
+xdotool windowsize "$main" 200 100
+sleep 0.5
+check "the window goes no smaller than 595 x 300" test "$(control window | cut -d'|' -f2)" = "0,0,595,300"
 xdotool windowsize "$main" "$WIDTH" "$HEIGHT"
+sleep 0.5
 
 click New
 answer ".ELF file" 'X:\sample.elf'
@@ -237,6 +318,33 @@ click Merge
 check "Merge after New writes the new file" written "$files/Grüße/sample.bas"
 check "Merge: the stamp line" stamped "$files/Grüße/sample.bas" CP1252 sample
 check "Merge: the text, one block named after the file" same_text "$files/Grüße/sample.bas" "$golden/sample-merge.bas"
+check "Merge: a row for the block" grep -qx \
+    "sample|block|runs||$(grep -o '[0-9A-F]\{8\} ' "$golden/sample-merge.bas" | wc -l)|" <(probe table "$title" | tr -d '\r')
+
+# The keys, with the focus in the pane.
+timeout 10 xdotool windowactivate --sync "$main" 2>/dev/null || true
+click_at 200 100
+xdotool key F1
+check "F1 opens the help" test -n "$(window "Help:")"
+xdotool key Return
+gone "Help:" || fail "the help box stayed open"
+listing=$(control pane | cut -d'|' -f4)
+xdotool key ctrl+o
+answer ".ELF file" ''
+check "Ctrl+O opens New; its cancel keeps the listing" test "$(control pane | cut -d'|' -f4)" = "$listing"
+check "and the title" test "$(control window | cut -d'|' -f4)" = "$title"
+rm -f "$files/Grüße/sample.bas"
+xdotool key ctrl+j
+check "Ctrl+J runs Join" written "$files/Grüße/sample.bas"
+check "Ctrl+J: the text" same_text "$files/Grüße/sample.bas" "$golden/sample-join.bas"
+rm -f "$files/Grüße/sample.bas"
+xdotool key ctrl+m
+check "Ctrl+M runs Merge" written "$files/Grüße/sample.bas"
+check "Ctrl+M: the text" same_text "$files/Grüße/sample.bas" "$golden/sample-merge.bas"
+rm -f "$files/Grüße/sample.bas"
+xdotool key Return
+check "Enter runs the last mode again" written "$files/Grüße/sample.bas"
+check "Enter: Merge again" same_text "$files/Grüße/sample.bas" "$golden/sample-merge.bas"
 
 before=$(files_now)
 click New
@@ -254,12 +362,126 @@ check "without a destination: the text on the clipboard" same_text "$work/cancel
 check "without a destination: stamped test.bas" stamped "$work/cancel-clipboard.txt" UTF-8 test
 check "without a destination: no file written" test "$(files_now)" = "$before"
 
+# A write that fails: a box says so and what was kept; the clipboard keeps
+# the text it had.
+click New
+answer ".ELF file" 'X:\sample.elf'
+answer ".BAS file" 'Z:\proc\nope.bas'
+click Join
+box=$(window "DivevaVavozo: error")
+[[ -n $box ]] || fail "a failed write opens no error box"
+box_text=$(probe window "DivevaVavozo: error" | tr -d '\r' | grep '^Static|' | cut -d'|' -f4- | grep 'could not' || true)
+check "the box names the file" grep -q '^Z:\\proc\\nope\.bas could not be written\.' <<<"$box_text"
+check "and says what was kept" grep -q 'Any earlier file of that name was kept as it was' <<<"$box_text"
+xdotool key Return
+gone "DivevaVavozo: error" || fail "the error box stayed open"
+probe clipboard >"$work/failed-clipboard.txt" || true
+check "the clipboard keeps the earlier text" cmp -s "$work/failed-clipboard.txt" "$work/cancel-clipboard.txt"
+check "the listing says what failed" grep -q "'  error: " <<<"$(control pane | cut -d'|' -f4)"
+
+# An object in a folder of its own: the .BAS dialog suggests its name in
+# its folder; its warnings take their colour, the table its verdicts.
+click New
+answer ".ELF file" 'X:\objects\frames.elf'
+[[ -n $(window ".BAS file") ]] || fail "no .BAS file dialog"
+bas_dialog=$(probe window ".BAS file" | tr -d '\r' || true)
+check "the .BAS dialog suggests the object's name" grep -q '|frames\.bas$' <<<"$bas_dialog"
+answer ".BAS file" 'X:\Grüße\frames'
+title="frames.elf - DivevaVavozo"
+click Join
+check "Join of frames.elf" written "$files/Grüße/frames.bas"
+probe colours "$title" | tr -d '\r' >"$work/colours.txt" || true
+check "warnings in their colour" test "$(grep -c "^9A5200 -|'  warning: " "$work/colours.txt")" = 3
+check "the other lines in the pane's own" test "$(grep -c "^auto -|" "$work/colours.txt")" = \
+    "$(($(wc -l <"$work/colours.txt") - 3))"
+check "the table's verdicts" test "$(probe table "$title" | tr -d '\r' | sed 1d | cut -d'|' -f1,3 | tr '\n' ' ')" = \
+    "lcd_frames|cannot run lcd_flip|cannot run lcd_clip|runs "
+# A row that cannot run shows its warnings.
+click_row 0
+sleep 0.5
+check "a row that cannot run shows its warnings" grep -q "^'  warning: lcd_frames builds an address" \
+    <<<"$(control lines | cut -d'|' -f4)"
+timeout 30 import -window "$main" "$work/window-frames.png"
+
+# A drop: the object dropped is the source, and only the .BAS dialog opens,
+# in the folder last written to for an object of its folder.
+rm -f "$files/Grüße/frames.bas"
+probe drop "$title" 'X:\objects\frames.elf'
+check "a drop opens the .BAS file dialog" test -n "$(window ".BAS file")"
+check "and not the .ELF file dialog" test -z "$(xdotool search --onlyvisible --name '^\.ELF file$' 2>/dev/null)"
+answer ".BAS file" =
+click Join
+check "the suggested name in the folder remembered" written "$files/Grüße/frames.bas"
+registry=$(timeout 60 "$wine" reg query 'HKCU\Software\DivevaVavozo' 2>/dev/null | tr -d '\r' || true)
+check "the folders remembered in the registry" grep -q 'sourceFolder.*REG_SZ.*X:\\objects$' <<<"$registry"
+
 timeout 10 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key alt+F4
 for _ in $(seq 300); do [[ -s $work/status ]] && break; sleep 0.1; done
 check "closing ends the program with status 0" test "$(cat "$work/status" 2>/dev/null)" = 0
 
+# At 150% and 200%: Wine tells the program the dots per inch of its
+# registry. The window is laid out for them and stays on the screen.
+dpi() {
+    timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    timeout 60 "$wineserver" -w
+}
+# Starts the program with the arguments given.
+start() {
+    rm -f "$work/status"
+    (cd "$files" && "$wine" "$exe" "$@" >>"$work/program.log" 2>&1; echo $? >"$work/status") &
+    pids+=($!)
+}
+dpi 144
+start
+# The .ELF dialog opens in the folder of the last object, remembered from
+# the earlier run of the program.
+answer ".ELF file" 'frames.elf'
+answer ".BAS file" =
+title="frames.elf - DivevaVavozo"
+main=$(window "$title")
+[[ -n $main ]] || fail "no main window at 150%"
+starts_with() { [[ $1 == "$2"* ]]; }
+check "at 150%: the remembered folders" starts_with "$(control pane | cut -d'|' -f4)" \
+    "'  processing X:\\objects\\frames.elf\\n'  saving to  X:\\Grüße\\frames.bas\\n"
+check "at 150%: the client area 1170 x 960" test "$(control window | cut -d'|' -f2)" = "0,0,1170,960"
+check "at 150%: the buttons scaled" test "$(control Help | cut -d'|' -f2)" = "675,8,210,38"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+check "at 150%: the window on the screen" test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + WIDTH)) -le 1280 \
+    -a $((Y + HEIGHT)) -le 1024
+xdotool key ctrl+j
+check "at 150%: Ctrl+J runs Join" written "$files/Grüße/frames.bas"
+sleep 1
+timeout 30 import -window "$main" "$work/window-scaled.png"
+xdotool key ctrl+q
+for _ in $(seq 300); do [[ -s $work/status ]] && break; sleep 0.1; done
+check "Ctrl+Q ends the program with status 0" test "$(cat "$work/status" 2>/dev/null)" = 0
+
+dpi 192
+# A FILE that does not exist is said first, then the .ELF dialog opens.
+start 'X:\missing.elf'
+box=$(window "DivevaVavozo: error")
+[[ -n $box ]] || fail "a missing FILE opens no error box"
+check "a missing FILE is said at the start" grep -q '^Static|.*|X:\\missing\.elf does not exist\.' \
+    <(probe window "DivevaVavozo: error" | tr -d '\r' || true)
+xdotool key Return
+gone "DivevaVavozo: error" || fail "the error box stayed open"
+answer ".ELF file" ''
+main=$(window "DivevaVavozo")
+[[ -n $main ]] || fail "no main window at 200%"
+title=DivevaVavozo
+eval "$(xdotool getwindowgeometry --shell "$main")"
+check "at 200%: as large as fits, on the screen" test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + WIDTH)) -le 1280 \
+    -a $((Y + HEIGHT)) -le 1024 -a "$WIDTH" -ge 1270
+check "at 200%: the buttons scaled" test "$(control Help | cut -d'|' -f2)" = "900,10,280,50"
+timeout 10 xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key ctrl+q
+for _ in $(seq 300); do [[ -s $work/status ]] && break; sleep 0.1; done
+check "at 200%: Ctrl+Q ends the program" test "$(cat "$work/status" 2>/dev/null)" = 0
+dpi 96
+
 if [[ ${UPDATE_SCREENSHOT:-0} = 1 && -s $work/window.png ]]; then
     cp "$work/window.png" docs/window-windows.png
+    [[ -s $work/window-scaled.png ]] && cp "$work/window-scaled.png" docs/window-windows-scaled.png
 fi
 checks_done "windows window"

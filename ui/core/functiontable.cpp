@@ -1,6 +1,7 @@
 #include "ui/core/functiontable.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace divevavavozo::ui {
 
@@ -84,6 +85,33 @@ std::vector<TableRow> TableRows(const RunReport& report)
 std::string_view VerdictText(const TableRow& row)
 {
     return row.Runs ? "runs" : "cannot run";
+}
+
+namespace {
+
+enum Column : std::size_t { NameColumn, KindColumn, VerdictColumn, WhyColumn, WordsColumn, CarriesColumn };
+static_assert(std::size(TableHeaders) == CarriesColumn + 1);
+
+} // namespace
+
+std::string CellText(const TableRow& row, std::size_t column)
+{
+    switch (column) {
+    case NameColumn: return row.Name;
+    case KindColumn: return row.Kind;
+    case VerdictColumn: return std::string(VerdictText(row));
+    case WhyColumn: return row.Why;
+    case WordsColumn: return row.BlockWords ? std::to_string(*row.BlockWords) : std::string();
+    case CarriesColumn: return row.Carries;
+    default: return {};
+    }
+}
+
+bool SortsBefore(const TableRow& left, const TableRow& right, std::size_t column)
+{
+    if (column == WordsColumn)
+        return left.BlockWords < right.BlockWords; // an empty optional is less than any number
+    return CellText(left, column) < CellText(right, column);
 }
 
 std::vector<std::string> RowProblemLines(const RunReport& report, const TableRow& row)

@@ -33,6 +33,14 @@ std::vector<TableRow> TableRows(const RunReport& report);
 // "runs" or "cannot run".
 std::string_view VerdictText(const TableRow& row);
 
+// The text of the row's cell in the column of TableHeaders[column]; the
+// words as a decimal number, empty for a row without a block.
+std::string CellText(const TableRow& row, std::size_t column);
+
+// The order of a click on a column's header: by the cell's text, except the
+// words, which sort as numbers, a row without a block before every other.
+bool SortsBefore(const TableRow& left, const TableRow& right, std::size_t column);
+
 // The listing lines of the run's problems about the row's function (those
 // about the whole run as well, for a block's row).
 std::vector<std::string> RowProblemLines(const RunReport& report, const TableRow& row);

@@ -22,12 +22,26 @@ inline constexpr Place PanePlace{5, 35, 760, 600};
 inline constexpr int MinimumClientWidth = 595;
 inline constexpr int MinimumClientHeight = 300;
 
-// The pane's place in a client area of that size: it keeps its margins from
-// the four edges, so it grows with the window while the buttons stay.
-constexpr Place PaneIn(int clientWidth, int clientHeight)
+// A length of the table at `dpi` dots per inch; the table's own are at 96.
+constexpr int Scaled(int pixels, int dpi)
 {
-    return {PanePlace.X, PanePlace.Y, clientWidth - (ClientWidth - PanePlace.Width),
-            clientHeight - (ClientHeight - PanePlace.Height)};
+    return (pixels * dpi + 48) / 96;
+}
+
+constexpr Place Scaled(Place place, int dpi)
+{
+    return {Scaled(place.X, dpi), Scaled(place.Y, dpi), Scaled(place.Width, dpi), Scaled(place.Height, dpi)};
+}
+
+// The pane's place in a client area of that size: it keeps its margins from
+// the four edges, so it grows with the window while the buttons stay. At a
+// `dpi` above 96, for a toolkit that counts in the screen's pixels, the
+// margins grow with it.
+constexpr Place PaneIn(int clientWidth, int clientHeight, int dpi = 96)
+{
+    const Place pane = Scaled(PanePlace, dpi);
+    return {pane.X, pane.Y, clientWidth - Scaled(ClientWidth - PanePlace.Width, dpi),
+            clientHeight - Scaled(ClientHeight - PanePlace.Height, dpi)};
 }
 
 enum class Button { Merge, Join, New, Help };

@@ -1,5 +1,6 @@
 #include "ui/qt/functiontableview.h"
 
+#include "ui/core/levelcolours.h"
 #include "ui/qt/qstringutf8.h"
 
 #include <QHeaderView>
@@ -53,7 +54,8 @@ void FunctionTableView::Show(const std::vector<TableRow>& rows)
         setItem(i, NameColumn, name);
         setItem(i, KindColumn, Cell(FromUtf8(row.Kind)));
         QTableWidgetItem* verdict = Cell(FromUtf8(VerdictText(row)));
-        verdict->setForeground(row.Runs ? QColor(0x1A, 0x7F, 0x37) : QColor(0xC0, 0x00, 0x00));
+        const Colour ink = row.Runs ? RunsColour : CannotRunColour;
+        verdict->setForeground(QColor(ink.Red, ink.Green, ink.Blue));
         setItem(i, VerdictColumn, verdict);
         setItem(i, WhyColumn, Cell(FromUtf8(row.Why)));
         QTableWidgetItem* words = Cell({});

@@ -1,5 +1,7 @@
 #include "ui/qt/listinghighlighter.h"
 
+#include "ui/core/levelcolours.h"
+
 #include <QColor>
 #include <QTextCharFormat>
 
@@ -9,19 +11,11 @@ namespace {
 
 QTextCharFormat LevelFormat(Severity level)
 {
+    const LineStyle style = StyleOf(level);
     QTextCharFormat format;
-    switch (level) {
-    case Severity::Note:
-        format.setForeground(QColor(0x1F, 0x5F, 0x99));
-        break;
-    case Severity::Warning:
-        format.setForeground(QColor(0x9A, 0x52, 0x00));
-        break;
-    case Severity::Error:
-        format.setForeground(QColor(0xC0, 0x00, 0x00));
+    format.setForeground(QColor(style.Ink.Red, style.Ink.Green, style.Ink.Blue));
+    if (style.Bold)
         format.setFontWeight(QFont::Bold);
-        break;
-    }
     return format;
 }
 

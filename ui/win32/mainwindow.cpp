@@ -2,14 +2,17 @@
 
 #include "ui/core/helptext.h"
 #include "ui/core/windowlayout.h"
+#include "ui/win32/dpi.h"
 #include "engine/text/textformat.h"
 #include "engine/delivery/widetext.h"
 
+#include <commdlg.h>
 #include <richedit.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace divevavavozo::win32 {
 
@@ -39,21 +42,21 @@ ATOM RegisterWindowClass(HINSTANCE instance, WNDPROC procedure)
     return RegisterClassExW(&windowClass);
 }
 
-SIZE FrameSize(int clientWidth, int clientHeight)
+// The outer rectangle around the client area at `dpi`, centred on the work
+// area of the window's monitor; on a work area too small for it, as large as
+// fits (not below the minimum).
+RECT CentredFrame(HWND window, int dpi)
 {
-    RECT frame{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&frame, WindowStyle, FALSE, 0);
-    return {frame.right - frame.left, frame.bottom - frame.top};
-}
-
-// The outer rectangle around the client area, centred on the work area; on
-// a work area too small for it, as large as fits (not below the minimum).
-RECT CentredFrame()
-{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
     RECT workArea{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
-    const SIZE frame = FrameSize(ui::ClientWidth, ui::ClientHeight);
-    const SIZE least = FrameSize(ui::MinimumClientWidth, ui::MinimumClientHeight);
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        workArea = monitor.rcWork;
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    const SIZE frame = FrameSize(ui::Scaled(ui::ClientWidth, dpi), ui::Scaled(ui::ClientHeight, dpi), WindowStyle, dpi);
+    const SIZE least = FrameSize(ui::Scaled(ui::MinimumClientWidth, dpi), ui::Scaled(ui::MinimumClientHeight, dpi),
+                                 WindowStyle, dpi);
     const int width = std::max<int>(least.cx, std::min<int>(frame.cx, workArea.right - workArea.left));
     const int height = std::max<int>(least.cy, std::min<int>(frame.cy, workArea.bottom - workArea.top));
     const int left = std::max<int>(workArea.left, workArea.left + (workArea.right - workArea.left - width) / 2);
@@ -61,13 +64,13 @@ RECT CentredFrame()
     return {left, top, left + width, top + height};
 }
 
+// Placed by the constructor once the window knows its monitor's dots per inch.
 HWND CreateMainWindow(HINSTANCE instance, WNDPROC procedure)
 {
     if (!RegisterWindowClass(instance, procedure))
         return nullptr;
-    const RECT frame = CentredFrame();
-    return CreateWindowExW(0, WindowClass, L"DivevaVavozo", WindowStyle, frame.left, frame.top,
-                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+    return CreateWindowExW(0, WindowClass, L"DivevaVavozo", WindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                           ui::ClientWidth, ui::ClientHeight, nullptr, nullptr, instance, nullptr);
 }
 
 HWND CreatePane(HWND window, HINSTANCE instance)
@@ -75,40 +78,60 @@ HWND CreatePane(HWND window, HINSTANCE instance)
     if (!window)
         return nullptr;
     // Both scroll bars always shown, the selection kept visible when the pane
-    // loses the focus; read-only, so Enter goes to the window.
+    // loses the focus; read-only, so Enter goes to the window. Not a drop
+    // target of its own, so that a file dropped on the listing reaches the
+    // window as WM_DROPFILES.
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL |
-                        ES_AUTOVSCROLL | ES_NOHIDESEL | ES_READONLY | ES_DISABLENOSCROLL;
+                        ES_AUTOVSCROLL | ES_NOHIDESEL | ES_READONLY | ES_DISABLENOSCROLL | ES_NOOLEDRAGDROP;
     HWND pane = CreateWindowExW(WS_EX_CLIENTEDGE, MSFTEDIT_CLASS, L"", style, ui::PanePlace.X, ui::PanePlace.Y,
                                 ui::PanePlace.Width, ui::PanePlace.Height, window, nullptr,
                                 instance, nullptr);
     if (!pane)
         return nullptr;
-    SendMessageW(pane, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+    // Rich text, so that the problems' lines take the colour of their level.
+    SendMessageW(pane, EM_SETTEXTMODE, TM_RICHTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
     SendMessageW(pane, EM_EXLIMITTEXT, 0, 0x7FFFFFFE); // no length limit of its own
     SendMessageW(pane, EM_SETTARGETDEVICE, 0, 1);      // no wrapping
     return pane;
 }
 
-// "Courier New" 10 pt, normal weight; a fixed-pitch face of the same size
-// stands in where the system lacks it.
-HFONT CreatePaneFont(HWND window)
+// The lines of the row selected in the table: read-only, wrapped, so that a
+// long warning shows whole.
+HWND CreateRowLines(HWND window, HINSTANCE instance)
 {
-    HDC screen = GetDC(window);
-    const int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(window, screen);
-    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+    if (!window)
+        return nullptr;
+    const DWORD style = WS_CHILD | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
+    return CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", style, 0, 0, 0, 0, window, nullptr, instance, nullptr);
 }
 
-// The buttons take the system's message font rather than the bold System font
-// that a window created by hand gets.
-HFONT CreateButtonFont()
+// "Courier New" 10 pt at `dpi`, normal weight; a fixed-pitch face of the
+// same size stands in where the system lacks it.
+HFONT CreatePaneFont(int dpi)
 {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        return nullptr;
-    return CreateFontIndirectW(&metrics.lfMessageFont);
+    return CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                       L"Courier New");
+}
+
+constexpr wchar_t NoRowSelected[] = L"Select a row to see its warnings here.";
+
+// The start of the pane's line that is exactly `line`; -1 when none is.
+LONG FindLine(HWND pane, const std::wstring& line)
+{
+    FINDTEXTEXW find{};
+    find.lpstrText = line.c_str();
+    for (find.chrg = {0, -1};;) {
+        const auto at = static_cast<LONG>(
+            SendMessageW(pane, EM_FINDTEXTEXW, FR_DOWN | FR_MATCHCASE, reinterpret_cast<LPARAM>(&find)));
+        if (at < 0)
+            return -1;
+        const LRESULT number = SendMessageW(pane, EM_EXLINEFROMCHAR, 0, at);
+        if (SendMessageW(pane, EM_LINEINDEX, static_cast<WPARAM>(number), 0) == at &&
+            SendMessageW(pane, EM_LINELENGTH, static_cast<WPARAM>(at), 0) == static_cast<LRESULT>(line.size()))
+            return at;
+        find.chrg.cpMin = at + 1;
+    }
 }
 
 // F1, Ctrl+O, Ctrl+Q, Ctrl+M and Ctrl+J, as the buttons' commands.
@@ -148,66 +171,171 @@ void DropQueuedInput()
 MainWindow::MainWindow(HINSTANCE instance)
     : window_(CreateMainWindow(instance, &MainWindow::Procedure)),
       pane_(CreatePane(window_, instance)),
+      table_(window_, instance),
+      rowLines_(CreateRowLines(window_, instance)),
       dialogs_(window_),
       boxes_(window_),
-      listing_(pane_),
+      listing_(pane_, [this](std::string_view line) { return session_.LevelOfLine(line); }),
       clipboard_(window_),
       session_({dialogs_, folders_, boxes_, listing_, clipboard_, clock_})
 {
-    if (!pane_) {
+    if (!pane_ || !table_.Handle() || !rowLines_) {
         if (window_)
             DestroyWindow(window_);
         window_ = nullptr;
         return;
     }
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    paneFont_ = CreatePaneFont(window_);
-    if (paneFont_)
-        SendMessageW(pane_, WM_SETFONT, reinterpret_cast<WPARAM>(paneFont_), FALSE);
-    buttonFont_ = CreateButtonFont();
-    // Created in tab order after the pane: Merge, Join, New, Help.
+    // Created in tab order after the pane and before the table: Merge, Join, New, Help.
     for (std::size_t i = 0; i < ui::Buttons.size(); ++i)
         AddButton(ui::Buttons[i], FirstButtonId + static_cast<int>(i));
+    SetWindowPos(table_.Handle(), buttons_.back(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(rowLines_, table_.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowTextW(rowLines_, NoRowSelected);
     focused_ = pane_;
     keys_ = CreateKeys();
     DragAcceptFiles(window_, TRUE);
-    RECT client{};
-    GetClientRect(window_, &client);
-    Place(client.right, client.bottom);
+    UseDpi(WindowDpi(window_));
+    const RECT frame = CentredFrame(window_, dpi_);
+    SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Replace();
 }
 
-void MainWindow::Start()
+void MainWindow::UseDpi(int dpi)
 {
-    session_.Start();
-    ShowTitle();
+    dpi_ = dpi;
+    HFONT oldPane = paneFont_;
+    HFONT oldMessage = messageFont_;
+    paneFont_ = CreatePaneFont(dpi_);
+    // The buttons and the table take the system's message font rather than
+    // the bold System font that a window created by hand gets.
+    messageFont_ = CreateMessageFont(dpi_);
+    if (paneFont_)
+        SendMessageW(pane_, WM_SETFONT, reinterpret_cast<WPARAM>(paneFont_), TRUE);
+    if (messageFont_) {
+        for (HWND control : buttons_)
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_), TRUE);
+        SendMessageW(table_.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_), TRUE);
+        SendMessageW(rowLines_, WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_), TRUE);
+    }
+    // Only once no control draws with them any more.
+    if (oldPane)
+        DeleteObject(oldPane);
+    if (oldMessage)
+        DeleteObject(oldMessage);
+    table_.FitColumns(dpi_);
+}
+
+void MainWindow::Start(const std::string& givenSource)
+{
+    session_.Start(givenSource);
+    ShowReport();
 }
 
 void MainWindow::ChooseFiles()
 {
     session_.ChooseFiles();
-    ShowTitle();
+    ShowReport();
 }
 
-void MainWindow::ShowTitle()
+void MainWindow::ShowReport()
 {
     SetWindowTextW(window_, Wide(session_.Title()).c_str());
+    rows_ = ui::TableRows(session_.LastReport());
+    table_.Show(rows_);
+    table_.FitColumns(dpi_);
+    SetWindowTextW(rowLines_, NoRowSelected);
+    Replace();
+}
+
+void MainWindow::ShowRow()
+{
+    const int index = table_.SelectedRow();
+    if (index < 0 || index >= static_cast<int>(rows_.size()))
+        return;
+    const ui::TableRow& row = rows_[static_cast<std::size_t>(index)];
+    std::string lines;
+    for (const auto& line : ui::RowProblemLines(session_.LastReport(), row)) {
+        if (!lines.empty())
+            lines += LineBreak;
+        lines += line;
+    }
+    if (lines.empty())
+        lines = "Nothing to say: " + row.Name + " " + std::string(ui::VerdictText(row)) + ".";
+    SetWindowTextW(rowLines_, Wide(lines).c_str());
+    ShowBlockOf(row);
+}
+
+// The listing goes to the row's block, or to its mark in Merge's, near the
+// top of the pane.
+void MainWindow::ShowBlockOf(const ui::TableRow& row)
+{
+    const std::wstring name = Wide(row.Name);
+    LONG at = FindLine(pane_, L"CFunction " + name);
+    if (at < 0)
+        at = FindLine(pane_, L"    '" + name);
+    if (at < 0)
+        return;
+    SendMessageW(pane_, EM_SETSEL, static_cast<WPARAM>(at), at);
+    const LRESULT line = SendMessageW(pane_, EM_EXLINEFROMCHAR, 0, at);
+    const LRESULT first = SendMessageW(pane_, EM_GETFIRSTVISIBLELINE, 0, 0);
+    SendMessageW(pane_, EM_LINESCROLL, 0, std::max<LRESULT>(0, line - 3) - first);
+}
+
+void MainWindow::Replace()
+{
+    RECT client{};
+    GetClientRect(window_, &client);
+    Place(client.right, client.bottom);
 }
 
 void MainWindow::Place(int clientWidth, int clientHeight)
 {
-    const ui::Place pane = ui::PaneIn(clientWidth, clientHeight);
-    MoveWindow(pane_, pane.X, pane.Y, pane.Width, pane.Height, TRUE);
+    for (std::size_t i = 0; i < ui::Buttons.size(); ++i) {
+        const ui::Place at = ui::Scaled(ui::Buttons[i].At, dpi_);
+        MoveWindow(buttons_[i], at.X, at.Y, at.Width, at.Height, TRUE);
+    }
+    const ui::Place area = ui::PaneIn(clientWidth, clientHeight, dpi_);
+    const bool table = !rows_.empty();
+    // The focus does not stay behind in a control that goes.
+    if (HWND focus = GetFocus(); !table && (focus == table_.Handle() || focus == rowLines_))
+        SetFocus(pane_);
+    ShowWindow(table_.Handle(), table ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(rowLines_, table ? SW_SHOWNA : SW_HIDE);
+    if (!table) {
+        MoveWindow(pane_, area.X, area.Y, area.Width, area.Height, TRUE);
+        return;
+    }
+    // The listing above, three fifths of the height; below it the table and,
+    // beside it, the row's lines, three fifths and two of the width.
+    const int gap = ui::Scaled(4, dpi_);
+    const int listingHeight = area.Height * 3 / 5;
+    const int tableWidth = area.Width * 3 / 5;
+    const int below = area.Y + listingHeight + gap;
+    const int belowHeight = std::max(0, area.Height - listingHeight - gap);
+    MoveWindow(pane_, area.X, area.Y, area.Width, listingHeight, TRUE);
+    MoveWindow(table_.Handle(), area.X, below, tableWidth, belowHeight, TRUE);
+    MoveWindow(rowLines_, area.X + tableWidth + gap, below, std::max(0, area.Width - tableWidth - gap), belowHeight,
+               TRUE);
 }
 
 bool MainWindow::TakeKey(MSG& message)
 {
     if (keys_ && TranslateAcceleratorW(window_, keys_, &message))
         return true;
-    // The read-only pane would swallow Tab; it moves the focus on instead.
-    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && message.hwnd == pane_) {
+    // The read-only texts would swallow Tab and Enter: Tab moves the focus on
+    // instead, and Enter runs the last mode again, as everywhere in the window.
+    if (message.message != WM_KEYDOWN || (message.hwnd != pane_ && message.hwnd != rowLines_))
+        return false;
+    if (message.wParam == VK_TAB) {
         const bool back = GetKeyState(VK_SHIFT) < 0;
-        if (HWND next = GetNextDlgTabItem(window_, pane_, back))
+        if (HWND next = GetNextDlgTabItem(window_, message.hwnd, back))
             SetFocus(next);
+        return true;
+    }
+    if (message.wParam == VK_RETURN) {
+        PostMessageW(window_, WM_COMMAND, IDOK, 0);
         return true;
     }
     return false;
@@ -226,7 +354,7 @@ void MainWindow::Drop(HDROP drop)
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return;
     session_.DropSource(Utf8(path));
-    ShowTitle();
+    ShowReport();
 }
 
 MainWindow::~MainWindow()
@@ -237,8 +365,8 @@ MainWindow::~MainWindow()
         DestroyAcceleratorTable(keys_);
     if (paneFont_)
         DeleteObject(paneFont_);
-    if (buttonFont_)
-        DeleteObject(buttonFont_);
+    if (messageFont_)
+        DeleteObject(messageFont_);
 }
 
 void MainWindow::AddButton(const ui::ButtonLayout& layout, int id)
@@ -248,8 +376,7 @@ void MainWindow::AddButton(const ui::ButtonLayout& layout, int id)
                                   layout.At.X, layout.At.Y, layout.At.Width, layout.At.Height, window_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE)), nullptr);
-    if (button && buttonFont_)
-        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+    buttons_[static_cast<std::size_t>(id - FirstButtonId)] = button;
 }
 
 LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -307,13 +434,30 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Place(LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_GETMINMAXINFO: {
-        const SIZE least = FrameSize(ui::MinimumClientWidth, ui::MinimumClientHeight);
+        const SIZE least = FrameSize(ui::Scaled(ui::MinimumClientWidth, dpi_), ui::Scaled(ui::MinimumClientHeight, dpi_),
+                                     WindowStyle, dpi_);
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {least.cx, least.cy};
         return 0;
     }
     case WM_DROPFILES:
         Drop(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        if (table_.Notify(*reinterpret_cast<const NMHDR*>(lParam), result))
+            ShowRow();
+        return result;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a monitor of other dots per inch: the fonts and places
+        // for it, in the rectangle the system suggests.
+        UseDpi(HIWORD(wParam));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Replace();
+        return 0;
+    }
     case WM_DESTROY:
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         window_ = nullptr;
@@ -332,7 +476,10 @@ void MainWindow::Convert(ConversionMode mode)
     // second run.
     session_.Convert(mode);
     DropQueuedInput();
-    ShowTitle();
+    ShowReport();
+    // The pane, smaller now that the table shows, keeps the end of the
+    // listing in view.
+    SendMessageW(pane_, EM_SCROLLCARET, 0, 0);
     session_.TellFailure();
 }
 
