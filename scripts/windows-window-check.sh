@@ -377,7 +377,7 @@ xdotool key Return
 gone "DivevaVavozo: error" || fail "the error box stayed open"
 probe clipboard >"$work/failed-clipboard.txt" || true
 check "the clipboard keeps the earlier text" cmp -s "$work/failed-clipboard.txt" "$work/cancel-clipboard.txt"
-check "the listing says what failed" grep -q "'  error: " <<<"$(control pane | cut -d'|' -f4)"
+check "the listing says what failed" grep -q ": error: cannot be written: " <<<"$(control pane | cut -d'|' -f4)"
 
 # An object in a folder of its own: the .BAS dialog suggests its name in
 # its folder; its warnings take their colour, the table its verdicts.
@@ -399,7 +399,7 @@ check "the table's verdicts" test "$(probe table "$title" | tr -d '\r' | sed 1d 
 # A row that cannot run shows its warnings.
 click_row 0
 sleep 0.5
-check "a row that cannot run shows its warnings" grep -q "^'  warning: lcd_frames builds an address" \
+check "a row that cannot run shows its warnings" grep -q "^'  warning: lcd_frames writes frames_drawn" \
     <<<"$(control lines | cut -d'|' -f4)"
 timeout 30 import -window "$main" "$work/window-frames.png"
 
