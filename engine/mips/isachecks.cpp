@@ -122,6 +122,10 @@ private:
     const BlockPlan& plan_;
     CodeOwners owners_;
     std::vector<std::optional<FindingKind>> kinds_; // by function: MIPS16e, microMIPS, or MIPS32
+    // The function of the last FPU finding kept, how many it has, and where it is.
+    std::uint32_t fpuOwner_ = CodeOwners::None - 1;
+    std::uint64_t fpuKept_ = 0;
+    std::size_t fpuLast_ = 0;
 };
 
 // What the MIPS32 checks read into compressed code is noise; one finding
@@ -187,6 +191,15 @@ void IsaFinder::CheckWord(std::uint64_t index, std::uint32_t value, bool fpu, bo
     if (Compressed(owner))
         return;
     if (fpuWord) {
+        // Past the few words a function's lines name, the rest are counted on
+        // the last: random words hold millions of them.
+        if (owner == fpuOwner_ && fpuKept_ >= NamedPerKind) {
+            ++found_.Findings[fpuLast_].Repeats;
+            return;
+        }
+        fpuKept_ = owner == fpuOwner_ ? fpuKept_ + 1 : 1;
+        fpuOwner_ = owner;
+        fpuLast_ = found_.Findings.size();
         found_.Findings.push_back(
             {FindingKind::FpuInstruction, false, owner, at, Word(value), Word(), CodeOwners::None, 0});
         return;
