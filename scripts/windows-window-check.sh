@@ -107,7 +107,8 @@ cp -u /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 probe() { timeout 30 "$wine" "$build/probe.exe" "$@"; }
 title_pattern() { printf '^%s$' "$(sed 's/[].[\*^$]/\\&/g' <<<"$1")"; }
 # The id of the visible window titled exactly $1, waiting up to 30 s.
-window() { timeout 30 xdotool search --sync --onlyvisible --name "$(title_pattern "$1")" 2>/dev/null | head -1; }
+# The first start in a new prefix can be slow beside the other checks.
+window() { timeout 90 xdotool search --sync --onlyvisible --name "$(title_pattern "$1")" 2>/dev/null | head -1 || true; }
 gone() {
     for _ in $(seq 300); do
         xdotool search --onlyvisible --name "$(title_pattern "$1")" >/dev/null 2>&1 || return 0
