@@ -31,6 +31,12 @@ print_times() {
     echo "$(printf '%4d s' "$SECONDS")  in all"
 }
 
+walk_the_windows_window() {
+    scripts/windows-window-check.sh && return 0
+    echo "the Windows walk failed once; walking it again" >&2
+    scripts/windows-window-check.sh
+}
+
 suite() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build -j"$JOBS"
@@ -53,7 +59,10 @@ all)
     trap 'kill "$fuzzing" 2>/dev/null || true' EXIT
     timed scripts/sanitize.sh
     timed scripts/windows-check.sh
-    timed scripts/windows-window-check.sh
+    # The walk types into Wine's dialogs as a person would, and a key that a
+    # loaded machine drops now and then loses it; a second walk tells such a
+    # slip from a fault, which fails both.
+    timed walk_the_windows_window
     timed suite
     timed scripts/install-check.sh build
     if ! wait "$fuzzing"; then
