@@ -11,7 +11,6 @@ namespace divevavavozo {
 
 namespace {
 
-constexpr std::uint32_t Addiu = 0x09;
 // lb, lh, lwl, lw, lbu, lhu, lwr; sb, sh, swl, sw, swr.
 constexpr bool IsLoad(std::uint32_t opcode) { return opcode >= 0x20 && opcode <= 0x26; }
 constexpr bool IsStore(std::uint32_t opcode) { return opcode >= 0x28 && opcode <= 0x2E && opcode != 0x2C && opcode != 0x2D; }
@@ -38,7 +37,7 @@ AddressUse FollowLui(std::span<const std::uint8_t> source, const TextSectionInfo
         const std::uint32_t base = mips::BaseRegister(value);
         const std::uint32_t rt = (value >> 16) & 31;
         const auto offset = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(value)));
-        if (holds[base] && (IsLoad(opcode) || IsStore(opcode) || opcode == Addiu)) {
+        if (holds[base] && (IsLoad(opcode) || IsStore(opcode) || opcode == mips::ADDIU)) {
             const std::uint32_t address = *holds[base] + offset;
             if (!use.Address)
                 use.Address = address;
@@ -46,7 +45,7 @@ AddressUse FollowLui(std::span<const std::uint8_t> source, const TextSectionInfo
                 use.Stores = true;
                 continue;
             }
-            holds[rt] = opcode == Addiu ? std::optional<std::uint32_t>(address) : std::nullopt;
+            holds[rt] = opcode == mips::ADDIU ? std::optional<std::uint32_t>(address) : std::nullopt;
         } else {
             const std::uint32_t writes = mips::UseOf(value).Writes;
             for (std::uint32_t reg = 1; reg < 32; ++reg) {

@@ -6,6 +6,7 @@
 #include "engine/mips/address.h"
 #include "engine/mips/callrewrite.h"
 #include "engine/mips/jumprewrite.h"
+#include "engine/mips/encoding.h"
 #include "engine/mips/opcodes.h"
 #include "engine/mips/sectionpages.h"
 #include "engine/mips/wordfilter.h"
@@ -20,9 +21,6 @@ namespace {
 
 enum class WordKind : std::uint8_t { Plain, Jump, Call, Lui, GpBase, Special };
 
-constexpr std::uint32_t Addiu = 0x09;
-constexpr std::uint32_t AdduFunct = 0x21;
-constexpr std::uint32_t T9 = 25;
 
 // By opcode: the loads, stores and ADDIU whose base register may be $gp.
 constexpr auto KindByOpcode = [] {
@@ -192,14 +190,14 @@ void PlacementFinder::CheckWord(Word word, Word at, const Block& block)
         if (mips::BaseRegister(value) != mips::GlobalPointer)
             break;
         // addiu gp, gp, %lo(_gp_disp): the prologue of -mabicalls code.
-        Find(mips::Opcode(value) == Addiu && Rt(value) == mips::GlobalPointer ? FindingKind::GlobalPointerSetup
+        Find(mips::Opcode(value) == mips::ADDIU && Rt(value) == mips::GlobalPointer ? FindingKind::GlobalPointerSetup
                                                                                : FindingKind::GlobalPointer,
              word, at, Word());
         break;
     case WordKind::Special:
         // addu gp, gp, t9: the end of that prologue.
         if (mips::BaseRegister(value) == mips::GlobalPointer && Rd(value) == mips::GlobalPointer &&
-            (value & 0x3F) == AdduFunct)
+            (value & 0x3F) == mips::ADDU)
             Find(FindingKind::GlobalPointerSetup, word, at, Word());
         break;
     case WordKind::Plain:
@@ -275,14 +273,14 @@ void PlacementFinder::CheckLui(Word word, Word at, const Block& block)
 // runs where f does.
 bool PlacementFinder::IsCallStub(Word word, Word at, const Block& block)
 {
-    if (Rt(word.Value()) != T9)
+    if (Rt(word.Value()) != mips::T9)
         return false;
     const Word next(at.Value() + 4);
     const Word callee(at.Value() + 8);
     if (!InBlock(next, block) || !InBlock(callee, block))
         return false;
     const std::uint32_t addiu = ReadWordAt(WordIndex(next));
-    if (mips::Opcode(addiu) != Addiu || mips::BaseRegister(addiu) != T9 || Rt(addiu) != T9)
+    if (mips::Opcode(addiu) != mips::ADDIU || mips::BaseRegister(addiu) != mips::T9 || Rt(addiu) != mips::T9)
         return false;
     const std::uint32_t built = (word.Value() << 16) + static_cast<std::uint32_t>(static_cast<std::int16_t>(addiu));
     if (built != callee.Value())

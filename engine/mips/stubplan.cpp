@@ -160,7 +160,7 @@ private:
     std::map<std::uint64_t, bool> functionUsesAt_;
     std::size_t wordsAllowed_;
     std::map<std::uint32_t, std::vector<CopiedStretch>> copies_; // by section, in address order
-    const CopiedStretch& CopyOf(const Destination& to) const;
+    CopiedStretch& CopyOf(const Destination& to);
     void Copy(std::uint32_t index, CopiedStretch& copy);
     StubPlan plan_;
 };
@@ -438,7 +438,7 @@ void Planner::LayOutCopies(const std::vector<Site>& sites)
         for (const auto& built : site.Builds) {
             if (built.To.Section == NoSection)
                 continue;
-            auto& copy = const_cast<CopiedStretch&>(CopyOf(built.To));
+            auto& copy = CopyOf(built.To);
             if (!copy.CopyAt && copy.Why.empty())
                 Copy(built.To.Section, copy);
         }
@@ -452,9 +452,9 @@ void Planner::LayOutCopies(const std::vector<Site>& sites)
     }
 }
 
-const CopiedStretch& Planner::CopyOf(const Destination& to) const
+CopiedStretch& Planner::CopyOf(const Destination& to)
 {
-    const auto& copies = copies_.at(to.Section);
+    auto& copies = copies_.at(to.Section);
     return *std::find_if(copies.begin(), copies.end(), [&](const CopiedStretch& c) {
         return c.Stretch.Start <= to.Data.Start && to.Data.Start < std::max(c.Stretch.End, c.Stretch.Start + 1);
     });

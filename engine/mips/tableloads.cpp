@@ -11,11 +11,6 @@ namespace divevavavozo {
 
 namespace {
 
-constexpr std::uint32_t Lw = 0x23;
-constexpr std::uint32_t Addiu = 0x09;
-constexpr std::uint32_t AdduFunct = 0x21;
-constexpr std::uint32_t OrFunct = 0x25;
-constexpr std::uint32_t JrFunct = 0x08;
 
 constexpr std::uint32_t Bit(std::uint32_t reg)
 {
@@ -105,7 +100,7 @@ std::vector<std::size_t> Follower::Successors(std::size_t word) const
         // A call comes back after its slot; a callee is another function.
         // A jump through a register that is no return goes where the
         // table's entries of this function's code say, if anywhere here.
-        const bool jr = mips::Opcode(branch) == 0 && (branch & 0x3F) == JrFunct && Rs(branch) != mips::Ra;
+        const bool jr = mips::Opcode(branch) == 0 && (branch & 0x3F) == mips::JR && Rs(branch) != mips::Ra;
         if (call) {
             add(at + 1);
         } else if (jr) {
@@ -146,13 +141,13 @@ Holding Follower::Step(std::size_t word, Holding in, bool final)
     const std::uint32_t funct = value & 0x3F;
     if (reads == 0) {
         out.Set(use.Writes, false);
-    } else if (opcode == Lw && (reads & Bit(Rs(value))) != 0) {
+    } else if (opcode == mips::LW && (reads & Bit(Rs(value))) != 0) {
         if (final)
             loads_.push_back(word);
         out.Set(Bit(Rt(value)), false);
-    } else if (opcode == Addiu) {
+    } else if (opcode == mips::ADDIU) {
         out.Set(Bit(Rt(value)), true);
-    } else if (special && (funct == AdduFunct || funct == OrFunct) &&
+    } else if (special && (funct == mips::ADDU || funct == mips::OR) &&
                (Bit(Rs(value)) & reads) + (Bit(Rt(value)) & reads) != 0 &&
                !((Bit(Rs(value)) & reads) && (Bit(Rt(value)) & reads))) {
         out.Set(Bit(Rd(value)), true);
@@ -166,7 +161,7 @@ Holding Follower::Step(std::size_t word, Holding in, bool final)
     // What a branch hands on is known after its delay slot.
     if (word > first_ && mips::UseOf(Value(word - 1)).Branch) {
         const std::uint32_t branch = Value(word - 1);
-        const bool jr = mips::Opcode(branch) == 0 && (branch & 0x3F) == JrFunct;
+        const bool jr = mips::Opcode(branch) == 0 && (branch & 0x3F) == mips::JR;
         const bool link = ((mips::UseOf(branch).Writes >> mips::Ra) & 1) != 0;
         if (jr && Rs(branch) == mips::Ra && (out.Table & Results) != 0)
             fail("the table's address is returned");
@@ -194,7 +189,7 @@ bool Follower::MayRead(std::size_t callee, std::uint32_t regs) const
         if (!use.Known || (use.Reads & regs) != 0)
             return true;
         if (use.Branch) {
-            const bool ret = mips::Opcode(value) == 0 && (value & 0x3F) == JrFunct && Rs(value) == mips::Ra;
+            const bool ret = mips::Opcode(value) == 0 && (value & 0x3F) == mips::JR && Rs(value) == mips::Ra;
             const auto slot = word + 1 < code_.size() ? mips::UseOf(Value(word + 1)) : mips::InstructionUse{};
             return !ret || !slot.Known || (slot.Reads & regs) != 0;
         }
