@@ -4,6 +4,7 @@
 #include "engine/elf/elfscan.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/elf/sourcelines.h"
+#include "engine/mips/blockviews.h"
 #include "engine/mips/blockwords.h"
 #include "engine/mips/carriednotes.h"
 #include "engine/mips/placementchecks.h"
@@ -174,7 +175,7 @@ void WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> 
     if (rules.UpdatedProgram.empty())
         listing.AppendLine(stamp);
     listing.AppendLine("'");
-    WriteBlocks(bytes, scan, plan, words, listing, output);
+    WriteBlocks(PlannedBlockViews(bytes, scan, plan, words), listing, output);
     output.Finish();
     listing.AppendLine(" ");
     listing.AppendLine(" ");
@@ -268,7 +269,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     BlockPlan plan = MakeBlockPlan(*scan.Result, mode, files.BaseName);
     // The update writes no stamp line, so its name may be anything.
     const bool forUpdate = !rules.UpdatedProgram.empty();
-    if (auto fine = CheckNamesKeepToTheirLines(plan, scan.Result->Functions,
+    if (auto fine = CheckNamesKeepToTheirLines(PlannedBlockViews(bytes, *scan.Result, plan),
                                                forUpdate ? std::string_view() : std::string_view(files.BaseName),
                                                forUpdate);
         !fine) {

@@ -20,6 +20,13 @@ private:
     std::uint32_t value_ = 0;
 };
 
+// The 32-bit little-endian value of the four bytes at `p`.
+inline std::uint32_t LoadLittleEndian(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
 // Writes the eight digits at `out`, which must have room for them. The word
 // loop calls it for every word, so it works on all digits at once.
 inline void WriteHexDigits(Word word, char* out)

@@ -2,6 +2,7 @@
 
 #include "engine/common/diagnostic.h"
 #include "engine/common/word.h"
+#include "engine/common/wordpatch.h"
 #include "engine/elf/relocations.h"
 
 #include <cstdint>
@@ -24,6 +25,12 @@ struct TextSectionInfo {
     // Where word `word` of the section lies in the device's memory, and in the file.
     Word AddressOf(std::uint64_t word) const { return Word(TextAddress.Value() + static_cast<std::uint32_t>(4 * word)); }
     std::int64_t FileOffsetOf(std::uint64_t word) const { return TextOffset + static_cast<std::int64_t>(4 * word); }
+    // The bytes of the words `words`, which the scan found whole inside the file.
+    std::span<const std::uint8_t> BytesOf(std::span<const std::uint8_t> source, WordRange words) const
+    {
+        return source.subspan(static_cast<std::size_t>(FileOffsetOf(words.First)),
+                              static_cast<std::size_t>(4 * (words.End - words.First)));
+    }
     // The index of the word that starts at `address`, when one does.
     std::optional<std::uint64_t> WordStartingAt(Word address) const
     {

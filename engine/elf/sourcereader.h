@@ -8,13 +8,6 @@
 
 namespace divevavavozo {
 
-// The 32-bit little-endian value of the four bytes at `p`.
-inline std::uint32_t LoadLittleEndian(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
-
 // Positioned little-endian reads over the bytes of the source object. A read
 // at or past the end, or at a negative offset, gives 0, so a damaged offset
 // can never take a read outside the bytes.

@@ -6,6 +6,7 @@
 #include "engine/common/diagnostic.h"
 #include "engine/elf/elfscan.h"
 #include "engine/common/word.h"
+#include "engine/common/wordpatch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,22 +18,6 @@ namespace divevavavozo {
 
 // Any value other than Merge behaves as Join.
 enum class ConversionMode { Join = 0, Merge = 1 };
-
-// Words of .text by index: [First, End).
-struct WordRange {
-    std::uint64_t First = 0;
-    std::uint64_t End = 0;
-
-    friend bool operator==(const WordRange&, const WordRange&) = default;
-};
-
-// Word `Word` of .text is written as `Value`.
-struct WordPatch {
-    std::uint64_t Word = 0;
-    divevavavozo::Word Value;
-
-    friend bool operator==(const WordPatch&, const WordPatch&) = default;
-};
 
 // A function's entry inside a block: a new data line starts there, after a
 // comment line with the function's name when Commented.

@@ -145,22 +145,11 @@ private:
 
 void PlacementFinder::CheckBlocks()
 {
-    const TextSectionInfo& text = scan_;
-    // Words wholly inside the file; a last word that runs past its end reads
-    // the missing bytes as zeros.
-    const std::int64_t bytesFrom = static_cast<std::int64_t>(source_.size()) - text.TextOffset;
-    const auto inFile = static_cast<std::uint64_t>(std::max<std::int64_t>(bytesFrom, 0) / 4);
     for (const auto& block : plan_.Blocks) {
-        const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
-        const auto look = [&](std::uint64_t word, std::uint32_t value) {
-            CheckWord(Word(value), text.AddressOf(word), block);
-        };
-        if (whole > block.Words.First)
-            ForWordsToLookAt(source_.data() + text.TextOffset + 4 * block.Words.First, whole - block.Words.First,
-                             pages_.Span(),
-                             [&](std::size_t i, std::uint32_t value) { look(block.Words.First + i, value); });
-        for (std::uint64_t word = whole; word < block.Words.End; ++word)
-            look(word, ReadWordAt(word));
+        const auto code = scan_.BytesOf(source_, block.Words);
+        ForWordsToLookAt(code.data(), code.size() / 4, pages_.Span(), [&](std::size_t i, std::uint32_t value) {
+            CheckWord(Word(value), scan_.AddressOf(block.Words.First + i), block);
+        });
     }
 }
 

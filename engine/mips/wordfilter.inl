@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/elf/sourcereader.h"
+#include "engine/common/word.h"
 #include "engine/mips/opcodes.h"
 
 #include <cstring>

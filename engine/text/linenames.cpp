@@ -67,20 +67,20 @@ Result<void> CheckReadBack(std::string_view name)
 
 } // namespace
 
-Result<void> CheckNamesKeepToTheirLines(const BlockPlan& plan, const FunctionTable& functions,
-                                        std::string_view stampName, bool forUpdate)
+Result<void> CheckNamesKeepToTheirLines(const BlockViews& blocks, std::string_view stampName, bool forUpdate)
 {
-    for (const Block& block : plan.Blocks) {
+    for (std::size_t i = 0; i < blocks.Count(); ++i) {
+        const BlockView block = blocks.View(i);
         if (auto fine = Check(block.Name, "the block name"); !fine)
             return fine;
         if (forUpdate) {
             if (auto fine = CheckReadBack(block.Name); !fine)
                 return fine;
         }
-        for (const BlockMark& mark : block.Marks) {
+        for (const BlockViewMark& mark : block.Marks) {
             if (!mark.Commented)
                 continue;
-            if (auto fine = Check(functions[mark.Row].Name, "the function name"); !fine)
+            if (auto fine = Check(mark.Name, "the function name"); !fine)
                 return fine;
         }
     }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "engine/common/blockview.h"
 #include "engine/common/result.h"
-#include "engine/elf/elfscan.h"
-#include "engine/mips/blockplan.h"
 
 #include <string_view>
 
@@ -15,7 +14,7 @@ namespace divevavavozo {
 // also be found again by its name, which the program's reader ends at a
 // blank or a "'": `forUpdate` refuses those too. Fails naming the first
 // name that does not keep.
-Result<void> CheckNamesKeepToTheirLines(const BlockPlan& plan, const FunctionTable& functions,
-                                        std::string_view stampName, bool forUpdate = false);
+Result<void> CheckNamesKeepToTheirLines(const BlockViews& blocks, std::string_view stampName,
+                                        bool forUpdate = false);
 
 } // namespace divevavavozo

@@ -1,6 +1,5 @@
 #include "engine/text/wordwriter.h"
 
-#include "engine/elf/sourcereader.h"
 #include "engine/text/blocklines.h"
 
 #include <algorithm>
@@ -11,44 +10,38 @@ namespace {
 
 class WordWriter {
 public:
-    WordWriter(std::span<const std::uint8_t> source, const ElfScanResult& scan, ListingPane& listing,
-               OutputText& output)
-        : reader_(source), scan_(scan), output_(output), lines_(listing, output)
-    {
-    }
+    WordWriter(ListingPane& listing, OutputText& output) : output_(output), lines_(listing, output) {}
 
-    void Write(std::size_t index, const Block& block, const BlockWords& words);
+    void Write(std::size_t index, const BlockView& block);
     // The "'" line between two blocks.
     void Separate();
 
 private:
-    void WriteCode(WordRange range);
+    void WriteCode(const BlockView& block, std::size_t first, std::size_t end);
     void WriteWords(std::span<const Word> words);
 
-    SourceReader reader_;
-    const ElfScanResult& scan_;
     OutputText& output_;
     BlockLines lines_;
     const WordPatch* patch_ = nullptr; // the next changed word
     const WordPatch* patchesEnd_ = nullptr;
 };
 
-void WordWriter::Write(std::size_t index, const Block& block, const BlockWords& words)
+void WordWriter::Write(std::size_t index, const BlockView& block)
 {
-    patch_ = words.Patches.data();
-    patchesEnd_ = patch_ + words.Patches.size();
+    patch_ = block.Patches.data();
+    patchesEnd_ = patch_ + block.Patches.size();
     output_.Sink().BlockStarts(index, output_.Length() + LineBreak.size());
     lines_.OpenBlock(block.Name, block.Offset);
-    std::uint64_t word = words.Code.First;
+    std::size_t word = 0;
     for (const auto& mark : block.Marks) {
-        WriteCode({word, mark.Word});
+        WriteCode(block, word, mark.Word);
         lines_.FlushLine();
         if (mark.Commented)
-            lines_.Comment(scan_.Functions[mark.Row].Name);
+            lines_.Comment(mark.Name);
         word = mark.Word;
     }
-    WriteCode({word, words.Code.End});
-    WriteWords(words.Appended);
+    WriteCode(block, word, block.CodeWords());
+    WriteWords(block.Appended);
     lines_.CloseBlock();
     output_.Sink().BlockEnds(index, output_.Length());
 }
@@ -59,15 +52,15 @@ void WordWriter::Separate()
 }
 
 // The word loop: every word of the text passes here.
-void WordWriter::WriteCode(WordRange range)
+void WordWriter::WriteCode(const BlockView& block, std::size_t first, std::size_t end)
 {
-    reader_.Seek(scan_.FileOffsetOf(range.First));
-    for (std::uint64_t word = range.First; word < range.End;) {
+    const std::uint8_t* bytes = block.Code.data();
+    for (std::size_t word = first; word < end;) {
         Word line[WordsPerLine];
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(lines_.LineRoom(), range.End - word));
+        const std::size_t count = std::min(lines_.LineRoom(), end - word);
         for (std::size_t i = 0; i < count; ++i, ++word) {
-            line[i] = reader_.ReadHexWord();
-            if (patch_ != patchesEnd_ && patch_->Word == word)
+            line[i] = Word(LoadLittleEndian(bytes + 4 * word));
+            if (patch_ != patchesEnd_ && patch_->Word == block.CodeStart + word)
                 line[i] = (patch_++)->Value;
         }
         lines_.AppendWords({line, count});
@@ -85,14 +78,13 @@ void WordWriter::WriteWords(std::span<const Word> words)
 
 } // namespace
 
-void WriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
-                 std::span<const BlockWords> words, ListingPane& listing, OutputText& output)
+void WriteBlocks(const BlockViews& blocks, ListingPane& listing, OutputText& output)
 {
-    WordWriter writer(source, scan, listing, output);
-    for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
+    WordWriter writer(listing, output);
+    for (std::size_t i = 0; i < blocks.Count(); ++i) {
         if (i > 0)
             writer.Separate();
-        writer.Write(i, plan.Blocks[i], words[i]);
+        writer.Write(i, blocks.View(i));
     }
     output.Append(LineBreak);
 }

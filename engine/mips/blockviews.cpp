@@ -1,0 +1,24 @@
+#include "engine/mips/blockviews.h"
+
+namespace divevavavozo {
+
+BlockView PlannedBlockViews::View(std::size_t index) const
+{
+    const Block& block = plan_.Blocks[index];
+    BlockView view;
+    view.Name = block.Name;
+    view.Offset = block.Offset;
+    view.Code = scan_.BytesOf(source_, block.Words);
+    view.CodeStart = block.Words.First;
+    view.Marks.reserve(block.Marks.size());
+    for (const BlockMark& mark : block.Marks)
+        view.Marks.push_back({static_cast<std::size_t>(mark.Word - block.Words.First), mark.Commented,
+                              scan_.Functions[mark.Row].Name});
+    if (!words_.empty()) {
+        view.Patches = words_[index].Patches;
+        view.Appended = words_[index].Appended;
+    }
+    return view;
+}
+
+} // namespace divevavavozo
