@@ -1,7 +1,7 @@
 #include "engine/mips/isachecks.h"
 
 #include "engine/elf/elfformat.h"
-#include "engine/elf/sourcereader.h"
+#include "engine/common/word.h"
 #include "engine/mips/codeowners.h"
 #include "engine/mips/opcodes.h"
 #include "engine/mips/placementchecks.h"
@@ -80,7 +80,7 @@ class IsaFinder {
 public:
     IsaFinder(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
               const BlockPlan& plan)
-        : found_(found), source_(source), reader_(source), scan_(scan), plan_(plan), owners_(scan),
+        : found_(found), source_(source), scan_(scan), plan_(plan), owners_(scan),
           kinds_(owners_.Functions().size())
     {
         for (std::size_t i = 0; i < kinds_.size(); ++i)
@@ -95,29 +95,19 @@ public:
     void CheckWords(bool fpu);
 
 private:
-    std::uint64_t WordsInFile() const;
     void CheckWord(std::uint64_t index, std::uint32_t value, bool fpu, bool compressed);
     bool Compressed(std::uint32_t function) const
     {
         return function != CodeOwners::None && kinds_[function].has_value();
     }
-    // Every word of every block is looked at: those wholly in the file are
-    // read in place, a last one cut short by the file's end through the reader.
-    std::uint32_t ReadWordAt(std::uint64_t index)
+    // The scan found every word of .text whole inside the file.
+    std::uint32_t ReadWordAt(std::uint64_t index) const
     {
-        const std::int64_t offset = scan_.FileOffsetOf(index);
-        if (offset >= 0 && offset + 4 <= static_cast<std::int64_t>(source_.size())) {
-            const std::uint8_t* bytes = source_.data() + offset;
-            return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                   std::uint32_t{bytes[3]} << 24;
-        }
-        reader_.Seek(offset);
-        return reader_.ReadU32();
+        return LoadLittleEndian(source_.data() + scan_.FileOffsetOf(index));
     }
 
     PlacementFindings& found_;
     std::span<const std::uint8_t> source_;
-    SourceReader reader_;
     const ElfScanResult& scan_;
     const BlockPlan& plan_;
     CodeOwners owners_;
@@ -160,24 +150,13 @@ void IsaFinder::CheckWords(bool fpu)
         if ((!fpu && UsesFpu(opcode << 26)) || (compressed && opcode == Jalx))
             wanted |= std::uint64_t{1} << opcode;
     }
-    const std::uint64_t inFile = WordsInFile();
-    const std::uint8_t* text = source_.data() + scan_.TextOffset;
     for (const auto& block : plan_.Blocks) {
-        const std::uint64_t whole = std::clamp(inFile, block.Words.First, block.Words.End);
-        for (std::uint64_t index = block.Words.First; index < whole; ++index) {
-            if ((wanted >> (text[4 * index + 3] >> 2) & 1) != 0)
-                CheckWord(index, ReadWordAt(index), fpu, compressed);
+        const auto code = scan_.BytesOf(source_, block.Words);
+        for (std::size_t i = 0; i < code.size() / 4; ++i) {
+            if ((wanted >> (code[4 * i + 3] >> 2) & 1) != 0)
+                CheckWord(block.Words.First + i, LoadLittleEndian(code.data() + 4 * i), fpu, compressed);
         }
-        for (std::uint64_t index = whole; index < block.Words.End; ++index)
-            CheckWord(index, ReadWordAt(index), fpu, compressed);
     }
-}
-
-// The words of .text that lie wholly in the file.
-std::uint64_t IsaFinder::WordsInFile() const
-{
-    const std::int64_t bytes = static_cast<std::int64_t>(source_.size()) - scan_.TextOffset;
-    return static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0) / 4);
 }
 
 void IsaFinder::CheckWord(std::uint64_t index, std::uint32_t value, bool fpu, bool compressed)
