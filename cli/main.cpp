@@ -64,14 +64,13 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     const bool writesText = !options.Check && !options.ListFunctions;
     cli::StderrListing listing(options.Listing);
     cli::StdoutText stdoutText;
-    const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
-
-    cli::Messages messages(options.Messages);
+    cli::Messages messages(options.Messages, options.Quiet);
+    // The diagnostics go out as they come, unless the listing shows them.
+    const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock,
+                            !options.Listing || messages.Json() ? &messages : nullptr};
     const RunReport report = ConversionRun(
         mode, files, platform, {.WarningsAreFatal = options.FatalWarnings, .Part = {.Fpu = options.Fpu}});
     listing.Flush();
-    if (!options.Listing || messages.Json())
-        messages.PrintProblems(report, options.Quiet);
     if (options.ListFunctions) {
         std::string lines;
         for (const auto& verdict : report.Functions)

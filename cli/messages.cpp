@@ -133,7 +133,8 @@ std::string CheckMessageOptions(const MessageOptions& options)
     return {};
 }
 
-Messages::Messages(const MessageOptions& options) : json_(options.Format == "json")
+Messages::Messages(const MessageOptions& options, bool errorsOnly)
+    : json_(options.Format == "json"), errorsOnly_(errorsOnly)
 {
     if (!json_ && WantsColour(options.Color))
         palette_ = PaletteOf(std::getenv("GCC_COLORS"));
@@ -169,9 +170,10 @@ void Messages::Print(const Diagnostic& diagnostic)
     Spill();
 }
 
-void Messages::PrintProblems(const RunReport& report, bool errorsOnly)
+void Messages::Take(const Diagnostic& diagnostic)
 {
-    PrintProblems(report.Problems, errorsOnly);
+    if (!errorsOnly_ || diagnostic.Level == Severity::Error)
+        Print(diagnostic);
 }
 
 void Messages::PrintProblems(const Diagnostics& problems, bool errorsOnly)

@@ -34,9 +34,10 @@ std::string CheckMessageOptions(const MessageOptions& options);
 // Writes the diagnostics of a run as compilers do: "divevavavozo-cli:
 // lcd.elf: warning: ...", "game.bas:12: error: ...", in colour where
 // wanted; or, in JSON, one array of them at the end.
-class Messages {
+class Messages final : public DiagnosticReceiver {
 public:
-    explicit Messages(const MessageOptions& options);
+    // `errorsOnly` (--quiet) for those it takes as a run's receiver.
+    explicit Messages(const MessageOptions& options, bool errorsOnly = false);
     Messages(const Messages&) = delete;
     Messages& operator=(const Messages&) = delete;
     // Writes the JSON array, when that is the format.
@@ -44,9 +45,10 @@ public:
 
     bool Json() const { return json_; }
     void Print(const Diagnostic& diagnostic);
+    // As a run's receiver: each as the run reports it.
+    void Take(const Diagnostic& diagnostic) override;
     // Each note, warning and error of the run; the errors alone when
     // `errorsOnly` (--quiet).
-    void PrintProblems(const RunReport& report, bool errorsOnly = false);
     void PrintProblems(const Diagnostics& problems, bool errorsOnly = false);
     // What an update did ("replaced lcd_put"), about `file` when one is
     // given ("game.bas: replaced lcd_put"): a plain message, a note in JSON.
@@ -57,6 +59,7 @@ private:
     void Spill();
 
     bool json_ = false;
+    bool errorsOnly_ = false;
     std::optional<Palette> palette_; // nothing when the messages are not coloured
     std::string pending_; // what is not written yet; in JSON, the array's elements
 };

@@ -145,7 +145,11 @@ public:
     {
     }
 
-    PlacementReport Give();
+    // The report, with the word lines made unless `makeLines` is false:
+    // then they are left for TakeLines() and MakeLine().
+    PlacementReport Give(bool makeLines = true);
+    std::vector<LineToMake> TakeLines();
+    Diagnostic MakeLine(const LineToMake& line) const;
 
 private:
     void MarkCodeInBlocks(const std::vector<Finding>& findings);
@@ -163,7 +167,6 @@ private:
     void Summarise();
 
     Diagnostic WordLine(const Finding& finding, bool setsUpGp) const;
-    Diagnostic MakeLine(const LineToMake& line) const;
     // What a word line names: its function, "the word 3C039D01 at 9D000000"
     // and whether the function sets up $gp.
     struct WordPlace {
@@ -585,8 +588,13 @@ void Judge::MakeWordLines()
     all.resize(count, Diagnostic(DiagnosticKind::CannotRun, {})); // each made in its place below
     InShares(lines_.size(), lines_.size(), [&](std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t share = first; share < end; ++share) {
-            for (std::size_t i = 0; i < lines_[share].size(); ++i)
-                all[offsets[share] + i] = MakeLine(lines_[share][i]);
+            for (std::size_t i = 0; i < lines_[share].size(); ++i) {
+                // Kept to the run's end, so without the room their making left.
+                Diagnostic& made = all[offsets[share] + i];
+                made = MakeLine(lines_[share][i]);
+                made.Text.shrink_to_fit();
+                made.Fix.shrink_to_fit();
+            }
         }
     });
     lines_.clear();
@@ -596,13 +604,8 @@ void Judge::MakeWordLines()
 
 Diagnostic Judge::MakeLine(const LineToMake& line) const
 {
-    if (line.Word) {
-        // Kept to the run's end, so without the room their making left.
-        Diagnostic made = WordLine(*line.Word, line.SetsUpGp);
-        made.Text.shrink_to_fit();
-        made.Fix.shrink_to_fit();
-        return made;
-    }
+    if (line.Word)
+        return WordLine(*line.Word, line.SetsUpGp);
     // The fix is that of the lines before it.
     Diagnostic more{Rows[line.Kind].Kind,
                     "and " + std::to_string(line.More) + " more " + Rows[line.Kind].Plural + " in " + Name(line.Function),
@@ -794,6 +797,10 @@ void Judge::Summarise()
 {
     const auto& functions = owners_.Functions();
     std::vector<std::string> failing;
+    // Without the room that growing one by one leaves: they are kept to the
+    // run's end, one for each of perhaps 100,000 functions.
+    report_.Functions.reserve(static_cast<std::size_t>(
+        std::count_if(judged_.begin(), judged_.end(), [](const Judgement& judged) { return judged.InBlock; })));
     for (std::uint32_t i = 0; i < judged_.size(); ++i) {
         auto& judged = judged_[i];
         if (!judged.InBlock)
@@ -831,21 +838,24 @@ void Judge::Summarise()
     report_.Problems.push_back(std::move(summary));
 }
 
-PlacementReport Judge::Give()
+// The order the findings are judged in: by function, then address.
+bool ByFunction(const Finding& a, const Finding& b)
+{
+    const auto key = [](const Finding& f) {
+        return std::pair{f.Function == CodeOwners::None ? -1 : std::int64_t{f.Function}, f.Address.Value()};
+    };
+    return key(a) < key(b);
+}
+
+PlacementReport Judge::Give(bool makeLines)
 {
     // The findings come in address order; a later stage that added some
     // may have left them out of it.
-    const auto byFunction = [](const Finding& a, const Finding& b) {
-        const auto key = [](const Finding& f) {
-            return std::pair{f.Function == CodeOwners::None ? -1 : std::int64_t{f.Function}, f.Address.Value()};
-        };
-        return key(a) < key(b);
-    };
     std::vector<Finding> sorted;
     const std::vector<Finding>* findings = &found_.Findings;
-    if (!std::is_sorted(found_.Findings.begin(), found_.Findings.end(), byFunction)) {
+    if (!std::is_sorted(found_.Findings.begin(), found_.Findings.end(), ByFunction)) {
         sorted = found_.Findings;
-        std::stable_sort(sorted.begin(), sorted.end(), byFunction);
+        std::stable_sort(sorted.begin(), sorted.end(), ByFunction);
         findings = &sorted;
     }
     MarkCodeInBlocks(*findings);
@@ -857,9 +867,50 @@ PlacementReport Judge::Give()
     Propagate();
     NameThoseThatFailThrough();
     Summarise();
-    MakeWordLines();
+    if (makeLines)
+        MakeWordLines();
     return std::move(report_);
 }
+
+std::vector<LineToMake> Judge::TakeLines()
+{
+    std::size_t count = 0;
+    for (const auto& share : lines_)
+        count += share.size();
+    std::vector<LineToMake> all;
+    all.reserve(count);
+    for (auto& share : lines_) {
+        all.insert(all.end(), share.begin(), share.end());
+        share = {};
+    }
+    lines_.clear();
+    return all;
+}
+
+// The word lines as the findings they name, which it keeps, sorted in their
+// place rather than copied.
+class FindingLines final : public WordLines {
+public:
+    FindingLines(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
+        : found_(std::move(findings)), judge_(found_, scan, plan, mode)
+    {
+        std::stable_sort(found_.Findings.begin(), found_.Findings.end(), ByFunction);
+    }
+
+    PlacementReport Give()
+    {
+        PlacementReport report = judge_.Give(false);
+        lines_ = judge_.TakeLines();
+        return report;
+    }
+    std::size_t Count() const override { return lines_.size(); }
+    Diagnostic Make(std::size_t index) const override { return judge_.MakeLine(lines_[index]); }
+
+private:
+    PlacementFindings found_;
+    Judge judge_;
+    std::vector<LineToMake> lines_;
+};
 
 // A phrase of a plan's diagnostic, and what it is.
 
@@ -869,6 +920,15 @@ PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanR
                                ConversionMode mode)
 {
     return Judge(findings, scan, plan, mode).Give();
+}
+
+PlacementReport JudgePlacementAsWritten(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan,
+                                        ConversionMode mode)
+{
+    auto lines = std::make_shared<FindingLines>(std::move(findings), scan, plan, mode);
+    PlacementReport report = lines->Give();
+    report.Lines = std::move(lines);
+    return report;
 }
 
 
