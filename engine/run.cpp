@@ -345,9 +345,11 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         throw;
     }
     rewritten.set_value();
-    report.Blocks = SummariseBlocks(plan, words);
     Deliver(bytes, *scan.Result, plan, words, std::move(warnings), std::move(checks), {}, files, platform, rules,
             report);
+    // Made last, in the room the checks leave: for 100,000 blocks it is
+    // not small.
+    report.Blocks = SummariseBlocks(plan, words);
     return report;
 }
 

@@ -894,6 +894,8 @@ public:
     FindingLines(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
         : found_(std::move(findings)), judge_(found_, scan, plan, mode)
     {
+        // Kept while the lines are written, so without the room their growing left.
+        found_.Findings.shrink_to_fit();
         std::stable_sort(found_.Findings.begin(), found_.Findings.end(), ByFunction);
     }
 
