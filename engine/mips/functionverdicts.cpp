@@ -148,7 +148,8 @@ public:
     // The report, with the word lines made unless `makeLines` is false:
     // then they are left for TakeLines() and MakeLine().
     PlacementReport Give(bool makeLines = true);
-    std::vector<LineToMake> TakeLines();
+    // By share, in order.
+    std::vector<std::vector<LineToMake>> TakeLines() { return std::move(lines_); }
     Diagnostic MakeLine(const LineToMake& line) const;
 
 private:
@@ -872,21 +873,6 @@ PlacementReport Judge::Give(bool makeLines)
     return std::move(report_);
 }
 
-std::vector<LineToMake> Judge::TakeLines()
-{
-    std::size_t count = 0;
-    for (const auto& share : lines_)
-        count += share.size();
-    std::vector<LineToMake> all;
-    all.reserve(count);
-    for (auto& share : lines_) {
-        all.insert(all.end(), share.begin(), share.end());
-        share = {};
-    }
-    lines_.clear();
-    return all;
-}
-
 // The word lines as the findings they name, which it keeps, sorted in their
 // place rather than copied.
 class FindingLines final : public WordLines {
@@ -902,16 +888,26 @@ public:
     PlacementReport Give()
     {
         PlacementReport report = judge_.Give(false);
-        lines_ = judge_.TakeLines();
+        shares_ = judge_.TakeLines();
+        for (const auto& share : shares_)
+            ends_.push_back((ends_.empty() ? 0 : ends_.back()) + share.size());
         return report;
     }
-    std::size_t Count() const override { return lines_.size(); }
-    Diagnostic Make(std::size_t index) const override { return judge_.MakeLine(lines_[index]); }
+    std::size_t Count() const override { return ends_.empty() ? 0 : ends_.back(); }
+    Diagnostic Make(std::size_t index) const override
+    {
+        const std::size_t share = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), index) -
+                                                           ends_.begin());
+        const std::size_t first = share == 0 ? 0 : ends_[share - 1];
+        return judge_.MakeLine(shares_[share][index - first]);
+    }
 
 private:
     PlacementFindings found_;
     Judge judge_;
-    std::vector<LineToMake> lines_;
+    // The lines as the threads that judged them left them, not copied into one.
+    std::vector<std::vector<LineToMake>> shares_;
+    std::vector<std::size_t> ends_; // where each share's lines end, counted over all
 };
 
 // A phrase of a plan's diagnostic, and what it is.
