@@ -64,10 +64,10 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     const bool writesText = !options.Check && !options.ListFunctions;
     cli::StderrListing listing(options.Listing);
     cli::StdoutText stdoutText;
-    cli::Messages messages(options.Messages, options.Quiet);
-    // The diagnostics go out as they come, unless the listing shows them.
+    // The diagnostics go out as they come; the run keeps none.
+    cli::Messages messages(options.Messages, options.Quiet, options.Listing);
     const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock,
-                            !options.Listing || messages.Json() ? &messages : nullptr};
+                            &messages};
     const RunReport report = ConversionRun(
         mode, files, platform, {.WarningsAreFatal = options.FatalWarnings, .Part = {.Fpu = options.Fpu}});
     listing.Flush();

@@ -36,8 +36,10 @@ std::string CheckMessageOptions(const MessageOptions& options);
 // wanted; or, in JSON, one array of them at the end.
 class Messages final : public DiagnosticReceiver {
 public:
-    // `errorsOnly` (--quiet) for those it takes as a run's receiver.
-    explicit Messages(const MessageOptions& options, bool errorsOnly = false);
+    // For those it takes as a run's receiver: `errorsOnly` (--quiet), and
+    // `listed` when the listing on standard error shows them (-l), where
+    // only JSON gives them again.
+    explicit Messages(const MessageOptions& options, bool errorsOnly = false, bool listed = false);
     Messages(const Messages&) = delete;
     Messages& operator=(const Messages&) = delete;
     // Writes the JSON array, when that is the format.
@@ -45,7 +47,7 @@ public:
 
     bool Json() const { return json_; }
     void Print(const Diagnostic& diagnostic);
-    // As a run's receiver: each as the run reports it.
+    // As a run's receiver: each as the run reports it, as the options say.
     void Take(const Diagnostic& diagnostic) override;
     // Each note, warning and error of the run; the errors alone when
     // `errorsOnly` (--quiet).
@@ -60,6 +62,9 @@ private:
 
     bool json_ = false;
     bool errorsOnly_ = false;
+    bool listed_ = false;
+    bool any_ = false;    // a diagnostic was printed
+    bool opened_ = false; // the JSON array's "[" is written
     std::optional<Palette> palette_; // nothing when the messages are not coloured
     std::string pending_; // what is not written yet; in JSON, the array's elements
 };

@@ -64,11 +64,11 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     StreamedUpdate update(
         std::async(std::launch::async, [&] { return ProgramFile::Open(options.Program, sourceFiles); }),
         options.Sources.size());
-    Messages messages(messageOptions, options.Quiet);
+    Messages messages(messageOptions, options.Quiet, options.Listing);
     const bool printed = !options.Listing || messages.Json();
     // A large object gives tens of thousands of warnings: they go out as
-    // they come, unless the listing shows them.
-    const Platform platform{listing, &update, clock, printed ? &messages : nullptr};
+    // they come, and the runs keep none.
+    const Platform platform{listing, &update, clock, &messages};
     Diagnostics problems;
     bool converted = true;
     for (const auto& source : options.Sources) {
