@@ -114,6 +114,18 @@ std::vector<BlockSummary> SummariseBlocks(const BlockPlan& plan, std::span<const
     return blocks;
 }
 
+// The verdicts and block summaries name what the scan and the plan hold,
+// so the report keeps those; moved, their vectors keep their elements, and
+// the names with them, where they are.
+void KeepNames(RunReport& report, ElfScanResult& scan, BlockPlan& plan)
+{
+    struct Held {
+        ElfScanResult Scan;
+        BlockPlan Plan;
+    };
+    report.Names = std::make_shared<const Held>(Held{std::move(scan), std::move(plan)});
+}
+
 void ListAllRun(const std::string& allRun, ListingPane& listing)
 {
     if (!allRun.empty())
@@ -316,10 +328,12 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
             fatal.File = sourceName;
             Report(platform, report.Problems, std::move(fatal));
             report.Outcome = RunOutcome::WarningsWereFatal;
+            KeepNames(report, *scan.Result, plan);
             return report;
         }
         Deliver(bytes, *scan.Result, plan, words, std::move(warnings), {}, std::move(allRun), files, platform, rules,
                 report);
+        KeepNames(report, *scan.Result, plan);
         return report;
     }
     // Nothing waits for their verdict, so for a large text the checks of
@@ -350,6 +364,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     // Made last, in the room the checks leave: for 100,000 blocks it is
     // not small.
     report.Blocks = SummariseBlocks(plan, words);
+    KeepNames(report, *scan.Result, plan);
     return report;
 }
 

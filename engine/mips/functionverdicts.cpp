@@ -810,12 +810,12 @@ void Judge::Summarise()
         FunctionVerdict verdict{entry.Name, entry.Address, entry.Size, judged.Reasons.empty(),
                                 std::move(judged.Reasons), functions[i].Listed, {}};
         if (judged.Through != CodeOwners::None)
-            verdict.Through = Name(judged.Through);
+            verdict.Through = functions[judged.Through].Entry->Name;
         const auto word = scan_.WordStartingAt(entry.Address);
         if (const Block* block = word ? plan_.BlockHolding(*word) : nullptr)
             verdict.Block = block->Name;
         if (!verdict.Runs)
-            failing.push_back(verdict.Name);
+            failing.emplace_back(verdict.Name);
         report_.Functions.push_back(std::move(verdict));
     }
     const std::size_t all = report_.Functions.size();
