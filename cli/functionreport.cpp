@@ -4,7 +4,8 @@ namespace divevavavozo::cli {
 
 std::string FunctionLine(const FunctionVerdict& verdict)
 {
-    std::string line = HexText(verdict.Address) + " " + std::to_string(verdict.Size) + " " + verdict.Name;
+    std::string line = HexText(verdict.Address) + " " + std::to_string(verdict.Size) + " ";
+    line += verdict.Name;
     if (verdict.Runs) {
         line += " runs";
     } else {
@@ -13,14 +14,19 @@ std::string FunctionLine(const FunctionVerdict& verdict)
             line += (i == 0 ? ": " : "; ") + verdict.Reasons[i];
     }
     // A function without a block of its own is not loaded by that name.
-    if (!verdict.Block.empty() && verdict.Block != verdict.Name)
-        line += " (in the block " + verdict.Block + ")";
+    if (!verdict.Block.empty() && verdict.Block != verdict.Name) {
+        line += " (in the block ";
+        line += verdict.Block;
+        line += ")";
+    }
     return line;
 }
 
 std::string BlockLine(const BlockSummary& block)
 {
-    std::string line = "block " + block.Name + " " + std::to_string(block.Words) + " words";
+    std::string line = "block ";
+    line += block.Name;
+    line += " " + std::to_string(block.Words) + " words";
     for (std::size_t i = 0; i < block.Carries.size(); ++i)
         line += (i == 0 ? ": carries " : ", ") + block.Carries[i];
     if (block.Stubs > 0)
@@ -36,7 +42,8 @@ Result<> CheckVerdicts(const Verdicts& verdicts)
     for (const auto& verdict : verdicts) {
         if (verdict.Runs)
             continue;
-        names += (count++ == 0 ? "" : ", ") + verdict.Name;
+        names += count++ == 0 ? "" : ", ";
+        names += verdict.Name;
     }
     if (count == 0)
         return {};

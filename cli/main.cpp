@@ -64,14 +64,13 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     const bool writesText = !options.Check && !options.ListFunctions;
     cli::StderrListing listing(options.Listing);
     cli::StdoutText stdoutText;
-    const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock};
-
-    cli::Messages messages(options.Messages);
+    // The diagnostics go out as they come; the run keeps none.
+    cli::Messages messages(options.Messages, options.Quiet, options.Listing);
+    const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock,
+                            &messages};
     const RunReport report = ConversionRun(
         mode, files, platform, {.WarningsAreFatal = options.FatalWarnings, .Part = {.Fpu = options.Fpu}});
     listing.Flush();
-    if (!options.Listing || messages.Json())
-        messages.PrintProblems(report, options.Quiet);
     if (options.ListFunctions) {
         std::string lines;
         for (const auto& verdict : report.Functions)

@@ -133,7 +133,8 @@ std::string CheckMessageOptions(const MessageOptions& options)
     return {};
 }
 
-Messages::Messages(const MessageOptions& options) : json_(options.Format == "json")
+Messages::Messages(const MessageOptions& options, bool errorsOnly, bool listed)
+    : json_(options.Format == "json"), errorsOnly_(errorsOnly), listed_(listed)
 {
     if (!json_ && WantsColour(options.Color))
         palette_ = PaletteOf(std::getenv("GCC_COLORS"));
@@ -141,37 +142,50 @@ Messages::Messages(const MessageOptions& options) : json_(options.Format == "jso
 
 Messages::~Messages()
 {
-    if (json_)
-        pending_ = "[" + pending_ + "]\n";
+    if (json_) {
+        if (!opened_)
+            pending_.insert(0, "[");
+        pending_ += "]\n";
+    }
     Write(pending_);
     std::fflush(stderr);
 }
 
 // Standard error is unbuffered: the lines go out in large pieces, since an
-// object full of warnings gives thousands.
+// object full of warnings gives thousands. The JSON array goes out in pieces
+// too, but not beside the listing, which would break into it.
 void Messages::Spill()
 {
-    if (!json_ && pending_.size() >= std::size_t{1} << 16) {
-        Write(pending_);
-        pending_.clear();
+    if (pending_.size() < std::size_t{1} << 16 || (json_ && listed_))
+        return;
+    if (json_ && !opened_) {
+        Write("[");
+        opened_ = true;
     }
+    Write(pending_);
+    pending_.clear();
 }
 
 void Messages::Print(const Diagnostic& diagnostic)
 {
     if (json_) {
-        if (!pending_.empty())
+        if (any_)
             pending_ += ",";
         pending_ += DiagnosticJson(diagnostic);
-        return;
+    } else {
+        AppendTerminalLine(pending_, diagnostic, Program, palette_ ? &*palette_ : nullptr);
     }
-    AppendTerminalLine(pending_, diagnostic, Program, palette_ ? &*palette_ : nullptr);
+    any_ = true;
     Spill();
 }
 
-void Messages::PrintProblems(const RunReport& report, bool errorsOnly)
+void Messages::Take(const Diagnostic& diagnostic)
 {
-    PrintProblems(report.Problems, errorsOnly);
+    // The listing shows them as text already.
+    if (listed_ && !json_)
+        return;
+    if (!errorsOnly_ || diagnostic.Level == Severity::Error)
+        Print(diagnostic);
 }
 
 void Messages::PrintProblems(const Diagnostics& problems, bool errorsOnly)

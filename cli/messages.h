@@ -34,9 +34,12 @@ std::string CheckMessageOptions(const MessageOptions& options);
 // Writes the diagnostics of a run as compilers do: "divevavavozo-cli:
 // lcd.elf: warning: ...", "game.bas:12: error: ...", in colour where
 // wanted; or, in JSON, one array of them at the end.
-class Messages {
+class Messages final : public DiagnosticReceiver {
 public:
-    explicit Messages(const MessageOptions& options);
+    // For those it takes as a run's receiver: `errorsOnly` (--quiet), and
+    // `listed` when the listing on standard error shows them (-l), where
+    // only JSON gives them again.
+    explicit Messages(const MessageOptions& options, bool errorsOnly = false, bool listed = false);
     Messages(const Messages&) = delete;
     Messages& operator=(const Messages&) = delete;
     // Writes the JSON array, when that is the format.
@@ -44,9 +47,10 @@ public:
 
     bool Json() const { return json_; }
     void Print(const Diagnostic& diagnostic);
+    // As a run's receiver: each as the run reports it, as the options say.
+    void Take(const Diagnostic& diagnostic) override;
     // Each note, warning and error of the run; the errors alone when
     // `errorsOnly` (--quiet).
-    void PrintProblems(const RunReport& report, bool errorsOnly = false);
     void PrintProblems(const Diagnostics& problems, bool errorsOnly = false);
     // What an update did ("replaced lcd_put"), about `file` when one is
     // given ("game.bas: replaced lcd_put"): a plain message, a note in JSON.
@@ -57,6 +61,10 @@ private:
     void Spill();
 
     bool json_ = false;
+    bool errorsOnly_ = false;
+    bool listed_ = false;
+    bool any_ = false;    // a diagnostic was printed
+    bool opened_ = false; // the JSON array's "[" is written
     std::optional<Palette> palette_; // nothing when the messages are not coloured
     std::string pending_; // what is not written yet; in JSON, the array's elements
 };

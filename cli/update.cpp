@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <iterator>
 #include <span>
 
 namespace divevavavozo::cli {
@@ -65,14 +64,16 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     StreamedUpdate update(
         std::async(std::launch::async, [&] { return ProgramFile::Open(options.Program, sourceFiles); }),
         options.Sources.size());
+    Messages messages(messageOptions, options.Quiet, options.Listing);
+    const bool printed = !options.Listing || messages.Json();
+    // A large object gives tens of thousands of warnings: they go out as
+    // they come, and the runs keep none.
+    const Platform platform{listing, &update, clock, &messages};
     Diagnostics problems;
     bool converted = true;
     for (const auto& source : options.Sources) {
-        RunReport report = ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, {listing, &update, clock}, rules);
+        RunReport report = ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, platform, rules);
         converted = converted && report.Outcome == RunOutcome::Converted;
-        // Moved, not copied: a large object gives tens of thousands of warnings.
-        problems.insert(problems.end(), std::make_move_iterator(report.Problems.begin()),
-                        std::make_move_iterator(report.Problems.end()));
     }
 
     std::vector<std::string> done;
@@ -89,8 +90,7 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     for (const auto& step : steps)
         listing.AppendLine("'  " + step.Text);
     listing.Flush();
-    Messages messages(messageOptions);
-    if (!options.Listing || messages.Json()) {
+    if (printed) {
         messages.PrintProblems(problems, options.Quiet);
         for (const auto& step : options.Quiet ? std::vector<Step>{} : steps)
             messages.PrintDone(step.Text, step.OfABlock ? options.Program : std::string());

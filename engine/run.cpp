@@ -115,6 +115,18 @@ std::vector<BlockSummary> SummariseBlocks(const BlockPlan& plan, std::span<const
     return blocks;
 }
 
+// The verdicts and block summaries name what the scan and the plan hold,
+// so the report keeps those; moved, their vectors keep their elements, and
+// the names with them, where they are.
+void KeepNames(RunReport& report, ElfScanResult& scan, BlockPlan& plan)
+{
+    struct Held {
+        ElfScanResult Scan;
+        BlockPlan Plan;
+    };
+    report.Names = std::make_shared<const Held>(Held{std::move(scan), std::move(plan)});
+}
+
 void ListAllRun(const std::string& allRun, ListingPane& listing)
 {
     if (!allRun.empty())
@@ -201,22 +213,41 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
         committed = destination->Commit();
     for (const auto& line : GrowthLines(plan, words))
         platform.Listing.AppendLine("'  " + line);
-    if (checks.valid())
-        TakeChecks(checks.get(), bytes, scan, SourceName(files.SourcePath), warnings, report, allRun);
-    if (platform.Listing.Shows() || !report.Problems.empty()) {
-        report.Problems.reserve(report.Problems.size() + warnings.size());
-        for (auto& warning : warnings)
-            Report(platform.Listing, report.Problems, std::move(warning));
-    } else {
-        report.Problems = std::move(warnings); // a listing that goes nowhere needs no lines
+    // The checks' word lines are made one at a time as they are told, each
+    // with its source line, after the plan's and before the checks' others.
+    PlacementReport checked;
+    std::optional<SourceLines> sourceLines;
+    if (checks.valid()) {
+        checked = checks.get();
+        report.Functions = std::move(checked.Functions);
+        allRun = std::move(checked.AllRun);
+        sourceLines.emplace(bytes, scan);
     }
+    const std::string sourceName = SourceName(files.SourcePath);
+    const auto tell = [&](Diagnostic warning) {
+        if (sourceLines) {
+            if (warning.File.empty())
+                warning.File = sourceName;
+            sourceLines->Attach(warning);
+        }
+        Report(platform, report.Problems, std::move(warning));
+    };
+    const std::size_t lines = checked.Lines ? checked.Lines->Count() : 0;
+    if (!platform.Problems)
+        report.Problems.reserve(report.Problems.size() + warnings.size() + lines + checked.Problems.size());
+    for (auto& warning : warnings)
+        tell(std::move(warning));
+    for (std::size_t i = 0; i < lines; ++i)
+        tell(checked.Lines->Make(i));
+    for (auto& problem : checked.Problems)
+        tell(std::move(problem));
     ListAllRun(allRun, platform.Listing);
 
     report.Outcome = RunOutcome::Converted;
     if (!committed) {
         Diagnostic failed{DiagnosticKind::CannotWrite, committed.Why()};
         failed.File = files.DestinationPath;
-        Report(platform.Listing, report.Problems, std::move(failed));
+        Report(platform, report.Problems, std::move(failed));
         report.Outcome = RunOutcome::DestinationFailed;
     }
     if (platform.TextReceiver)
@@ -241,7 +272,7 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
         ListPreparation(mode, files, rules, platform.Listing);
         Diagnostic unread{DiagnosticKind::CannotRead, "cannot be read: " + bytes.Why()};
         unread.File = SourceName(files.SourcePath);
-        Report(platform.Listing, report.Problems, std::move(unread));
+        Report(platform, report.Problems, std::move(unread));
         return report;
     }
     return ConvertSourceBytes(bytes->View(), mode, files, platform, rules);
@@ -256,12 +287,14 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     ListPreparation(mode, files, rules, listing);
     const std::string sourceName = SourceName(files.SourcePath);
     ElfScan scan = ScanElf(bytes, sourceName);
+    // A receiver keeps none of them for the warnings' count below.
+    const bool scanWarned = HasWarnings(scan.Problems);
     for (auto& problem : scan.Problems)
-        Report(listing, report.Problems, std::move(problem));
+        Report(platform, report.Problems, std::move(problem));
     if (!scan.Result)
         return report;
     if (auto refusal = IsaLevelRefusal(*scan.Result, sourceName)) {
-        Report(listing, report.Problems, std::move(*refusal));
+        Report(platform, report.Problems, std::move(*refusal));
         return report;
     }
     ListFunctions(scan.Result->Functions, listing);
@@ -275,7 +308,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         !fine) {
         Diagnostic refused{DiagnosticKind::NameBreaksLine, fine.Why()};
         refused.File = sourceName;
-        Report(listing, report.Problems, std::move(refused));
+        Report(platform, report.Problems, std::move(refused));
         return report;
     }
     Diagnostics warnings;
@@ -288,18 +321,20 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         std::string allRun;
         TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words, rules.Part), bytes, *scan.Result, sourceName,
                    warnings, report, allRun);
-        if (HasWarnings(warnings) || HasWarnings(report.Problems)) {
+        if (HasWarnings(warnings) || scanWarned) {
             for (auto& warning : warnings)
-                Report(listing, report.Problems, std::move(warning));
+                Report(platform, report.Problems, std::move(warning));
             ListAllRun(allRun, listing);
             Diagnostic fatal{DiagnosticKind::FatalWarnings, "warnings are errors in this run, so nothing was written"};
             fatal.File = sourceName;
-            Report(listing, report.Problems, std::move(fatal));
+            Report(platform, report.Problems, std::move(fatal));
             report.Outcome = RunOutcome::WarningsWereFatal;
+            KeepNames(report, *scan.Result, plan);
             return report;
         }
         Deliver(bytes, *scan.Result, plan, words, std::move(warnings), {}, std::move(allRun), files, platform, rules,
                 report);
+        KeepNames(report, *scan.Result, plan);
         return report;
     }
     // Nothing waits for their verdict, so for a large text the checks of
@@ -308,21 +343,15 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     const auto launch = scan.Result->Words() >= WordsWorthAThread ? std::launch::async | std::launch::deferred
                                                                   : std::launch::deferred;
     // They look at the words while the rewrite decides the blocks' final
-    // ones, then take what it could not carry; and they name the object
-    // there too, where it costs the writing nothing.
+    // ones, then take what it could not carry.
     std::vector<BlockWords> words;
     std::promise<void> rewritten;
-    auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, sourceName,
-                                      part = rules.Part, done = rewritten.get_future()] {
+    auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, part = rules.Part,
+                                      done = rewritten.get_future()] {
         PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode, {}, part);
         done.wait();
         AddRewriteOutcome(found, bytes, result, plan, words);
-        PlacementReport checked = JudgePlacement(found, result, plan, mode);
-        for (auto& problem : checked.Problems) {
-            if (problem.File.empty())
-                problem.File = sourceName;
-        }
-        return checked;
+        return JudgePlacementAsWritten(std::move(found), result, plan, mode);
     });
     try {
         words = RewriteBlocks(bytes, *scan.Result, plan, mode);
@@ -331,9 +360,12 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         throw;
     }
     rewritten.set_value();
-    report.Blocks = SummariseBlocks(plan, words);
     Deliver(bytes, *scan.Result, plan, words, std::move(warnings), std::move(checks), {}, files, platform, rules,
             report);
+    // Made last, in the room the checks leave: for 100,000 blocks it is
+    // not small.
+    report.Blocks = SummariseBlocks(plan, words);
+    KeepNames(report, *scan.Result, plan);
     return report;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ struct RunRules {
 
 // What one block of the text holds, for a front end that shows the blocks.
 struct BlockSummary {
-    std::string Name;
+    std::string_view Name; // the plan's, which the report keeps
     std::size_t Words = 0;              // all the block's words, carried ones included
     std::vector<std::string> Carries;   // the functions and data it carries: "lcd_pos (24 words)"
     std::size_t Stubs = 0;
@@ -60,6 +61,9 @@ struct RunReport {
     Diagnostics Problems = {}; // every warning and error, also shown in the listing
     Verdicts Functions = {};   // what runs where it is loaded, when the source was converted
     std::vector<BlockSummary> Blocks = {}; // in the text's order, when the source was converted
+    // The symbol table and the block plan that the verdicts' and blocks'
+    // names point into.
+    std::shared_ptr<const void> Names = nullptr;
 };
 
 // Converts the chosen source into BASIC text and delivers it to the listing,

@@ -188,4 +188,15 @@ void Report(ListingPane& listing, Diagnostics& problems, Diagnostic diagnostic)
     problems.push_back(std::move(diagnostic));
 }
 
+void Report(const Platform& platform, Diagnostics& problems, Diagnostic diagnostic)
+{
+    if (!platform.Problems) {
+        Report(platform.Listing, problems, std::move(diagnostic));
+        return;
+    }
+    if (platform.Listing.Shows())
+        platform.Listing.AppendLine(DiagnosticListingLine(diagnostic));
+    platform.Problems->Take(diagnostic);
+}
+
 } // namespace divevavavozo

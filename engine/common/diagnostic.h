@@ -83,8 +83,21 @@ std::string DiagnosticJson(const Diagnostic& diagnostic);
 bool HasWarnings(const Diagnostics& diagnostics);
 
 class ListingPane;
+struct Platform;
+
+// Takes a run's diagnostics one at a time, as they are reported: an object
+// full of warnings gives hundreds of thousands, too many to hold at once.
+class DiagnosticReceiver {
+public:
+    virtual ~DiagnosticReceiver() = default;
+    virtual void Take(const Diagnostic& diagnostic) = 0;
+};
 
 // Shows the diagnostic in the listing now and keeps it for the caller.
 void Report(ListingPane& listing, Diagnostics& problems, Diagnostic diagnostic);
+
+// The same, handing it to the platform's receiver instead of keeping it
+// where the platform has one.
+void Report(const Platform& platform, Diagnostics& problems, Diagnostic diagnostic);
 
 } // namespace divevavavozo

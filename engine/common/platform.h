@@ -48,6 +48,8 @@ public:
     virtual void BlockEnds(std::size_t /*index*/, std::uint64_t /*at*/) {}
 };
 
+class DiagnosticReceiver;
+
 struct DateTime {
     int Year = 1970;
     int Month = 1; // 1 to 12
@@ -69,6 +71,10 @@ struct Platform {
     // output; none from a terminal writing a file.
     TextSink* TextReceiver;
     Clock& Time;
+    // Takes each diagnostic as it is reported, for a front end that writes
+    // them out at once; the run then keeps none of them. Without one the
+    // run's report keeps them all.
+    DiagnosticReceiver* Problems = nullptr;
 };
 
 } // namespace divevavavozo

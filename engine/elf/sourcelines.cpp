@@ -1,6 +1,5 @@
 #include "engine/elf/sourcelines.h"
 
-#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +11,6 @@
 namespace divevavavozo {
 
 #ifdef DIVEVAVAVOZO_HAVE_LIBDW
-
-namespace {
 
 // libelf may write into an image it is given, so it gets a copy of its own;
 // both handles end with the reading.
@@ -64,38 +61,52 @@ private:
     Dwarf* dwarf_ = nullptr;
 };
 
-} // namespace
-
 bool ReadsSourceLines()
 {
     return true;
 }
 
-void AttachSourceLines(std::span<const std::uint8_t> object, const ElfScanResult& scan, Diagnostics& diagnostics)
+SourceLines::SourceLines(std::span<const std::uint8_t> object, const ElfScanResult& scan)
+    : object_(object), wanted_(scan.HasLineTable)
 {
-    if (!scan.HasLineTable ||
-        std::none_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return d.Address.has_value(); }))
+}
+
+void SourceLines::Attach(Diagnostic& diagnostic)
+{
+    if (!wanted_ || !diagnostic.Address)
         return;
-    LineTable table(object);
-    if (!table.Readable())
-        return;
-    for (auto& diagnostic : diagnostics) {
-        if (diagnostic.Address)
-            table.Attach(diagnostic);
-    }
+    if (!table_)
+        table_ = std::make_unique<LineTable>(object_);
+    if (table_->Readable())
+        table_->Attach(diagnostic);
 }
 
 #else
+
+class LineTable {};
 
 bool ReadsSourceLines()
 {
     return false;
 }
 
-void AttachSourceLines(std::span<const std::uint8_t>, const ElfScanResult&, Diagnostics&)
+SourceLines::SourceLines(std::span<const std::uint8_t> object, const ElfScanResult&) : object_(object), wanted_(false)
+{
+}
+
+void SourceLines::Attach(Diagnostic&)
 {
 }
 
 #endif
+
+SourceLines::~SourceLines() = default;
+
+void AttachSourceLines(std::span<const std::uint8_t> object, const ElfScanResult& scan, Diagnostics& diagnostics)
+{
+    SourceLines lines(object, scan);
+    for (auto& diagnostic : diagnostics)
+        lines.Attach(diagnostic);
+}
 
 } // namespace divevavavozo

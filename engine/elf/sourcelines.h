@@ -8,6 +8,7 @@
 #include "engine/elf/elfscan.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace divevavavozo {
@@ -19,5 +20,25 @@ bool ReadsSourceLines();
 // covers its SourceFile and SourceLine; an object without a line table, or
 // one the library cannot read, changes nothing.
 void AttachSourceLines(std::span<const std::uint8_t> object, const ElfScanResult& scan, Diagnostics& diagnostics);
+
+class LineTable;
+
+// The same for one diagnostic at a time, for those made as they are
+// written; the table is read at the first diagnostic with an address.
+// `object` must outlive it.
+class SourceLines {
+public:
+    SourceLines(std::span<const std::uint8_t> object, const ElfScanResult& scan);
+    ~SourceLines();
+    SourceLines(const SourceLines&) = delete;
+    SourceLines& operator=(const SourceLines&) = delete;
+
+    void Attach(Diagnostic& diagnostic);
+
+private:
+    std::span<const std::uint8_t> object_;
+    bool wanted_; // the object has a table and this build reads it
+    std::unique_ptr<LineTable> table_; // read once, when first wanted
+};
 
 } // namespace divevavavozo

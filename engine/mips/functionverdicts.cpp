@@ -145,7 +145,12 @@ public:
     {
     }
 
-    PlacementReport Give();
+    // The report, with the word lines made unless `makeLines` is false:
+    // then they are left for TakeLines() and MakeLine().
+    PlacementReport Give(bool makeLines = true);
+    // By share, in order.
+    std::vector<std::vector<LineToMake>> TakeLines() { return std::move(lines_); }
+    Diagnostic MakeLine(const LineToMake& line) const;
 
 private:
     void MarkCodeInBlocks(const std::vector<Finding>& findings);
@@ -163,7 +168,6 @@ private:
     void Summarise();
 
     Diagnostic WordLine(const Finding& finding, bool setsUpGp) const;
-    Diagnostic MakeLine(const LineToMake& line) const;
     // What a word line names: its function, "the word 3C039D01 at 9D000000"
     // and whether the function sets up $gp.
     struct WordPlace {
@@ -585,8 +589,13 @@ void Judge::MakeWordLines()
     all.resize(count, Diagnostic(DiagnosticKind::CannotRun, {})); // each made in its place below
     InShares(lines_.size(), lines_.size(), [&](std::size_t, std::size_t first, std::size_t end) {
         for (std::size_t share = first; share < end; ++share) {
-            for (std::size_t i = 0; i < lines_[share].size(); ++i)
-                all[offsets[share] + i] = MakeLine(lines_[share][i]);
+            for (std::size_t i = 0; i < lines_[share].size(); ++i) {
+                // Kept to the run's end, so without the room their making left.
+                Diagnostic& made = all[offsets[share] + i];
+                made = MakeLine(lines_[share][i]);
+                made.Text.shrink_to_fit();
+                made.Fix.shrink_to_fit();
+            }
         }
     });
     lines_.clear();
@@ -596,13 +605,8 @@ void Judge::MakeWordLines()
 
 Diagnostic Judge::MakeLine(const LineToMake& line) const
 {
-    if (line.Word) {
-        // Kept to the run's end, so without the room their making left.
-        Diagnostic made = WordLine(*line.Word, line.SetsUpGp);
-        made.Text.shrink_to_fit();
-        made.Fix.shrink_to_fit();
-        return made;
-    }
+    if (line.Word)
+        return WordLine(*line.Word, line.SetsUpGp);
     // The fix is that of the lines before it.
     Diagnostic more{Rows[line.Kind].Kind,
                     "and " + std::to_string(line.More) + " more " + Rows[line.Kind].Plural + " in " + Name(line.Function),
@@ -794,6 +798,10 @@ void Judge::Summarise()
 {
     const auto& functions = owners_.Functions();
     std::vector<std::string> failing;
+    // Without the room that growing one by one leaves: they are kept to the
+    // run's end, one for each of perhaps 100,000 functions.
+    report_.Functions.reserve(static_cast<std::size_t>(
+        std::count_if(judged_.begin(), judged_.end(), [](const Judgement& judged) { return judged.InBlock; })));
     for (std::uint32_t i = 0; i < judged_.size(); ++i) {
         auto& judged = judged_[i];
         if (!judged.InBlock)
@@ -802,12 +810,12 @@ void Judge::Summarise()
         FunctionVerdict verdict{entry.Name, entry.Address, entry.Size, judged.Reasons.empty(),
                                 std::move(judged.Reasons), functions[i].Listed, {}};
         if (judged.Through != CodeOwners::None)
-            verdict.Through = Name(judged.Through);
+            verdict.Through = functions[judged.Through].Entry->Name;
         const auto word = scan_.WordStartingAt(entry.Address);
         if (const Block* block = word ? plan_.BlockHolding(*word) : nullptr)
             verdict.Block = block->Name;
         if (!verdict.Runs)
-            failing.push_back(verdict.Name);
+            failing.emplace_back(verdict.Name);
         report_.Functions.push_back(std::move(verdict));
     }
     const std::size_t all = report_.Functions.size();
@@ -831,21 +839,24 @@ void Judge::Summarise()
     report_.Problems.push_back(std::move(summary));
 }
 
-PlacementReport Judge::Give()
+// The order the findings are judged in: by function, then address.
+bool ByFunction(const Finding& a, const Finding& b)
+{
+    const auto key = [](const Finding& f) {
+        return std::pair{f.Function == CodeOwners::None ? -1 : std::int64_t{f.Function}, f.Address.Value()};
+    };
+    return key(a) < key(b);
+}
+
+PlacementReport Judge::Give(bool makeLines)
 {
     // The findings come in address order; a later stage that added some
     // may have left them out of it.
-    const auto byFunction = [](const Finding& a, const Finding& b) {
-        const auto key = [](const Finding& f) {
-            return std::pair{f.Function == CodeOwners::None ? -1 : std::int64_t{f.Function}, f.Address.Value()};
-        };
-        return key(a) < key(b);
-    };
     std::vector<Finding> sorted;
     const std::vector<Finding>* findings = &found_.Findings;
-    if (!std::is_sorted(found_.Findings.begin(), found_.Findings.end(), byFunction)) {
+    if (!std::is_sorted(found_.Findings.begin(), found_.Findings.end(), ByFunction)) {
         sorted = found_.Findings;
-        std::stable_sort(sorted.begin(), sorted.end(), byFunction);
+        std::stable_sort(sorted.begin(), sorted.end(), ByFunction);
         findings = &sorted;
     }
     MarkCodeInBlocks(*findings);
@@ -857,9 +868,47 @@ PlacementReport Judge::Give()
     Propagate();
     NameThoseThatFailThrough();
     Summarise();
-    MakeWordLines();
+    if (makeLines)
+        MakeWordLines();
     return std::move(report_);
 }
+
+// The word lines as the findings they name, which it keeps, sorted in their
+// place rather than copied.
+class FindingLines final : public WordLines {
+public:
+    FindingLines(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
+        : found_(std::move(findings)), judge_(found_, scan, plan, mode)
+    {
+        // Kept while the lines are written, so without the room their growing left.
+        found_.Findings.shrink_to_fit();
+        std::stable_sort(found_.Findings.begin(), found_.Findings.end(), ByFunction);
+    }
+
+    PlacementReport Give()
+    {
+        PlacementReport report = judge_.Give(false);
+        shares_ = judge_.TakeLines();
+        for (const auto& share : shares_)
+            ends_.push_back((ends_.empty() ? 0 : ends_.back()) + share.size());
+        return report;
+    }
+    std::size_t Count() const override { return ends_.empty() ? 0 : ends_.back(); }
+    Diagnostic Make(std::size_t index) const override
+    {
+        const std::size_t share = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), index) -
+                                                           ends_.begin());
+        const std::size_t first = share == 0 ? 0 : ends_[share - 1];
+        return judge_.MakeLine(shares_[share][index - first]);
+    }
+
+private:
+    PlacementFindings found_;
+    Judge judge_;
+    // The lines as the threads that judged them left them, not copied into one.
+    std::vector<std::vector<LineToMake>> shares_;
+    std::vector<std::size_t> ends_; // where each share's lines end, counted over all
+};
 
 // A phrase of a plan's diagnostic, and what it is.
 
@@ -869,6 +918,15 @@ PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanR
                                ConversionMode mode)
 {
     return Judge(findings, scan, plan, mode).Give();
+}
+
+PlacementReport JudgePlacementAsWritten(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan,
+                                        ConversionMode mode)
+{
+    auto lines = std::make_shared<FindingLines>(std::move(findings), scan, plan, mode);
+    PlacementReport report = lines->Give();
+    report.Lines = std::move(lines);
+    return report;
 }
 
 

@@ -18,7 +18,9 @@
 #include "engine/mips/isachecks.h"
 #include "engine/mips/verdict.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -85,8 +87,20 @@ struct PlacementFindings {
     std::vector<LuiNote> Left; // the rewrite's notes of the LUIs whose data stays
 };
 
+// The word lines of a judgement, kept as the findings they name and made
+// one at a time as they are written: an object of 100,000 functions gives
+// hundreds of thousands, most of a run's memory when held as text.
+class WordLines {
+public:
+    virtual ~WordLines() = default;
+    virtual std::size_t Count() const = 0;
+    virtual Diagnostic Make(std::size_t index) const = 0;
+};
+
 struct PlacementReport {
     Diagnostics Problems; // warnings, in the listing's order, the summary last
+    // JudgePlacementAsWritten: the word lines, which go before Problems.
+    std::shared_ptr<const WordLines> Lines = nullptr;
     Verdicts Functions;
     // When every function can run: the listing's closing line saying so.
     std::string AllRun;
@@ -107,6 +121,11 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
 // interpreter refuses; and a closing line with those that cannot run.
 PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanResult& scan, const BlockPlan& plan,
                                ConversionMode mode);
+
+// The same, with the word lines left in Lines, which keeps `findings`; they
+// are made from `scan` and `plan`, which must outlive it.
+PlacementReport JudgePlacementAsWritten(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan,
+                                        ConversionMode mode);
 
 // What the rewrite (`words`, its result) changed of the findings, as
 // FindPlacementProblems takes it when it is given the words: a call or jump

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -260,6 +261,41 @@ TEST_F(Cli, DiagnosticsAsJson)
     EXPECT_EQ(note[0]["kind"], "helper-opens");
     const auto clean = Run("--diagnostics-format=json -m merge " + Fixture("crossblock.elf"));
     EXPECT_EQ(clean.Err, "[]\n");
+}
+
+// Written as they come, in pieces once they are many: still one array, one
+// element for each line the text gives, and after the listing, whole, when
+// that shares standard error with it.
+TEST_F(Cli, ManyDiagnosticsAsOneJsonArray)
+{
+    // 2,000 functions that each build an address where .text lies: a warning
+    // each, far more than one piece of JSON.
+    constexpr std::uint32_t Text = 0x9D000000;
+    constexpr std::size_t Functions = 2000;
+    divevavavozo::testing::ElfWriter writer;
+    std::vector<std::uint32_t> words;
+    for (std::size_t i = 0; i < Functions; ++i) {
+        words.insert(words.end(), {0x3C029D00, 0x03E00008, 0, 0});
+        writer.Function("f" + std::to_string(i), Text + static_cast<std::uint32_t>(16 * i));
+    }
+    const auto bytes = writer.Text(Text, words).Build();
+    const std::string object = folder / "many.elf";
+    WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
+    const std::string output = " -o " + Quoted(folder / "many.bas") + " ";
+
+    const auto text = Run(output + Quoted(object));
+    const auto lines = static_cast<std::size_t>(std::count(text.Err.begin(), text.Err.end(), '\n'));
+    ASSERT_GT(lines, Functions);
+    const auto json = Run("--diagnostics-format=json" + output + Quoted(object));
+    ASSERT_GT(json.Err.size(), std::size_t{1} << 17);
+    const auto diagnostics = nlohmann::json::parse(json.Err);
+    ASSERT_EQ(diagnostics.size(), lines);
+    EXPECT_NE(text.Err.find(diagnostics[Functions / 2]["message"].get<std::string>()), std::string::npos);
+    EXPECT_EQ(diagnostics.back()["kind"], "summary");
+
+    const auto listed = Run("-l --diagnostics-format=json" + output + Quoted(object));
+    ASSERT_GT(listed.Err.size(), json.Err.size());
+    EXPECT_TRUE(listed.Err.ends_with("\n" + json.Err)) << "the listing broke into the JSON array";
 }
 
 // A refusal is a diagnostic like the rest: its kind, and the object as its

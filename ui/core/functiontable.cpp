@@ -62,7 +62,7 @@ std::vector<TableRow> TableRows(const RunReport& report)
     std::vector<TableRow> rows;
     std::size_t cannotRun = 0;
     for (const auto& function : report.Functions) {
-        TableRow row{function.Name, function.Listed ? "function" : "static helper", function.Runs,
+        TableRow row{std::string(function.Name), function.Listed ? "function" : "static helper", function.Runs,
                      Joined(function.Reasons, "; "), std::nullopt, {}};
         if (const BlockSummary* block = merged ? merged : BlockNamed(report, function.Name))
             DescribeBlock(row, *block);
@@ -72,7 +72,7 @@ std::vector<TableRow> TableRows(const RunReport& report)
     for (const auto& block : report.Blocks) {
         if (NamesAFunction(report, block.Name))
             continue;
-        TableRow row{block.Name, "block", cannotRun == 0, {}, std::nullopt, {}};
+        TableRow row{std::string(block.Name), "block", cannotRun == 0, {}, std::nullopt, {}};
         if (cannotRun > 0)
             row.Why = std::to_string(cannotRun) + " of " + std::to_string(report.Functions.size()) +
                       " functions cannot run";

@@ -82,7 +82,7 @@ TEST_P(Placement, WarnsOfWhatWillNotRun)
     for (const auto& verdict : converted.Report.Functions) {
         EXPECT_EQ(verdict.Runs, verdict.Reasons.empty()) << verdict.Name;
         if (!verdict.Runs)
-            cannotRun.push_back(verdict.Name);
+            cannotRun.emplace_back(verdict.Name);
     }
     EXPECT_EQ(cannotRun, c.CannotRun) << All(problems);
     if (!c.CannotRun.empty()) {
@@ -551,7 +551,7 @@ TEST(Verdicts, EveryFunctionWithCodeInABlock)
     const auto names = [](const RunReport& report) {
         std::vector<std::string> all;
         for (const auto& verdict : report.Functions)
-            all.push_back(verdict.Name + (verdict.Listed ? "" : " (static)") + (verdict.Runs ? "" : " cannot run"));
+            all.push_back(std::string(verdict.Name) + (verdict.Listed ? "" : " (static)") + (verdict.Runs ? "" : " cannot run"));
         return all;
     };
     const auto merged = Convert(bytes, Merge);
