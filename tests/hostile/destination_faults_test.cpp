@@ -88,7 +88,8 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
     const Unlocker unlocker{folder.Path()};
     const std::string destination = GetParam().Prepare(folder);
     if (destination.empty())
-        GTEST_SKIP() << "running as root: a read-only file or folder is still writable, so this fault cannot be shown";
+        GTEST_SKIP() << "running as root: a read-only file or folder is still writable, so this fault cannot be "
+                        "shown here; HostileAsNobody.ReadOnlyDestinations runs it as nobody";
     const auto before = Snapshot(folder.Path());
 
     for (const bool withClipboard : {true, false}) {
@@ -104,7 +105,7 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
         const std::string& message = report.Problems[0].Text;
         EXPECT_EQ(report.Problems[0].File, destination) << message;
         EXPECT_NE(message.find(GetParam().Cause), std::string::npos) << message;
-        EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[0]));
+        EXPECT_EQ(platform.Listing.Lines.back(), "'  " + destination + ": error: " + message);
         if (withClipboard) {
             ASSERT_TRUE(platform.Clip.Text) << "the clipboard still gets the text";
             EXPECT_TRUE(platform.Clip.Text->ends_with("End CFunction\r\n"));
