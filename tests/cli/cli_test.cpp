@@ -830,6 +830,12 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateFailureCase{"SourceAsProgram", std::nullopt, "--update {F}/obj.elf {F}/obj.elf", 1,
                           ObjectWarnings + "divevavavozo-cli: {F}/obj.elf: error: the program is the source object "
                                            "itself; it was kept and nothing was written\n"},
+        // A folder, and a device, which the update cannot replace.
+        UpdateFailureCase{"ProgramIsAFolder", std::nullopt, "--update {F} {F}/obj.elf", 1,
+                          ObjectWarnings + "divevavavozo-cli: {F}: error: cannot be read: it is not a regular file\n"},
+        UpdateFailureCase{"ProgramIsADevice", std::nullopt, "--update /dev/null {F}/obj.elf", 1,
+                          ObjectWarnings + "divevavavozo-cli: /dev/null: error: cannot be updated: it is not a regular "
+                                           "file; nothing was written\n"},
         UpdateFailureCase{"SourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {X}/sample.c", 1,
                           "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it does not begin "
                           "with the bytes 7F 45 4C 46\n"},
