@@ -515,6 +515,25 @@ TEST_F(Cli, NoThreadForTheRunIsAClearError)
     EXPECT_EQ(result.Err.find("terminate"), std::string::npos) << result.Err;
 }
 
+// An object larger than the memory the process may take is refused with
+// that cause, and nothing is written. The file is sparse, so it costs no disk.
+TEST_F(Cli, ASourceBeyondTheMemoryIsAClearError)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    const std::string object = folder / "large.elf";
+    std::filesystem::copy_file(Fixtures + "/sample.elf", object);
+    std::filesystem::resize_file(object, 0x7FFF0000);
+    const auto result = divevavavozo::testing::RunCommand(
+        "bash -c 'ulimit -v 1000000 && exec \"$0\" \"$@\"' " + Quoted(DIVEVAVAVOZO_CLI) + " -o " +
+            Quoted(folder / "out.bas") + " " + Quoted(object),
+        folder / "stdout", folder / "stderr");
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "divevavavozo-cli: " + object + ": error: cannot be read: there is not enough memory to hold it\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.bas"));
+}
+
 TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)
 {
     const auto result = Run(Fixture("crossblock.elf"), "SOURCE_DATE_EPOCH=yesterday ");
