@@ -516,7 +516,8 @@ TEST_F(Cli, NoThreadForTheRunIsAClearError)
 }
 
 // An object larger than the memory the process may take is refused with
-// that cause, and nothing is written. The file is sparse, so it costs no disk.
+// that cause, and nothing is written: a file (sparse, so that it costs no
+// disk) and a stream.
 TEST_F(Cli, ASourceBeyondTheMemoryIsAClearError)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -525,13 +526,41 @@ TEST_F(Cli, ASourceBeyondTheMemoryIsAClearError)
     const std::string object = folder / "large.elf";
     std::filesystem::copy_file(Fixtures + "/sample.elf", object);
     std::filesystem::resize_file(object, 0x7FFF0000);
-    const auto result = divevavavozo::testing::RunCommand(
-        "bash -c 'ulimit -v 1000000 && exec \"$0\" \"$@\"' " + Quoted(DIVEVAVAVOZO_CLI) + " -o " +
-            Quoted(folder / "out.bas") + " " + Quoted(object),
-        folder / "stdout", folder / "stderr");
-    EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "divevavavozo-cli: " + object + ": error: cannot be read: there is not enough memory to hold it\n");
+    const std::string limited = "bash -c 'ulimit -v 300000 && exec \"$0\" \"$@\"' " + Quoted(DIVEVAVAVOZO_CLI) +
+                                " -o " + Quoted(folder / "out.bas") + " ";
+    const auto file = divevavavozo::testing::RunCommand(limited + Quoted(object), folder / "stdout", folder / "stderr");
+    EXPECT_EQ(file.Status, 1);
+    EXPECT_EQ(file.Err, "divevavavozo-cli: " + object + ": error: cannot be read: there is not enough memory to hold it\n");
+
+    const auto stream = divevavavozo::testing::RunCommand(
+        "(cat " + Fixture("sample.elf") + "; head -c 400000000 /dev/zero) | " + limited + "-", folder / "stdout",
+        folder / "stderr");
+    EXPECT_EQ(stream.Status, 1);
+    EXPECT_EQ(stream.Err, "divevavavozo-cli: standard input: error: cannot be read: there is not enough memory to hold "
+                          "it\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "out.bas"));
+}
+
+// A text beyond the size a file may have fails with the cause and keeps the
+// earlier file whole, with nothing left beside it.
+TEST_F(Cli, AWriteBeyondTheFileSizeLimitKeepsTheEarlierFile)
+{
+    const std::string object = folder / "large.elf";
+    const auto bytes = divevavavozo::testing::ElfWriter()
+                           .Text(0x9D000000, std::vector<std::uint32_t>(20000, 0x27BD0000))
+                           .Function("f", 0x9D000000)
+                           .Build();
+    WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
+    const std::string output = folder / "out.bas";
+    WriteFileBytes(output, "earlier");
+    const auto result = Run("-o " + Quoted(output) + " " + Quoted(object), "trap '' XFSZ; ulimit -f 40; ");
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "divevavavozo-cli: " + output + ": error: cannot be written: File too large\n");
+    EXPECT_EQ(ReadFileBytes(output), "earlier");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    EXPECT_EQ(files, 4u) << "the object, the program, standard output and error, and no temporary file";
 }
 
 TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)
