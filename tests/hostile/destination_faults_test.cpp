@@ -14,6 +14,7 @@
 #include <map>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace divevavavozo {
@@ -34,6 +35,8 @@ std::map<fs::path, std::string> Snapshot(const fs::path& folder)
             entries[entry.path()] = "link to " + fs::read_symlink(entry.path()).string();
         else if (entry.is_directory())
             entries[entry.path()] = "folder";
+        else if (entry.is_fifo())
+            entries[entry.path()] = "fifo"; // reading it would wait for a writer
         else
             entries[entry.path()] = ReadFileBytes(entry.path());
     }
@@ -132,6 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                       const std::string destination = folder / "out.bas";
                       WriteFileBytes(destination, "earlier text");
                       MakeReadOnly(destination);
+                      return Writable(destination) ? std::string() : destination;
+                  },
+                  "Permission denied"},
+        // Written in place, as a FIFO is: its open is refused.
+        FaultCase{"ReadOnlyFifo",
+                  [](const TempFolder& folder) {
+                      const std::string destination = folder / "out.bas";
+                      ::mkfifo(destination.c_str(), 0444);
                       return Writable(destination) ? std::string() : destination;
                   },
                   "Permission denied"},
