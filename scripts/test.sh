@@ -52,7 +52,7 @@ step() {
 # which builds the programs it walks.
 parts() {
     cat <<EOF
-all: suite install-check sanitize-asan sanitize-tsan windows-check windows-walk fuzz
+all: sanitize-asan sanitize-tsan fuzz windows-check windows-walk suite install-check
 suite: ; +@scripts/test.sh step suite suite
 install-check: suite ; +@scripts/test.sh step install-check scripts/install-check.sh build
 sanitize-asan: ; +@scripts/test.sh step sanitize-asan scripts/sanitize.sh asan
