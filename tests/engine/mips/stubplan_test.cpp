@@ -503,19 +503,32 @@ TEST(CarriedData, AJumpTableTravels)
     }
 }
 
-// A load of a table's entry gets a stub that needs $1 and $31: a load into
-// $31 leaves the table, and its LUI, as they are.
-TEST(CarriedData, AJumpTableLoadedIntoRaStays)
+// A load of a table's entry gets a stub of its own, which needs $1 and $31
+// and takes over the words around the load: where it cannot, the table and
+// its LUI stay as they are, and the warning says why. The table's entries
+// point at words 7 and 9.
+struct TableStaysCase {
+    const char* Name;
+    std::vector<std::uint32_t> Code;
+    std::string Why;
+};
+
+void PrintTo(const TableStaysCase& c, std::ostream* out)
 {
-    const std::vector<std::uint32_t> code{Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0),
-                                          Lw(Ra, V1), Jr(Ra), Nop, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)};
+    *out << c.Name;
+}
+
+class JumpTableStays : public ::testing::TestWithParam<TableStaysCase> {};
+
+TEST_P(JumpTableStays, WithTheReasonInItsWarning)
+{
+    const auto& code = GetParam().Code;
     const auto bytes = JumpTableObject(code);
     const auto rewritten = RewriteObject(StubCase{"", code, {}, {}, 0, {}, {}, 0, 0, Merge}, bytes);
     const auto& block = rewritten.Blocks.at(0);
     ASSERT_EQ(block.Luis.size(), 1u);
     EXPECT_FALSE(block.Luis[0].Travels);
-    EXPECT_EQ(block.Luis[0].Why, "the LUI was left as it is because a load of the table uses $1 or $31, which the "
-                                 "stub needs");
+    EXPECT_EQ(block.Luis[0].Why, "the LUI was left as it is because " + GetParam().Why);
     EXPECT_EQ(block.Stubs, 0u);
     for (std::size_t i = 0; i < code.size(); ++i)
         EXPECT_EQ(rewritten.Words.at(i).Value(), code[i]) << "word " << i;
@@ -524,6 +537,34 @@ TEST(CarriedData, AJumpTableLoadedIntoRaStays)
         return d.Kind == DiagnosticKind::AddressLeft && d.Text.ends_with(block.Luis[0].Why);
     }));
 }
+
+constexpr std::uint32_t Unknown = 0xFC000000; // no instruction the converter knows
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JumpTableStays,
+    ::testing::Values(
+        TableStaysCase{"LoadedIntoRa",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0), Lw(Ra, V1), Jr(Ra),
+                        Nop, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)},
+                       "a load of the table uses $1 or $31, which the stub needs"},
+        TableStaysCase{"LoadInTheDelaySlotOfABranchLikely",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0),
+                        0x50A00002 /* beql a1, zero */, Lw(V0, V1), Jr(V0), JrRa, Addiu(V0, A1, 1), JrRa,
+                        Addiu(V0, A1, 2)},
+                       "the branch whose delay slot a load of the table fills cannot move into its stub"},
+        TableStaysCase{"BranchLikelyAfterTheLoad",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0), Lw(V0, V1),
+                        0x50400002 /* beql v0, zero */, Nop, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)},
+                       "the branch after a load of the table is a branch-likely or ends the block"},
+        TableStaysCase{"UnknownWordAfterTheLoad",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0), Lw(V0, V1), Unknown,
+                        Jr(V0), JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)},
+                       "the word after a load of the table cannot move into its stub"},
+        TableStaysCase{"UnknownWordInTheJumpsDelaySlot",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0), Lw(V0, V1), Jr(V0),
+                        Unknown, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)},
+                       "the delay slot of the branch after a load of the table cannot move into its stub"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The copies of one run together stay within a bound: once the blocks
 // before have taken it, a block's data stays where it is, and its function
