@@ -55,6 +55,14 @@ bool WriteObject(const QString& path)
 
 int main(int argc, char** argv)
 {
+    // The window remembers the folders it was given; in a folder of the
+    // bench's own, as in the tests, not in the user's settings.
+    QTemporaryDir settings;
+    if (!settings.isValid()) {
+        std::fprintf(stderr, "window-bench: cannot make a folder for the settings\n");
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("text4.elf"));

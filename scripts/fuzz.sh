@@ -8,13 +8,14 @@
 # corpora in build-fuzz/corpus*/ are kept between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 seconds=${1:-60}
 build=build-fuzz
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DDIVEVAVAVOZO_BUILD_FUZZ=ON -DDIVEVAVAVOZO_BUILD_UI=OFF -DDIVEVAVAVOZO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target convert_fuzzer splice_fuzzer fuzz_seeds -j"${JOBS:-8}"
+build_tree "$build" --target convert_fuzzer splice_fuzzer fuzz_seeds
 
 rm -rf "$build/seeds" "$build/seeds-splice"
 "$build/fuzz/fuzz_seeds" "$build/seeds"

@@ -551,6 +551,54 @@ TEST_F(Cli, NoThreadForTheRunIsAClearError)
     EXPECT_EQ(result.Err.find("terminate"), std::string::npos) << result.Err;
 }
 
+// An object larger than the memory the process may take is refused with
+// that cause, and nothing is written: a file (sparse, so that it costs no
+// disk) and a stream.
+TEST_F(Cli, ASourceBeyondTheMemoryIsAClearError)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    const std::string object = folder / "large.elf";
+    std::filesystem::copy_file(Fixtures + "/sample.elf", object);
+    std::filesystem::resize_file(object, 0x7FFF0000);
+    const std::string limited = "bash -c 'ulimit -v 300000 && exec \"$0\" \"$@\"' " + Quoted(DIVEVAVAVOZO_CLI) +
+                                " -o " + Quoted(folder / "out.bas") + " ";
+    const auto file = divevavavozo::testing::RunCommand(limited + Quoted(object), folder / "stdout", folder / "stderr");
+    EXPECT_EQ(file.Status, 1);
+    EXPECT_EQ(file.Err, "divevavavozo-cli: " + object + ": error: cannot be read: there is not enough memory to hold it\n");
+
+    const auto stream = divevavavozo::testing::RunCommand(
+        "(cat " + Fixture("sample.elf") + "; head -c 400000000 /dev/zero) | " + limited + "-", folder / "stdout",
+        folder / "stderr");
+    EXPECT_EQ(stream.Status, 1);
+    EXPECT_EQ(stream.Err, "divevavavozo-cli: standard input: error: cannot be read: there is not enough memory to hold "
+                          "it\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.bas"));
+}
+
+// A text beyond the size a file may have fails with the cause and keeps the
+// earlier file whole, with nothing left beside it.
+TEST_F(Cli, AWriteBeyondTheFileSizeLimitKeepsTheEarlierFile)
+{
+    const std::string object = folder / "large.elf";
+    const auto bytes = divevavavozo::testing::ElfWriter()
+                           .Text(0x9D000000, std::vector<std::uint32_t>(20000, 0x27BD0000))
+                           .Function("f", 0x9D000000)
+                           .Build();
+    WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
+    const std::string output = folder / "out.bas";
+    WriteFileBytes(output, "earlier");
+    const auto result = Run("-o " + Quoted(output) + " " + Quoted(object), "trap '' XFSZ; ulimit -f 40; ");
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "divevavavozo-cli: " + output + ": error: cannot be written: File too large\n");
+    EXPECT_EQ(ReadFileBytes(output), "earlier");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    EXPECT_EQ(files, 4u) << "the object, the program, standard output and error, and no temporary file";
+}
+
 TEST_F(Cli, MalformedSourceDateEpochIsAUsageError)
 {
     const auto result = Run(Fixture("crossblock.elf"), "SOURCE_DATE_EPOCH=yesterday ");
@@ -866,6 +914,12 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateFailureCase{"SourceAsProgram", std::nullopt, "--update {F}/obj.elf {F}/obj.elf", 1,
                           ObjectWarnings + "divevavavozo-cli: {F}/obj.elf: error: the program is the source object "
                                            "itself; it was kept and nothing was written\n"},
+        // A folder, and a device, which the update cannot replace.
+        UpdateFailureCase{"ProgramIsAFolder", std::nullopt, "--update {F} {F}/obj.elf", 1,
+                          ObjectWarnings + "divevavavozo-cli: {F}: error: cannot be read: it is not a regular file\n"},
+        UpdateFailureCase{"ProgramIsADevice", std::nullopt, "--update /dev/null {F}/obj.elf", 1,
+                          ObjectWarnings + "divevavavozo-cli: /dev/null: error: cannot be updated: it is not a regular "
+                                           "file; nothing was written\n"},
         UpdateFailureCase{"SourceNotConverted", "10 PRINT 1\n", "--update {F}/prog.bas {X}/sample.c", 1,
                           "divevavavozo-cli: {X}/sample.c: error: the file is not an ELF object: it does not begin "
                           "with the bytes 7F 45 4C 46\n"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 namespace divevavavozo {
 namespace {
@@ -23,25 +24,142 @@ using testing::Words;
 
 constexpr std::uint32_t Text = 0x9D000000;
 
-// The block carries main, which foo calls; nothing else of main is written.
-TEST(Join, CallIsRewrittenAndMainCarried)
+// An object, a mode and the whole text it gives, with every line the run
+// reports beside it ("warning: ..." or "note: ...", with its fix).
+struct TextCase {
+    const char* Name;
+    ConversionMode Mode;
+    Bytes Object;
+    std::vector<std::string> Lines;
+    std::vector<std::string> Problems = {};
+};
+
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class Texts : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(Texts, AreWrittenWholeWithWhatTheRunReports)
+{
+    const auto& c = GetParam();
+    const auto converted = Convert(c.Object, c.Mode);
+    EXPECT_EQ(converted.Report.Outcome, RunOutcome::Converted);
+    EXPECT_EQ(OutputOf(converted), CrLfText(c.Lines));
+    EXPECT_EQ(converted.Listing[3], c.Mode == ConversionMode::Merge ? "'  Using merge Mode" : "'  Using join Mode");
+    std::vector<std::string> problems;
+    for (const auto& problem : converted.Report.Problems)
+        problems.push_back(DiagnosticText(problem));
+    EXPECT_EQ(problems, c.Problems);
+}
+
+std::vector<std::uint32_t> CallsMainAfterSevenWords()
 {
     auto foo = Words(11);
     foo[4] = 0x0F40000B; // calls main, seven words after the call
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({foo, {0x03E00008, 0x00001025}}))
-                           .Function("foo", 0x9D000000)
-                           .Function("main", 0x9D00002C)
-                           .Build();
-    const auto converted = Convert(bytes, ConversionMode::Join);
-    EXPECT_EQ(converted.Report.Outcome, RunOutcome::Converted);
-    EXPECT_TRUE(converted.Report.Problems.empty());
-    EXPECT_EQ(OutputOf(converted),
-              CrLfText({Stamp, "'", "CFunction foo", "    00000000",
-                        Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "04110006", "27BD0005", "27BD0006",
-                              "27BD0007"}),
-                        Line({"27BD0008", "27BD0009", "27BD000A", "03E00008", "00001025"}), "End CFunction"}));
+    return Concat({foo, {0x03E00008, 0x00001025}});
 }
+
+const std::vector<std::string> EightWords{"27BD0000", "27BD0001", "27BD0002", "27BD0003",
+                                          "27BD0004", "27BD0005", "27BD0006", "27BD0007"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Texts,
+    ::testing::Values(
+        // The block carries main, which foo calls; nothing else of main is written.
+        TextCase{"JoinCallIsRewrittenAndMainCarried", ConversionMode::Join,
+                 ElfWriter()
+                     .Text(Text, CallsMainAfterSevenWords())
+                     .Function("foo", 0x9D000000)
+                     .Function("main", 0x9D00002C)
+                     .Build(),
+                 {Stamp, "'", "CFunction foo", "    00000000",
+                  Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "04110006", "27BD0005", "27BD0006",
+                        "27BD0007"}),
+                  Line({"27BD0008", "27BD0009", "27BD000A", "03E00008", "00001025"}), "End CFunction"}},
+        TextCase{"JoinMainFirstOpensNoEmptyBlock", ConversionMode::Join,
+                 ElfWriter()
+                     .Text(Text, Concat({Words(2, 0x03E00000), Words(3)}))
+                     .Function("main", Text)
+                     .Function("foo", Text + 8)
+                     .Build(),
+                 {Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
+                  "End CFunction"}},
+        TextCase{"JoinMainLastEndsWithTheLineBeforeIt", ConversionMode::Join,
+                 ElfWriter()
+                     .Text(Text, Concat({Words(3), Words(2, 0x03E00000)}))
+                     .Function("foo", Text)
+                     .Function("main", Text + 12)
+                     .Build(),
+                 {Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
+                  "End CFunction"}},
+        // foo: 3 words, main: 8 words, bar: 2 words.
+        TextCase{"JoinPartialLineStaysWithItsFunctionAcrossMain", ConversionMode::Join,
+                 ElfWriter()
+                     .Text(Text, Concat({Words(3), Words(8, 0x03E00000), Words(2, 0x24020000)}))
+                     .Function("foo", Text)
+                     .Function("main", Text + 12)
+                     .Function("bar", Text + 44)
+                     .Build(),
+                 {Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
+                  "End CFunction", "'", "CFunction bar", "    00000000", Line({"24020000", "24020001"}),
+                  "End CFunction"}},
+        TextCase{"JoinFullLinesBeforeMainLeaveNoEmptyLine", ConversionMode::Join,
+                 ElfWriter()
+                     .Text(Text, Concat({Words(8), Words(2, 0x03E00000)}))
+                     .Function("foo", Text)
+                     .Function("main", Text + 32)
+                     .Build(),
+                 {Stamp, "'", "CFunction foo", "    00000000", Line(EightWords), "End CFunction"}},
+        TextCase{"MergeOneBlockWithACommentPerFunction", ConversionMode::Merge,
+                 ElfWriter()
+                     .Text(Text, Concat({Words(9), Words(2, 0x03E00000), Words(1, 0x24020000)}))
+                     .Function("foo", Text)
+                     .Function("main", Text + 36)
+                     .Function("bar", Text + 44)
+                     .Build(),
+                 {Stamp, "'", "CFunction demo", "    00000009", "    'foo", Line(EightWords), Line({"27BD0008"}),
+                  "    'main", Line({"03E00000", "03E00001"}), "    'bar", Line({"24020000"}), "End CFunction"}},
+        TextCase{"JoinFunctionsSharingAnAddress", ConversionMode::Join,
+                 ElfWriter().Text(Text, Words(2)).Function("alias", Text).Function("foo", Text).Build(),
+                 {Stamp, "'", "CFunction alias", "    00000000", "End CFunction", "'", "CFunction foo", "    00000000",
+                  Line({"27BD0000", "27BD0001"}), "End CFunction"}},
+        TextCase{"MergeFunctionsSharingAnAddress", ConversionMode::Merge,
+                 ElfWriter().Text(Text, Words(2)).Function("alias", Text).Function("foo", Text).Build(),
+                 {Stamp, "'", "CFunction demo", "    00000000", "    'alias", "    'foo", Line({"27BD0000", "27BD0001"}),
+                  "End CFunction"}},
+        // A static helper of 2 words lies before foo; bar is first in the
+        // table but later in .text.
+        TextCase{"JoinLeadingWordsBelongToTheFirstFunctionReached", ConversionMode::Join,
+                 ElfWriter()
+                     .Text(Text, Concat({Words(2, 0x00851000), Words(3), Words(1, 0x24020000)}))
+                     .Function("bar", Text + 20)
+                     .Function("foo", Text + 8)
+                     .Build(),
+                 {Stamp, "'", "CFunction foo", "    00000002", Line({"00851000", "00851001"}),
+                  Line({"27BD0000", "27BD0001", "27BD0002"}), "End CFunction", "'", "CFunction bar", "    00000000",
+                  Line({"24020000"}), "End CFunction"},
+                 {"note: the 2 words of .text before foo open its block; its entry point is at offset 00000002"}},
+        TextCase{"JoinLeadingWordsGoWithMainWhenMainIsFirst", ConversionMode::Join,
+                 ElfWriter()
+                     .Text(Text, Concat({Words(2, 0x00851000), Words(2, 0x03E00000), Words(1)}))
+                     .Function("main", Text + 8)
+                     .Function("foo", Text + 16)
+                     .Build(),
+                 {Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000"}), "End CFunction"},
+                 {"note: the 2 words of .text before main were left out with it; a block whose code calls them carries a copy"}},
+        TextCase{"MergeLeadingWordsLieInsideTheBlock", ConversionMode::Merge,
+                 ElfWriter()
+                     .Text(Text, Concat({Words(2, 0x00851000), Words(2, 0x03E00000)}))
+                     .Function("main", Text + 8)
+                     .Build(),
+                 {Stamp, "'", "CFunction demo", "    00000002", Line({"00851000", "00851001"}), "    'main",
+                  Line({"03E00000", "03E00001"}), "End CFunction"}},
+        TextCase{"MergeWithoutFunctionsEveryWordIsInTheBlock", ConversionMode::Merge,
+                 ElfWriter().Text(Text + 0x10, Words(2)).Build(),
+                 {Stamp, "'", "CFunction demo", "    FFFFFFFC", Line({"27BD0000", "27BD0001"}), "End CFunction"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Join, ListingHoldsTheRunAndTheTextLineForLine)
 {
@@ -71,77 +189,6 @@ TEST(Join, ListingHoldsTheRunAndTheTextLineForLine)
     EXPECT_EQ(converted.Listing, expected);
     const std::vector<std::string> textPart(expected.begin() + 9, expected.end() - 3);
     EXPECT_EQ(OutputOf(converted), CrLfText(textPart));
-}
-
-TEST(Join, MainFirstOpensNoEmptyBlock)
-{
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({Words(2, 0x03E00000), Words(3)}))
-                           .Function("main", Text)
-                           .Function("foo", Text + 8)
-                           .Build();
-    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
-              CrLfText({Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
-                        "End CFunction"}));
-}
-
-TEST(Join, MainLastEndsWithTheLineBeforeIt)
-{
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({Words(3), Words(2, 0x03E00000)}))
-                           .Function("foo", Text)
-                           .Function("main", Text + 12)
-                           .Build();
-    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
-              CrLfText({Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
-                        "End CFunction"}));
-}
-
-TEST(Join, PartialLineStaysWithItsFunctionAcrossMain)
-{
-    // foo: 3 words, main: 8 words, bar: 2 words.
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({Words(3), Words(8, 0x03E00000), Words(2, 0x24020000)}))
-                           .Function("foo", Text)
-                           .Function("main", Text + 12)
-                           .Function("bar", Text + 44)
-                           .Build();
-    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
-              CrLfText({Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000", "27BD0001", "27BD0002"}),
-                        "End CFunction", "'", "CFunction bar", "    00000000", Line({"24020000", "24020001"}),
-                        "End CFunction"}));
-}
-
-TEST(Join, FullLinesBeforeMainLeaveNoEmptyLine)
-{
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({Words(8), Words(2, 0x03E00000)}))
-                           .Function("foo", Text)
-                           .Function("main", Text + 32)
-                           .Build();
-    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
-              CrLfText({Stamp, "'", "CFunction foo", "    00000000",
-                        Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "27BD0004", "27BD0005", "27BD0006",
-                              "27BD0007"}),
-                        "End CFunction"}));
-}
-
-TEST(Merge, OneBlockWithACommentPerFunction)
-{
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({Words(9), Words(2, 0x03E00000), Words(1, 0x24020000)}))
-                           .Function("foo", Text)
-                           .Function("main", Text + 36)
-                           .Function("bar", Text + 44)
-                           .Build();
-    const auto converted = Convert(bytes, ConversionMode::Merge);
-    EXPECT_EQ(OutputOf(converted),
-              CrLfText({Stamp, "'", "CFunction demo", "    00000009", "    'foo",
-                        Line({"27BD0000", "27BD0001", "27BD0002", "27BD0003", "27BD0004", "27BD0005", "27BD0006",
-                              "27BD0007"}),
-                        Line({"27BD0008"}), "    'main", Line({"03E00000", "03E00001"}), "    'bar",
-                        Line({"24020000"}), "End CFunction"}));
-    EXPECT_EQ(converted.Listing[3], "'  Using merge Mode");
 }
 
 TEST(Conversion, CallsAreRewrittenInBothModesAndOthersKept)
@@ -189,21 +236,6 @@ TEST(Conversion, FunctionNotOnAWordStaysWithTheOneBefore)
     }
 }
 
-TEST(Conversion, FunctionsSharingAnAddress)
-{
-    const auto bytes = ElfWriter()
-                           .Text(Text, Words(2))
-                           .Function("alias", Text)
-                           .Function("foo", Text)
-                           .Build();
-    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Join)),
-              CrLfText({Stamp, "'", "CFunction alias", "    00000000", "End CFunction", "'", "CFunction foo",
-                        "    00000000", Line({"27BD0000", "27BD0001"}), "End CFunction"}));
-    EXPECT_EQ(OutputOf(Convert(bytes, ConversionMode::Merge)),
-              CrLfText({Stamp, "'", "CFunction demo", "    00000000", "    'alias", "    'foo",
-                        Line({"27BD0000", "27BD0001"}), "End CFunction"}));
-}
-
 TEST(Conversion, TenByteTextTakesTwoBytesFromWhatFollows)
 {
     Bytes text = testing::WordBytes({0x11111111, 0x22222222});
@@ -211,49 +243,6 @@ TEST(Conversion, TenByteTextTakesTwoBytesFromWhatFollows)
     const auto bytes = ElfWriter().Section(".text", Text, text).Section(".data", 0, {0x44, 0x55}).Function("f", Text).Build();
     EXPECT_NE(OutputOf(Convert(bytes, ConversionMode::Join)).find(Line({"11111111", "22222222", "55443333"})),
               std::string::npos);
-}
-
-TEST(Join, LeadingWordsBelongToTheFirstFunctionReached)
-{
-    // A static helper of 2 words lies before foo; bar is first in the table
-    // but later in .text.
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({Words(2, 0x00851000), Words(3), Words(1, 0x24020000)}))
-                           .Function("bar", Text + 20)
-                           .Function("foo", Text + 8)
-                           .Build();
-    const auto converted = Convert(bytes, ConversionMode::Join);
-    EXPECT_EQ(OutputOf(converted),
-              CrLfText({Stamp, "'", "CFunction foo", "    00000002", Line({"00851000", "00851001"}),
-                        Line({"27BD0000", "27BD0001", "27BD0002"}), "End CFunction", "'", "CFunction bar",
-                        "    00000000", Line({"24020000"}), "End CFunction"}));
-    EXPECT_TRUE(Mentions(converted.Report, "the 2 words of .text before foo open its block; its entry point is at offset 00000002"));
-}
-
-TEST(Join, LeadingWordsGoWithMainWhenMainIsFirst)
-{
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({Words(2, 0x00851000), Words(2, 0x03E00000), Words(1)}))
-                           .Function("main", Text + 8)
-                           .Function("foo", Text + 16)
-                           .Build();
-    const auto converted = Convert(bytes, ConversionMode::Join);
-    EXPECT_EQ(OutputOf(converted),
-              CrLfText({Stamp, "'", "CFunction foo", "    00000000", Line({"27BD0000"}), "End CFunction"}));
-    EXPECT_TRUE(Mentions(converted.Report, "the 2 words of .text before main were left out with it"));
-}
-
-TEST(Merge, LeadingWordsLieInsideTheBlock)
-{
-    const auto bytes = ElfWriter()
-                           .Text(Text, Concat({Words(2, 0x00851000), Words(2, 0x03E00000)}))
-                           .Function("main", Text + 8)
-                           .Build();
-    const auto converted = Convert(bytes, ConversionMode::Merge);
-    EXPECT_EQ(OutputOf(converted), CrLfText({Stamp, "'", "CFunction demo", "    00000002",
-                                             Line({"00851000", "00851001"}), "    'main",
-                                             Line({"03E00000", "03E00001"}), "End CFunction"}));
-    EXPECT_TRUE(converted.Report.Problems.empty());
 }
 
 struct NoBlockCase {
@@ -288,13 +277,6 @@ INSTANTIATE_TEST_SUITE_P(
         NoBlockCase{"MergeNoTextSection", ConversionMode::Merge, ElfWriter().Function("f", Text).Build(),
                     ".text holds no words"}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(Merge, WithoutFunctionsEveryWordIsInTheBlock)
-{
-    const auto converted = Convert(ElfWriter().Text(Text + 0x10, Words(2)).Build(), ConversionMode::Merge);
-    EXPECT_EQ(OutputOf(converted), CrLfText({Stamp, "'", "CFunction demo", "    FFFFFFFC",
-                                             Line({"27BD0000", "27BD0001"}), "End CFunction"}));
-}
 
 TEST(Conversion, FarCallIsStillRewrittenWithAWarning)
 {

@@ -14,6 +14,7 @@
 #include <map>
 #include <string_view>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace divevavavozo {
@@ -34,6 +35,8 @@ std::map<fs::path, std::string> Snapshot(const fs::path& folder)
             entries[entry.path()] = "link to " + fs::read_symlink(entry.path()).string();
         else if (entry.is_directory())
             entries[entry.path()] = "folder";
+        else if (entry.is_fifo())
+            entries[entry.path()] = "fifo"; // reading it would wait for a writer
         else
             entries[entry.path()] = ReadFileBytes(entry.path());
     }
@@ -88,7 +91,8 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
     const Unlocker unlocker{folder.Path()};
     const std::string destination = GetParam().Prepare(folder);
     if (destination.empty())
-        GTEST_SKIP() << "running as root: a read-only file or folder is still writable, so this fault cannot be shown";
+        GTEST_SKIP() << "running as root: a read-only file or folder is still writable, so this fault cannot be "
+                        "shown here; HostileAsNobody.ReadOnlyDestinations runs it as nobody";
     const auto before = Snapshot(folder.Path());
 
     for (const bool withClipboard : {true, false}) {
@@ -104,7 +108,7 @@ TEST_P(DestinationFault, ReportsTheCauseAndKeepsEveryFile)
         const std::string& message = report.Problems[0].Text;
         EXPECT_EQ(report.Problems[0].File, destination) << message;
         EXPECT_NE(message.find(GetParam().Cause), std::string::npos) << message;
-        EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[0]));
+        EXPECT_EQ(platform.Listing.Lines.back(), "'  " + destination + ": error: " + message);
         if (withClipboard) {
             ASSERT_TRUE(platform.Clip.Text) << "the clipboard still gets the text";
             EXPECT_TRUE(platform.Clip.Text->ends_with("End CFunction\r\n"));
@@ -131,6 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                       const std::string destination = folder / "out.bas";
                       WriteFileBytes(destination, "earlier text");
                       MakeReadOnly(destination);
+                      return Writable(destination) ? std::string() : destination;
+                  },
+                  "Permission denied"},
+        // Written in place, as a FIFO is: its open is refused.
+        FaultCase{"ReadOnlyFifo",
+                  [](const TempFolder& folder) {
+                      const std::string destination = folder / "out.bas";
+                      ::mkfifo(destination.c_str(), 0444);
                       return Writable(destination) ? std::string() : destination;
                   },
                   "Permission denied"},

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace divevavavozo {
 namespace {
@@ -14,49 +15,49 @@ namespace {
 struct KindCase {
     DiagnosticKind Kind;
     const char* Name;
-    Severity Level;
+    const char* Level; // as the three forms name it
 };
 
 constexpr KindCase Expected[] = {
-    {DiagnosticKind::FarCall, "far-call", Severity::Warning},
-    {DiagnosticKind::CallOutside, "call-outside", Severity::Warning},
-    {DiagnosticKind::AbsoluteCall, "absolute-call", Severity::Warning},
-    {DiagnosticKind::AbsoluteJump, "absolute-jump", Severity::Warning},
-    {DiagnosticKind::CallBetween, "call-between", Severity::Warning},
-    {DiagnosticKind::JumpBetween, "jump-between", Severity::Warning},
-    {DiagnosticKind::SectionAddress, "section-address", Severity::Warning},
-    {DiagnosticKind::GlobalPointer, "global-pointer", Severity::Warning},
-    {DiagnosticKind::GpPrologue, "gp-prologue", Severity::Warning},
-    {DiagnosticKind::AddressLeft, "address-left", Severity::Warning},
-    {DiagnosticKind::Mips16, "mips16", Severity::Warning},
-    {DiagnosticKind::MicroMips, "micromips", Severity::Warning},
-    {DiagnosticKind::Fpu, "fpu", Severity::Warning},
-    {DiagnosticKind::CannotRun, "cannot-run", Severity::Warning},
-    {DiagnosticKind::Summary, "summary", Severity::Warning},
-    {DiagnosticKind::BlockName, "block-name", Severity::Warning},
-    {DiagnosticKind::LostAfterMain, "lost-after-main", Severity::Warning},
-    {DiagnosticKind::NotAtAWord, "not-at-a-word", Severity::Warning},
-    {DiagnosticKind::CodeLeftOut, "code-left-out", Severity::Note},
-    {DiagnosticKind::HelperOpens, "helper-opens", Severity::Note},
-    {DiagnosticKind::HelperLeftOut, "helper-left-out", Severity::Note},
-    {DiagnosticKind::NoBlock, "no-block", Severity::Warning},
-    {DiagnosticKind::NameOutsideFile, "name-outside-file", Severity::Warning},
-    {DiagnosticKind::NoText, "no-text", Severity::Warning},
-    {DiagnosticKind::CannotRead, "cannot-read", Severity::Error},
-    {DiagnosticKind::NotElf, "not-elf", Severity::Error},
-    {DiagnosticKind::NotElf32, "not-elf32", Severity::Error},
-    {DiagnosticKind::NotLittleEndian, "not-little-endian", Severity::Error},
-    {DiagnosticKind::NotMips, "not-mips", Severity::Error},
-    {DiagnosticKind::NotLinked, "not-linked", Severity::Error},
-    {DiagnosticKind::Damaged, "damaged", Severity::Error},
-    {DiagnosticKind::IsaLevel, "isa-level", Severity::Error},
-    {DiagnosticKind::NameBreaksLine, "name-breaks-line", Severity::Error},
-    {DiagnosticKind::FatalWarnings, "fatal-warnings", Severity::Error},
-    {DiagnosticKind::Check, "check", Severity::Error},
-    {DiagnosticKind::CannotWrite, "cannot-write", Severity::Error},
-    {DiagnosticKind::Update, "update", Severity::Note},
-    {DiagnosticKind::UpdateRefused, "update-refused", Severity::Error},
-    {DiagnosticKind::SystemRefused, "system-refused", Severity::Error},
+    {DiagnosticKind::FarCall, "far-call", "warning"},
+    {DiagnosticKind::CallOutside, "call-outside", "warning"},
+    {DiagnosticKind::AbsoluteCall, "absolute-call", "warning"},
+    {DiagnosticKind::AbsoluteJump, "absolute-jump", "warning"},
+    {DiagnosticKind::CallBetween, "call-between", "warning"},
+    {DiagnosticKind::JumpBetween, "jump-between", "warning"},
+    {DiagnosticKind::SectionAddress, "section-address", "warning"},
+    {DiagnosticKind::GlobalPointer, "global-pointer", "warning"},
+    {DiagnosticKind::GpPrologue, "gp-prologue", "warning"},
+    {DiagnosticKind::AddressLeft, "address-left", "warning"},
+    {DiagnosticKind::Mips16, "mips16", "warning"},
+    {DiagnosticKind::MicroMips, "micromips", "warning"},
+    {DiagnosticKind::Fpu, "fpu", "warning"},
+    {DiagnosticKind::CannotRun, "cannot-run", "warning"},
+    {DiagnosticKind::Summary, "summary", "warning"},
+    {DiagnosticKind::BlockName, "block-name", "warning"},
+    {DiagnosticKind::LostAfterMain, "lost-after-main", "warning"},
+    {DiagnosticKind::NotAtAWord, "not-at-a-word", "warning"},
+    {DiagnosticKind::CodeLeftOut, "code-left-out", "note"},
+    {DiagnosticKind::HelperOpens, "helper-opens", "note"},
+    {DiagnosticKind::HelperLeftOut, "helper-left-out", "note"},
+    {DiagnosticKind::NoBlock, "no-block", "warning"},
+    {DiagnosticKind::NameOutsideFile, "name-outside-file", "warning"},
+    {DiagnosticKind::NoText, "no-text", "warning"},
+    {DiagnosticKind::CannotRead, "cannot-read", "error"},
+    {DiagnosticKind::NotElf, "not-elf", "error"},
+    {DiagnosticKind::NotElf32, "not-elf32", "error"},
+    {DiagnosticKind::NotLittleEndian, "not-little-endian", "error"},
+    {DiagnosticKind::NotMips, "not-mips", "error"},
+    {DiagnosticKind::NotLinked, "not-linked", "error"},
+    {DiagnosticKind::Damaged, "damaged", "error"},
+    {DiagnosticKind::IsaLevel, "isa-level", "error"},
+    {DiagnosticKind::NameBreaksLine, "name-breaks-line", "error"},
+    {DiagnosticKind::FatalWarnings, "fatal-warnings", "error"},
+    {DiagnosticKind::Check, "check", "error"},
+    {DiagnosticKind::CannotWrite, "cannot-write", "error"},
+    {DiagnosticKind::Update, "update", "note"},
+    {DiagnosticKind::UpdateRefused, "update-refused", "error"},
+    {DiagnosticKind::SystemRefused, "system-refused", "error"},
 };
 static_assert(std::size(Expected) == DiagnosticKindCount, "every kind has its case");
 
@@ -76,14 +77,14 @@ TEST(DiagnosticKinds, EveryKindRendersInTheThreeForms)
         d.Address = Word(0x9D000004);
         d.Value = Word(0x3C039D01);
         EXPECT_EQ(KindName(c.Kind), c.Name);
-        EXPECT_EQ(d.Level, c.Level);
+        EXPECT_EQ(SeverityText(d.Level), c.Level);
         EXPECT_EQ(d.Fix, RowOf(c.Kind).Fix);
         EXPECT_TRUE(names.insert(c.Name).second) << "a name used twice";
 
         // What an update did is said as it is; the rest carry their level.
-        const std::string level = c.Kind == DiagnosticKind::Update ? "" : SeverityText(c.Level) + ": ";
+        const std::string level = c.Kind == DiagnosticKind::Update ? "" : std::string(c.Level) + ": ";
         // The listing is about one object: only an error names it.
-        const std::string place = c.Level == Severity::Error ? "obj.elf: " : "";
+        const std::string place = std::string_view(c.Level) == "error" ? "obj.elf: " : "";
         EXPECT_EQ(DiagnosticListingLine(d), "'  " + place + level + "TEXT" + FixPart(d));
 
         std::string terminal;
@@ -91,7 +92,7 @@ TEST(DiagnosticKinds, EveryKindRendersInTheThreeForms)
         EXPECT_EQ(terminal, "divevavavozo-cli: obj.elf: " + level + "TEXT" + FixPart(d) + "\n");
 
         const auto json = nlohmann::json::parse(DiagnosticJson(d));
-        EXPECT_EQ(json["level"], SeverityText(c.Level));
+        EXPECT_EQ(json["level"], c.Level);
         EXPECT_EQ(json["kind"], c.Name);
         EXPECT_EQ(json["file"], "obj.elf");
         EXPECT_EQ(json["function"], "f");

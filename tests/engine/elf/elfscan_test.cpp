@@ -139,6 +139,7 @@ struct RefusalCase {
     void (*Damage)(Bytes&, const ElfLayout&);
     const char* Message;
     DiagnosticKind Kind = DiagnosticKind::Damaged;
+    const char* Fix = nullptr; // what the listing says after the message
 };
 
 class ScanRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -156,10 +157,12 @@ TEST_P(ScanRefusal, RefusesWithAMessage)
     EXPECT_EQ(scanned.Problems[0].Text, GetParam().Message);
     EXPECT_EQ(scanned.Problems[0].Kind, GetParam().Kind);
     EXPECT_EQ(scanned.Problems[0].File, "obj.elf");
-    EXPECT_EQ(scanned.Listing, std::vector<std::string>{DiagnosticListingLine(scanned.Problems[0])});
+    const std::string fix = GetParam().Fix ? std::string("; ") + GetParam().Fix : "";
+    EXPECT_EQ(scanned.Listing, std::vector<std::string>{"'  obj.elf: error: " + std::string(GetParam().Message) + fix});
 }
 
 const std::size_t TextHeader = 1;
+constexpr const char* BuildForMips = "build it with a MIPS compiler, such as mipsel-linux-gnu-gcc";
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, ScanRefusal,
@@ -171,11 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BigEndian", [](Bytes& b, const ElfLayout&) { b[5] = 2; },
                     "the file is not a little-endian ELF object (its data byte is 2)", DiagnosticKind::NotLittleEndian},
         RefusalCase{"Intel80386", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_machine, 3); },
-                    "the file is not a MIPS object (its e_machine is 3, Intel 80386)", DiagnosticKind::NotMips},
+                    "the file is not a MIPS object (its e_machine is 3, Intel 80386)", DiagnosticKind::NotMips,
+                    BuildForMips},
         RefusalCase{"MachineWithoutAName", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_machine, 0); },
-                    "the file is not a MIPS object (its e_machine is 0)", DiagnosticKind::NotMips},
+                    "the file is not a MIPS object (its e_machine is 0)", DiagnosticKind::NotMips, BuildForMips},
         RefusalCase{"Relocatable", [](Bytes& b, const ElfLayout&) { PutU16(b, elf::e_type, elf::ET_REL); },
-                    "the object is not linked (it is a relocatable object, as gcc -c makes)", DiagnosticKind::NotLinked},
+                    "the object is not linked (it is a relocatable object, as gcc -c makes)", DiagnosticKind::NotLinked,
+                    "link it, for example with mipsel-linux-gnu-gcc -nostdlib -static -Wl,-q -Wl,-Ttext=0x9D000000 "
+                    "-Wl,-e,main -o prog.elf prog.o -lgcc"},
         RefusalCase{"Empty", [](Bytes& b, const ElfLayout&) { b.clear(); },
                     "the file is not an ELF object: it does not begin with the bytes 7F 45 4C 46", DiagnosticKind::NotElf},
         RefusalCase{"HeaderTableNegative", [](Bytes& b, const ElfLayout&) { PutU32(b, elf::e_shoff, 0x80000000); },

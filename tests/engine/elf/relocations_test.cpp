@@ -101,6 +101,16 @@ void PrintTo(const DamageCase& c, std::ostream* out)
     *out << c.Name;
 }
 
+// The relocations of .text with their sh_link, the symbol table's index, set to `link`.
+Bytes LinkedTo(std::uint32_t link)
+{
+    testing::ElfLayout layout;
+    auto bytes = Object({{Text, elf::R_MIPS_HI16, ".rodata"}}).Build(&layout);
+    // .text, .rodata, then .rel.text
+    testing::PutU32(bytes, layout.SectionHeader(3) + elf::sh_link, link);
+    return bytes;
+}
+
 class DamagedRelocations : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedRelocations, RefuseTheObject)
@@ -134,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "the sh_offset and sh_size of its relocation section put it outside the file (offset 0x7FFFFFF0, "
                    "size 0x8, in a file of 0x1D4 bytes)"},
+        DamageCase{"SymbolTableOfNoSection",
+                   [] { return LinkedTo(0); },
+                   "the sh_link of its relocation section for .text names no section"},
+        DamageCase{"SymbolTableBeyondTheSections",
+                   [] { return LinkedTo(99); },
+                   "the sh_link of its relocation section for .text names no section"},
         DamageCase{"CarriedSectionOutsideTheFile",
                    [] {
                        testing::ElfLayout layout;

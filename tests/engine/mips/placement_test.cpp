@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 
@@ -574,24 +575,6 @@ TEST(Verdicts, EachReasonIsGivenOnce)
               std::vector<std::string>{"keeps an absolute jump to 9FC00000"});
 }
 
-TEST(FatalWarnings, DeliverNothing)
-{
-    const auto bytes = TwoFunctions({J(0x9FC00000), Nop}, {Nop});
-    testing::FakePlatform platform;
-    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {.WarningsAreFatal = true});
-    EXPECT_EQ(report.Outcome, RunOutcome::WarningsWereFatal);
-    ASSERT_EQ(report.Problems.size(), 3u);
-    EXPECT_EQ(report.Problems[0].Level, Severity::Warning);
-    EXPECT_EQ(report.Problems[1].Text, "1 of 2 functions cannot run where their blocks are loaded: f");
-    EXPECT_EQ(report.Problems[2].Text, "warnings are errors in this run, so nothing was written");
-    EXPECT_EQ(report.Problems[2].File, "obj.elf");
-    EXPECT_FALSE(platform.Clip.Text);
-    EXPECT_EQ(platform.Listing.Lines.back(), DiagnosticListingLine(report.Problems[2]));
-    ASSERT_EQ(report.Functions.size(), 2u);
-    EXPECT_FALSE(report.Functions[0].Runs);
-    EXPECT_TRUE(report.Functions[1].Runs);
-}
-
 // Thousands of functions are judged in shares on several threads: each
 // function's lines stay together and in order, as one thread gives them.
 TEST(Placement, ManyFunctionsKeepTheirLinesInOrder)
@@ -615,8 +598,11 @@ TEST(Placement, ManyFunctionsKeepTheirLinesInOrder)
 
     std::vector<std::string> expected;
     for (std::uint32_t i = 0; i < Functions; ++i) {
-        for (std::uint32_t k = 1; k < Calls; ++k)
-            expected.push_back(name(i) + " jumps to " + HexText(Word(0x9FC00000 + Size * ((i + k) % Functions))));
+        for (std::uint32_t k = 1; k < Calls; ++k) {
+            char target[9];
+            std::snprintf(target, sizeof target, "%08X", 0x9FC00000 + Size * ((i + k) % Functions));
+            expected.push_back(name(i) + " jumps to " + target);
+        }
         expected.push_back("and 1 more jumps that stay absolute in " + name(i));
     }
     const Diagnostics& problems = converted.Report.Problems;
@@ -626,35 +612,82 @@ TEST(Placement, ManyFunctionsKeepTheirLinesInOrder)
     EXPECT_EQ(problems.back().Functions.size(), Functions);
 }
 
-// A helper that opens a block changes nothing at run time: a note, which
-// stops nothing.
-TEST(FatalWarnings, NotesLetTheRunThrough)
+// With warnings made errors a run that warns delivers nothing; a note
+// changes nothing at run time, so it stops nothing.
+constexpr const char* StaysAbsolute =
+    "which stays an absolute jump: its target lies outside .text, and the jump reaches it only while the block runs "
+    "in the same 256 MiB region; call code outside the object through an address passed in from BASIC";
+
+struct FatalCase {
+    const char* Name;
+    std::function<Bytes()> Object;
+    ConversionMode Mode;
+    RunOutcome Outcome;
+    // Each line the run reports, then the listing's last lines.
+    std::vector<std::string> Problems;
+    std::vector<std::string> ListingEnd;
+    std::vector<std::string> Verdicts;
+};
+
+void PrintTo(const FatalCase& c, std::ostream* out)
 {
-    const auto bytes = ElfWriter()
-                           .Text(Text, {Nop, Nop, Jal(Text), Nop})
-                           .Function("helper", Text, testing::LocalFunction)
-                           .Function("f", Text + 8)
-                           .Build();
-    testing::FakePlatform platform;
-    const auto report = ConvertSourceBytes(bytes, Join, {"obj.elf", "", "demo"}, platform.Seams(), {.WarningsAreFatal = true});
-    EXPECT_EQ(report.Outcome, RunOutcome::Converted);
-    ASSERT_EQ(report.Problems.size(), 1u);
-    EXPECT_EQ(report.Problems[0].Level, Severity::Note);
-    EXPECT_EQ(DiagnosticListingLine(report.Problems[0]),
-              "'  note: the 2 words of .text before f open its block; its entry point is at offset 00000002");
-    EXPECT_TRUE(platform.Clip.Text);
-    EXPECT_EQ(platform.Listing.Lines.back(), "'  all 2 functions can run where their blocks are loaded");
+    *out << c.Name;
 }
 
-TEST(FatalWarnings, RunWithoutWarningsIsDelivered)
+class FatalWarnings : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalWarnings, DeliverOnlyARunWithoutWarnings)
 {
-    const auto bytes = TwoFunctions({Jal(Text + 8), Nop}, {Nop});
+    const auto& c = GetParam();
     testing::FakePlatform platform;
-    const auto report = ConvertSourceBytes(bytes, Merge, {"obj.elf", "", "demo"}, platform.Seams(), {.WarningsAreFatal = true});
-    EXPECT_EQ(report.Outcome, RunOutcome::Converted);
-    EXPECT_TRUE(report.Problems.empty());
-    EXPECT_TRUE(platform.Clip.Text);
+    const auto report =
+        ConvertSourceBytes(c.Object(), c.Mode, {"obj.elf", "", "demo"}, platform.Seams(), {.WarningsAreFatal = true});
+    EXPECT_EQ(report.Outcome, c.Outcome);
+    std::vector<std::string> problems;
+    for (const auto& problem : report.Problems)
+        problems.push_back(DiagnosticText(problem));
+    EXPECT_EQ(problems, c.Problems);
+    EXPECT_EQ(platform.Clip.Text.has_value(), c.Outcome == RunOutcome::Converted);
+    const auto& listing = platform.Listing.Lines;
+    ASSERT_GE(listing.size(), c.ListingEnd.size());
+    EXPECT_EQ(std::vector<std::string>(listing.end() - static_cast<std::ptrdiff_t>(c.ListingEnd.size()), listing.end()),
+              c.ListingEnd);
+    std::vector<std::string> verdicts;
+    for (const auto& verdict : report.Functions)
+        verdicts.push_back(verdict.Name + (verdict.Runs ? " runs" : " cannot run"));
+    EXPECT_EQ(verdicts, c.Verdicts);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FatalWarnings,
+    ::testing::Values(
+        FatalCase{"AWarningDeliversNothing", [] { return TwoFunctions({J(0x9FC00000), Nop}, {Nop}); }, Join,
+                  RunOutcome::WarningsWereFatal,
+                  {"warning: f jumps to 9FC00000 (the word 0BF00000 at 9D000000), " + std::string(StaysAbsolute),
+                   "warning: 1 of 2 functions cannot run where their blocks are loaded: f",
+                   "error: warnings are errors in this run, so nothing was written"},
+                  {"", "'  warning: f jumps to 9FC00000 (the word 0BF00000 at 9D000000), " + std::string(StaysAbsolute),
+                   "'  warning: 1 of 2 functions cannot run where their blocks are loaded: f",
+                   "'  obj.elf: error: warnings are errors in this run, so nothing was written"},
+                  {"f cannot run", "g runs"}},
+        FatalCase{"NotesLetTheRunThrough",
+                  [] {
+                      return ElfWriter()
+                          .Text(Text, {Nop, Nop, Jal(Text), Nop})
+                          .Function("helper", Text, testing::LocalFunction)
+                          .Function("f", Text + 8)
+                          .Build();
+                  },
+                  Join, RunOutcome::Converted,
+                  {"note: the 2 words of .text before f open its block; its entry point is at offset 00000002"},
+                  {"End CFunction", " ", " ",
+                   "'  note: the 2 words of .text before f open its block; its entry point is at offset 00000002",
+                   "'  all 2 functions can run where their blocks are loaded"},
+                  {"helper runs", "f runs"}},
+        FatalCase{"RunWithoutWarningsIsDelivered", [] { return TwoFunctions({Jal(Text + 8), Nop}, {Nop}); }, Merge,
+                  RunOutcome::Converted, {}, {"End CFunction", " ", " ", "'  all 2 functions can run where the block is loaded"},
+                  {"f runs", "g runs"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace divevavavozo

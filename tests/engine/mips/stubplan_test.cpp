@@ -310,6 +310,66 @@ INSTANTIATE_TEST_SUITE_P(
         StubCase{"AlignedBeyondWhatABlockKeeps", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
                  {High(0), Low(1)}, "alignment (8192 bytes) is more than a block keeps", 0, {}, {}, 0, 0,
                  ConversionMode::Join, [](ElfWriter& w) { w.Aligned(8192); }},
+        StubCase{"HighHalfNotOnALui", {Addiu(V0, V0, 0x0001), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(0), Low(2)}, "the %hi is not on a LUI word"},
+        StubCase{"FunctionAddressCompletedInAnotherBlock",
+                 {Lui(A0, 0x9D00), JrRa, Nop, Addiu(A0, A0, 0x0000), JrRa, Nop},
+                 {High(0, ".text"), Low(3, ".text")}, "the %lo that completes the address lies outside the block", 0,
+                 {}, {}, 0, 0, ConversionMode::Join, [](ElfWriter& w) { w.Function("g", Text + 12); }},
+        StubCase{"CodeOfAnotherSection", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(0, ".init"), Low(1, ".init")}, ".init is not read-only data, which alone travels", 0, {}, {}, 0,
+                 0, ConversionMode::Join,
+                 [](ElfWriter& w) {
+                     w.Section(".init", 0x9D010000, Bytes(8), elf::SHT_PROGBITS, elf::SHF_ALLOC | elf::SHF_EXECINSTR);
+                 }},
+        StubCase{"EmptySection", {Lui(V0, 0x9D02), Addiu(V0, V0, 0x0000), JrRa, Lbu(V0, V0)},
+                 {High(0, ".empty"), Low(1, ".empty")}, ".empty has no contents in the object to carry", 0, {}, {}, 0, 0,
+                 ConversionMode::Join,
+                 [](ElfWriter& w) { w.Section(".empty", 0x9D020000, Bytes{}, elf::SHT_PROGBITS, elf::SHF_ALLOC); }},
+        StubCase{"PointerTableWithoutALowHalf", {Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Nop}, {High(0)},
+                 "pointer table in .rodata: no %lo completes its address", 0, {}, {}, 0, 0, ConversionMode::Join,
+                 [](ElfWriter& w) { w.Relocations(".rodata", {{Rodata, 2 /* R_MIPS_32 */, ".text"}}); }},
+        StubCase{"NextLuiWritesTheRegister",
+                 {Lui(V0, 0x9D01), Lui(V0, 0xA000), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(0), High(1, ".data"), Low(2)}, "the word after it writes its register", 0, {}, {}, 0, 0,
+                 ConversionMode::Join,
+                 [](ElfWriter& w) {
+                     w.Section(".data", Data, Bytes(8), elf::SHT_PROGBITS, elf::SHF_ALLOC | elf::SHF_WRITE);
+                 }},
+        StubCase{"NextLuiIntoRa",
+                 {Lui(V0, 0x9D01), Lui(Ra, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(0), High(1), Low(2)}, "the LUI after it cannot move into its stub"},
+        StubCase{"DataBeyondTheBranchToTheStub", {Lui(V0, 0x9D04), Addiu(V0, V0, 0x0000), JrRa, Lbu(V0, V0)},
+                 {High(0, ".big"), Low(1, ".big")}, "with a copy of .big the block is too large for a branch to its stub",
+                 0, {}, {}, 0, 0, ConversionMode::Join,
+                 [](ElfWriter& w) { w.Section(".big", 0x9D040000, Bytes(200000, 1), elf::SHT_PROGBITS, elf::SHF_ALLOC); }},
+        StubCase{"InTheDelaySlotOfABranchLikely",
+                 {0x50800002 /* beql a0, zero */, Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(1), Low(2)}, "the branch before it, whose delay slot it fills, is a branch-likely or uses $1"},
+        StubCase{"InADelaySlotAndABranchTarget",
+                 {B(2), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Beq(A1, 0, -3), Lbu(V0, V0)},
+                 {High(1), Low(2)}, "a moved word is a branch target"},
+        StubCase{"InTheDelaySlotOfAJumpThatReadsItsRegister",
+                 {Jr(V0), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)}, {High(1), Low(2)},
+                 "reads its register and is not a conditional branch without a link"},
+        StubCase{"EndsTheBlock", {Addiu(V0, A0, 0), Lui(V0, 0x9D01)}, {High(1)}, "it ends the block"},
+        StubCase{"NextWordUnknown", {Lui(V0, 0x9D01), 0xFC000000, Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(0), Low(2)}, "the converter does not know the word after it"},
+        // The next word is g's, whose use of $1 f's own does not show.
+        StubCase{"NextWordOfAnotherFunctionReadsAt",
+                 {Lui(V0, 0x9D01), Addu(V1, At, A0), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)}, {High(0), Low(2)},
+                 "the word after it uses $1, which the stub needs", 0, {}, {}, 0, 0, Merge,
+                 [](ElfWriter& w) { w.Function("g", Text + 4); }},
+        StubCase{"DelaySlotAfterItUnknown",
+                 {Lui(V0, 0x9D01), Beq(A0, 0, 3), 0xFC000000, Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)},
+                 {High(0), Low(3)}, "the delay slot of the branch after it uses $1 or is not known"},
+        StubCase{"DelaySlotAfterItBuildsAnAddress",
+                 {Lui(V0, 0x9D01), Beq(A0, 0, 4), Lui(V1, 0x9D01), Addiu(V0, V0, 0x8100), Addiu(V1, V1, 0x8104), JrRa,
+                  Nop},
+                 {High(0), High(2), Low(3), Low(4)}, "the delay slot of the branch after it builds an address too"},
+        StubCase{"BranchAfterItIsABranchTarget",
+                 {Lui(V0, 0x9D01), Beq(A0, 0, 3), Addiu(V0, V0, 0x8100), JrRa, Beq(A1, 0, -2), Lbu(V0, V0)},
+                 {High(0), Low(2)}, "a moved word is a branch target"},
         StubCase{"BeforeABranchLikely",
                  {Lui(V0, 0x9D01), 0x50800002 /* beql a0, zero */, Addiu(V0, V0, 0x8100), JrRa, Nop},
                  {High(0), Low(2)}, "branch-likely"}),
@@ -399,20 +459,25 @@ TEST(CarriedData, ALuiInTheDelaySlotOfABranchOnItsRegisterTravels)
 // A switch's jump table: its copy's entries are where the cases lie as if
 // the block were loaded where it was linked, and the stub of the entry's load
 // adds where the block runs less that, before the jump that it moved.
+// f's code at the start of .text, its LUI at word 1 with its %lo at word 2,
+// and .rodata a table of the addresses of its words 7 and 9.
+Bytes JumpTableObject(const std::vector<std::uint32_t>& code)
+{
+    return ElfWriter()
+        .Text(Text, code)
+        .Section(".rodata", Rodata, testing::WordBytes({Text + 28, Text + 36}))
+        .Function("f", Text)
+        .Relocations(".rodata", {{Rodata, 2 /* R_MIPS_32 */, ".text"}, {Rodata + 4, 2 /* R_MIPS_32 */, ".text"}})
+        .Relocations(".text", {High(1), Low(2)})
+        .Build();
+}
+
 TEST(CarriedData, AJumpTableTravels)
 {
     const std::vector<std::uint32_t> code{Sll(A0, A0, 2), Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), Addu(V0, V0, A0),
                                           Lw(V0, V0), Jr(V0), Nop, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)};
-    const auto bytes = ElfWriter()
-                           .Text(Text, code)
-                           .Section(".rodata", Rodata, testing::WordBytes({Text + 28, Text + 36}))
-                           .Function("f", Text)
-                           .Relocations(".rodata", {{Rodata, 2 /* R_MIPS_32 */, ".text"},
-                                                    {Rodata + 4, 2 /* R_MIPS_32 */, ".text"}})
-                           .Relocations(".text", {High(1), Low(2)})
-                           .Build();
-    const StubCase c{"", code, {}, {}, 0, {}, {}, 0, 0, Merge};
-    const auto rewritten = RewriteObject(c, bytes);
+    const auto bytes = JumpTableObject(code);
+    const auto rewritten = RewriteObject(StubCase{"", code, {}, {}, 0, {}, {}, 0, 0, Merge}, bytes);
     const auto& block = rewritten.Blocks.at(0);
     const auto& words = rewritten.Words;
     ASSERT_EQ(block.Luis.size(), 1u);
@@ -436,6 +501,101 @@ TEST(CarriedData, AJumpTableTravels)
             EXPECT_EQ(entry + ra + minus, base + 4 * (7 + 2 * index)) << "case " << index << " loaded at " << base;
         }
     }
+}
+
+// A load of a table's entry gets a stub of its own, which needs $1 and $31
+// and takes over the words around the load: where it cannot, the table and
+// its LUI stay as they are, and the warning says why. The table's entries
+// point at words 7 and 9.
+struct TableStaysCase {
+    const char* Name;
+    std::vector<std::uint32_t> Code;
+    std::string Why;
+};
+
+void PrintTo(const TableStaysCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class JumpTableStays : public ::testing::TestWithParam<TableStaysCase> {};
+
+TEST_P(JumpTableStays, WithTheReasonInItsWarning)
+{
+    const auto& code = GetParam().Code;
+    const auto bytes = JumpTableObject(code);
+    const auto rewritten = RewriteObject(StubCase{"", code, {}, {}, 0, {}, {}, 0, 0, Merge}, bytes);
+    const auto& block = rewritten.Blocks.at(0);
+    ASSERT_EQ(block.Luis.size(), 1u);
+    EXPECT_FALSE(block.Luis[0].Travels);
+    EXPECT_EQ(block.Luis[0].Why, "the LUI was left as it is because " + GetParam().Why);
+    EXPECT_EQ(block.Stubs, 0u);
+    for (std::size_t i = 0; i < code.size(); ++i)
+        EXPECT_EQ(rewritten.Words.at(i).Value(), code[i]) << "word " << i;
+    const auto problems = testing::Convert(bytes, Merge).Report.Problems;
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const Diagnostic& d) {
+        return d.Kind == DiagnosticKind::AddressLeft && d.Text.ends_with(block.Luis[0].Why);
+    }));
+}
+
+constexpr std::uint32_t Unknown = 0xFC000000; // no instruction the converter knows
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JumpTableStays,
+    ::testing::Values(
+        TableStaysCase{"LoadedIntoRa",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0), Lw(Ra, V1), Jr(Ra),
+                        Nop, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)},
+                       "a load of the table uses $1 or $31, which the stub needs"},
+        TableStaysCase{"LoadInTheDelaySlotOfABranchLikely",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0),
+                        0x50A00002 /* beql a1, zero */, Lw(V0, V1), Jr(V0), JrRa, Addiu(V0, A1, 1), JrRa,
+                        Addiu(V0, A1, 2)},
+                       "the branch whose delay slot a load of the table fills cannot move into its stub"},
+        TableStaysCase{"BranchLikelyAfterTheLoad",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0), Lw(V0, V1),
+                        0x50400002 /* beql v0, zero */, Nop, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)},
+                       "the branch after a load of the table is a branch-likely or ends the block"},
+        TableStaysCase{"UnknownWordAfterTheLoad",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0), Lw(V0, V1), Unknown,
+                        Jr(V0), JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)},
+                       "the word after a load of the table cannot move into its stub"},
+        TableStaysCase{"UnknownWordInTheJumpsDelaySlot",
+                       {Sll(A0, A0, 2), Lui(V1, 0x9D01), Addiu(V1, V1, 0x8100), Addu(V1, V1, A0), Lw(V0, V1), Jr(V0),
+                        Unknown, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)},
+                       "the delay slot of the branch after a load of the table cannot move into its stub"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The copies of one run together stay within a bound: once the blocks
+// before have taken it, a block's data stays where it is, and its function
+// is named as one that cannot run.
+TEST(CarriedData, CopiesStopAtTheBoundOfTheRun)
+{
+    constexpr std::uint32_t Functions = 40;
+    std::vector<std::uint32_t> code;
+    std::vector<ElfRelocation> relocations;
+    ElfWriter writer;
+    for (std::uint32_t i = 0; i < Functions; ++i) {
+        code.insert(code.end(), {Lui(V0, 0x9D04), Addiu(V0, V0, 0x0000), JrRa, Lbu(V0, V0)});
+        relocations.push_back(High(4 * i, ".big"));
+        relocations.push_back(Low(4 * i + 1, ".big"));
+        writer.Function("f" + std::to_string(i), Text + 16 * i);
+    }
+    // 30,000 words a copy: 35 copies fill the bound of 2^20 words.
+    writer.Text(Text, code).Section(".big", 0x9D040000, Bytes(120000, 1), elf::SHT_PROGBITS, elf::SHF_ALLOC);
+    writer.Relocations(".text", relocations);
+    const auto converted = testing::Convert(writer.Build(), ConversionMode::Join);
+    std::vector<std::string> cannotRun;
+    for (const auto& verdict : converted.Report.Functions) {
+        if (!verdict.Runs)
+            cannotRun.push_back(verdict.Name);
+    }
+    EXPECT_EQ(cannotRun, (std::vector<std::string>{"f34", "f35", "f36", "f37", "f38", "f39"}));
+    EXPECT_TRUE(std::any_of(converted.Report.Problems.begin(), converted.Report.Problems.end(), [](const Diagnostic& d) {
+        return d.Text == "f39 builds an address in .big (the word 3C029D04 at 9D000270), which does not move with the "
+                         "block: the LUI was left as it is because the copies of read-only data in this conversion "
+                         "would pass their bound";
+    }));
 }
 
 // With relocations, a LUI that one names travels without a warning; one

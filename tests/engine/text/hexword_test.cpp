@@ -30,13 +30,11 @@ TEST(Word, SpacedWordsMatchTheirTexts)
 {
     const std::vector<Word> words{H(0x01234567), H(0x89ABCDEF), H(0xFEDCBA98), H(0x76543210), H(0),
                                      H(0xFFFFFFFF), H(0x9A9A0909), H(0x0F4000C8), H(0xA0B0C0D0)};
+    const std::string all = "01234567 89ABCDEF FEDCBA98 76543210 00000000 FFFFFFFF 9A9A0909 0F4000C8 A0B0C0D0 ";
     for (std::size_t count = 0; count <= words.size(); ++count) {
-        std::string expected;
-        for (std::size_t i = 0; i < count; ++i)
-            expected += HexText(words[i]) + " ";
         std::string written(9 * count, '?');
         WriteSpacedWords(std::span(words).first(count), written.data());
-        EXPECT_EQ(written, expected) << count << " words";
+        EXPECT_EQ(written, all.substr(0, 9 * count)) << count << " words";
     }
 }
 

@@ -409,6 +409,7 @@ struct RunsCase {
     std::string Name;
     std::string Program;
     std::vector<BlockTexts> Runs;
+    std::string Refused = {}; // why the update is refused, if it is
 };
 
 void PrintTo(const RunsCase& c, std::ostream* out)
@@ -427,6 +428,7 @@ TEST_P(SeveralRuns, GiveWhatAllTheirBlocksGiveAtOnce)
     for (const auto& run : c.Runs)
         all.insert(all.end(), run.begin(), run.end());
     const auto whole = Update(c.Program, all);
+    ASSERT_EQ(bool(whole), c.Refused.empty());
     for (const auto& how : Streamings) {
         TempFolder folder;
         const std::string path = folder / "prog.bas";
@@ -438,7 +440,7 @@ TEST_P(SeveralRuns, GiveWhatAllTheirBlocksGiveAtOnce)
             EXPECT_EQ(std::vector<std::string>(done->begin(), done->end() - 1), whole->Done) << how.Name;
         } else {
             ASSERT_FALSE(done) << how.Name;
-            EXPECT_EQ(done.Why(), "cannot be updated: " + whole.Why() + "; nothing was written");
+            EXPECT_EQ(done.Why(), c.Refused);
             EXPECT_EQ(ReadFileBytes(path), c.Program) << how.Name;
         }
         EXPECT_EQ(FilesIn(folder), 1u) << how.Name;
@@ -451,7 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunsCase{"EachReplacesAndAdds", "10 A=1\r\n" + OldInit() + "\r\n" + OldClear() + "\r\n",
                  {{NewClear(), NewOther()}, {NewInit()}}},
         RunsCase{"OneWithoutBlocks", OldInit() + "\r\n", {{}, {NewInit(), NewClear()}, {}}},
-        RunsCase{"TwoMakeOneName", OldInit() + "\r\n", {{NewInit()}, {NewClear(), NewInit()}}}),
+        RunsCase{"TwoMakeOneName", OldInit() + "\r\n", {{NewInit()}, {NewClear(), NewInit()}},
+                 "cannot be updated: the conversion makes two blocks named lcd_init, which the program cannot tell "
+                 "apart; nothing was written"}),
     [](const auto& info) { return info.param.Name; });
 
 // Dropped without Conclude(), as when a run failed: the program is kept and
