@@ -654,7 +654,7 @@ TEST_P(FatalWarnings, DeliverOnlyARunWithoutWarnings)
               c.ListingEnd);
     std::vector<std::string> verdicts;
     for (const auto& verdict : report.Functions)
-        verdicts.push_back(verdict.Name + (verdict.Runs ? " runs" : " cannot run"));
+        verdicts.push_back(std::string(verdict.Name) + (verdict.Runs ? " runs" : " cannot run"));
     EXPECT_EQ(verdicts, c.Verdicts);
 }
 

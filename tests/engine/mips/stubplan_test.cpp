@@ -588,7 +588,7 @@ TEST(CarriedData, CopiesStopAtTheBoundOfTheRun)
     std::vector<std::string> cannotRun;
     for (const auto& verdict : converted.Report.Functions) {
         if (!verdict.Runs)
-            cannotRun.push_back(verdict.Name);
+            cannotRun.emplace_back(verdict.Name);
     }
     EXPECT_EQ(cannotRun, (std::vector<std::string>{"f34", "f35", "f36", "f37", "f38", "f39"}));
     EXPECT_TRUE(std::any_of(converted.Report.Problems.begin(), converted.Report.Problems.end(), [](const Diagnostic& d) {
