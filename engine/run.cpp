@@ -141,8 +141,12 @@ void ListPreparation(ConversionMode mode, const ChosenFiles& files, const RunRul
         ListOpening(files, "'  updating   " + rules.UpdatedProgram, step, listing);
 }
 
+// A line a function: an object of 200,000 makes as many strings, for nothing
+// when the listing goes nowhere.
 void ListFunctions(const FunctionTable& functions, ListingPane& listing)
 {
+    if (!listing.Shows())
+        return;
     listing.AppendLine("'  Functions found:");
     listing.AppendLine("'  Address    Function");
     for (const auto& function : functions) {
@@ -198,8 +202,10 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     Result<void> committed;
     if (destination)
         committed = destination->Commit();
-    for (const auto& line : GrowthLines(plan, words))
-        platform.Listing.AppendLine("'  " + line);
+    if (platform.Listing.Shows()) {
+        for (const auto& line : GrowthLines(plan, words))
+            platform.Listing.AppendLine("'  " + line);
+    }
     if (checks.valid())
         TakeChecks(checks.get(), bytes, scan, SourceName(files.SourcePath), warnings, report, allRun);
     if (platform.Listing.Shows() || !report.Problems.empty()) {

@@ -21,6 +21,7 @@ struct FunctionStart {
 std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics& warnings)
 {
     std::vector<FunctionStart> starts;
+    starts.reserve(scan.Functions.size());
     LimitedWarnings unreached(warnings, DiagnosticKind::NotAtAWord, "functions that do not start a word of .text");
     const auto& functions = scan.Functions;
     for (std::size_t row = 0; row < functions.size(); ++row) {
@@ -36,8 +37,10 @@ std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics
         });
     }
     unreached.Summarise();
-    std::stable_sort(starts.begin(), starts.end(),
-                     [](const FunctionStart& a, const FunctionStart& b) { return a.Word < b.Word; });
+    // By word, then row: the rows are distinct, so no stable sort is needed.
+    std::sort(starts.begin(), starts.end(), [](const FunctionStart& a, const FunctionStart& b) {
+        return a.Word != b.Word ? a.Word < b.Word : a.Row < b.Row;
+    });
     return starts;
 }
 
@@ -143,6 +146,7 @@ void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& start
               BlockPlan& plan)
 {
     JoinPlanner planner(scan, words, plan);
+    plan.Blocks.reserve(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const auto& function = scan.Functions[starts[i].Row];
         const WordRange range{starts[i].Word, i + 1 < starts.size() ? starts[i + 1].Word : words};
