@@ -4,12 +4,14 @@
 #include "engine/elf/elfformat.h"
 #include "engine/elf/sourcereader.h"
 #include "engine/mips/address.h"
+#include "engine/mips/codeowners.h"
 #include "engine/mips/callrewrite.h"
 #include "engine/mips/jumprewrite.h"
 #include "engine/mips/opcodes.h"
 #include "engine/mips/wordfilter.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace divevavavozo {
 
@@ -78,16 +80,12 @@ FoundInStretch CallsAndJumps(std::span<const std::uint8_t> source, const TextSec
 }
 
 // Every function symbol's first word, in order: where code is entered.
-std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan)
+std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan, const CodeOwners& owners)
 {
     std::vector<std::uint64_t> starts;
-    for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
-        for (const auto& function : *table) {
-            if (const auto word = scan.WordStartingAt(function.Address))
-                starts.push_back(*word);
-        }
-    }
-    std::sort(starts.begin(), starts.end());
+    starts.reserve(owners.Functions().size());
+    for (const auto& function : owners.Functions())
+        starts.push_back((function.Start - scan.TextAddress.Value()) / 4);
     return starts;
 }
 
@@ -257,11 +255,11 @@ std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::ui
 }
 
 // In Join a block carries what its code reaches outside it.
-void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeOwners& owners,
                     std::vector<std::vector<OutsideReach>>& outside, std::vector<BlockWords>& blocks,
                     std::size_t& wordsLeft)
 {
-    const CodeUnits units(source, scan);
+    const CodeUnits units(source, scan, owners);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         BlockWords& block = blocks[i];
         for (const auto& address : FunctionAddresses(source, scan, block.Code)) {
@@ -295,11 +293,15 @@ std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, cons
     const bool join = mode != ConversionMode::Merge;
     auto outside = FindCallsAndJumps(source, scan, plan, join, blocks);
     std::size_t wordsLeft = CarriedWordsLimit;
+    // Both stages below want the functions by address, which sorts them all.
+    std::optional<CodeOwners> owners;
+    if (join || scan.Relocations.Present)
+        owners.emplace(scan);
     if (join)
-        CarryFunctions(source, scan, outside, blocks, wordsLeft);
+        CarryFunctions(source, scan, *owners, outside, blocks, wordsLeft);
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
-        const auto starts = FunctionStarts(scan);
+        const auto starts = FunctionStarts(scan, *owners);
         for (auto& block : blocks)
             AddStubs(block, reader, scan, starts, wordsLeft);
     }
