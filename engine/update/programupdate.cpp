@@ -49,25 +49,27 @@ Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, std::span<c
     for (const std::string& name : names)
         freshFolded.push_back(FoldedName(InCodePage(name)));
     const FoldedNameIndex oldByName(oldFolded);
-    const FoldedNameIndex freshByName(freshFolded);
+    // Only the names before the conversion's first repeated one are matched.
+    const FoldedNameIndex::Places repeat = FoldedNameIndex(freshFolded).FirstRepeat();
+    const std::size_t matched = repeat.First == FoldedNameIndex::None ? names.size() : repeat.Second;
+    const auto found = oldByName.FindAll(std::span(freshFolded).first(matched));
     std::vector<std::size_t> replaces(names.size(), BlockLayout::Added);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (const std::size_t first = freshByName.Find(freshFolded[i])->First; first != i)
-            return Failure{"the conversion makes two blocks named " + MessageName(names[first]) +
-                           ", which the program cannot tell apart"};
-        const auto* found = oldByName.Find(freshFolded[i]);
-        if (!found)
+    for (std::size_t i = 0; i < matched; ++i) {
+        if (!found[i])
             continue;
-        if (found->Second != FoldedNameIndex::None) {
-            const BlockSpan& first = old.Blocks[found->First];
-            const BlockSpan& second = old.Blocks[found->Second];
+        if (found[i]->Second != FoldedNameIndex::None) {
+            const BlockSpan& first = old.Blocks[found[i]->First];
+            const BlockSpan& second = old.Blocks[found[i]->Second];
             return Failure{"a second block named " + MessageName(second.Name) + " (the first is on line " +
                                std::to_string(first.HeaderLine) + "); it is unclear which one " + MessageName(names[i]) +
                                " replaces",
                            second.HeaderLine};
         }
-        replaces[i] = found->First;
+        replaces[i] = found[i]->First;
     }
+    if (repeat.First != FoldedNameIndex::None)
+        return Failure{"the conversion makes two blocks named " + MessageName(names[repeat.First]) +
+                       ", which the program cannot tell apart"};
     return replaces;
 }
 
