@@ -154,8 +154,12 @@ void ListPreparation(ConversionMode mode, const ChosenFiles& files, const RunRul
         ListOpening(files, "'  updating   " + rules.UpdatedProgram, step, listing);
 }
 
+// A line a function: an object of 200,000 makes as many strings, for nothing
+// when the listing goes nowhere.
 void ListFunctions(const FunctionTable& functions, ListingPane& listing)
 {
+    if (!listing.Shows())
+        return;
     listing.AppendLine("'  Functions found:");
     listing.AppendLine("'  Address    Function");
     for (const auto& function : functions) {
@@ -211,8 +215,10 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     Result<void> committed;
     if (destination)
         committed = destination->Commit();
-    for (const auto& line : GrowthLines(plan, words))
-        platform.Listing.AppendLine("'  " + line);
+    if (platform.Listing.Shows()) {
+        for (const auto& line : GrowthLines(plan, words))
+            platform.Listing.AppendLine("'  " + line);
+    }
     // The checks' word lines are made one at a time as they are told, each
     // with its source line, after the plan's and before the checks' others.
     PlacementReport checked;

@@ -12,7 +12,7 @@ namespace divevavavozo {
 
 namespace {
 
-constexpr std::size_t Granule = std::size_t{2} << 20; // a huge page
+constexpr std::size_t Granule = std::size_t{2} << 20; // the least it grows by
 
 std::size_t Rounded(std::size_t size)
 {
@@ -49,7 +49,6 @@ bool LargeBuffer::Reserve(std::size_t capacity)
                         : ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (grown == MAP_FAILED)
         return false;
-    ::madvise(grown, rounded, MADV_HUGEPAGE);
 #else
     void* grown = std::realloc(data_, rounded);
     if (!grown)

@@ -6,9 +6,9 @@
 namespace divevavavozo {
 
 // Bytes in memory of their own, for a text or a file of many megabytes. On
-// Linux the memory is mapped in huge pages, where the system has them, and
-// grows in place of a copy, so that filling it costs few page faults and no
-// copying. A move keeps the bytes where they are.
+// Linux the memory is mapped, and grows without a copy. (Huge pages for it
+// gave an update of 200,000 blocks nothing measurable.) A move keeps the
+// bytes where they are.
 class LargeBuffer {
 public:
     LargeBuffer() = default;

@@ -163,6 +163,28 @@ Result<> Scanner::ReadRelocations(std::uint32_t textIndex, ElfScanResult& result
     return {};
 }
 
+// Names beginning with "_" are never listed, so they need not be read whole.
+bool Listed(std::uint8_t info, ByteSpan strings, std::uint32_t nameAt)
+{
+    return info == ListedInfo && !(nameAt < strings.size() && strings[nameAt] == '_');
+}
+
+// Both tables made to size before they are filled: grown by doubling, the
+// table of an object of 200,000 functions was copied, and fresh memory
+// touched, over and over.
+void ReserveFunctions(ByteSpan symbols, ByteSpan strings, ElfScanResult& result)
+{
+    std::size_t listed = 0;
+    std::size_t unlisted = 0;
+    for (std::size_t at = 0; at + elf::SymbolSize <= symbols.size(); at += elf::SymbolSize) {
+        const std::uint8_t info = symbols[at + elf::st_info];
+        if ((info & 0xF) == elf::STT_FUNC)
+            ++(Listed(info, strings, U32At(symbols.subspan(at, elf::SymbolSize), elf::st_name)) ? listed : unlisted);
+    }
+    result.Functions.reserve(listed);
+    result.UnlistedFunctions.reserve(unlisted);
+}
+
 Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
 {
     if (indices.Symtab == 0)
@@ -177,6 +199,7 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
             return found.Error();
         strings = *found;
     }
+    ReserveFunctions(*symbols, strings, result);
     std::size_t nameBytes = 0;
     for (std::size_t at = 0; at + elf::SymbolSize <= symbols->size(); at += elf::SymbolSize) {
         const ByteSpan symbol = symbols->subspan(at, elf::SymbolSize);
@@ -196,8 +219,7 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
             continue;
         FunctionEntry function{Word(U32At(symbol, elf::st_value)), {}, U32At(symbol, elf::st_size)};
         function.Other = symbol[elf::st_other];
-        // Names beginning with "_" are never listed, so they need not be read whole.
-        if (info != ListedInfo || (nameAt < strings.size() && strings[nameAt] == '_')) {
+        if (!Listed(info, strings, nameAt)) {
             function.Name = *TableName(strings, nameAt, UnlistedNameLimit);
             result.UnlistedFunctions.push_back(std::move(function));
             continue;

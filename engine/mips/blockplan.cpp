@@ -20,13 +20,16 @@ struct FunctionStart {
 // that share an address. One that starts no word gets a warning instead.
 std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics& warnings)
 {
-    std::vector<FunctionStart> starts;
+    // Each a key of its word over its row: the rows are distinct, and plain
+    // numbers sort several times faster than records.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(scan.Functions.size());
     LimitedWarnings unreached(warnings, DiagnosticKind::NotAtAWord, "functions that do not start a word of .text");
     const auto& functions = scan.Functions;
     for (std::size_t row = 0; row < functions.size(); ++row) {
         const auto& function = functions[row];
         if (const auto word = scan.WordStartingAt(function.Address)) {
-            starts.push_back({*word, row});
+            keys.push_back(*word << 32 | row);
             continue;
         }
         unreached.Add([&] {
@@ -36,8 +39,11 @@ std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics
         });
     }
     unreached.Summarise();
-    std::stable_sort(starts.begin(), starts.end(),
-                     [](const FunctionStart& a, const FunctionStart& b) { return a.Word < b.Word; });
+    std::sort(keys.begin(), keys.end());
+    std::vector<FunctionStart> starts;
+    starts.reserve(keys.size());
+    for (const std::uint64_t key : keys)
+        starts.push_back({key >> 32, static_cast<std::size_t>(key & 0xFFFFFFFF)});
     return starts;
 }
 
@@ -143,6 +149,7 @@ void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& start
               BlockPlan& plan)
 {
     JoinPlanner planner(scan, words, plan);
+    plan.Blocks.reserve(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const auto& function = scan.Functions[starts[i].Row];
         const WordRange range{starts[i].Word, i + 1 < starts.size() ? starts[i + 1].Word : words};

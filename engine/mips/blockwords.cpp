@@ -4,12 +4,14 @@
 #include "engine/elf/elfformat.h"
 #include "engine/elf/sourcereader.h"
 #include "engine/mips/address.h"
+#include "engine/mips/codeowners.h"
 #include "engine/mips/callrewrite.h"
 #include "engine/mips/jumprewrite.h"
 #include "engine/mips/opcodes.h"
 #include "engine/mips/wordfilter.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace divevavavozo {
 
@@ -78,29 +80,24 @@ FoundInStretch CallsAndJumps(std::span<const std::uint8_t> source, const TextSec
 }
 
 // Every function symbol's first word, in order: where code is entered.
-std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan)
+std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan, const CodeOwners& owners)
 {
     std::vector<std::uint64_t> starts;
-    for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
-        for (const auto& function : *table) {
-            if (const auto word = scan.WordStartingAt(function.Address))
-                starts.push_back(*word);
-        }
-    }
-    std::sort(starts.begin(), starts.end());
+    starts.reserve(owners.Functions().size());
+    for (const auto& function : owners.Functions())
+        starts.push_back((function.Start - scan.TextAddress.Value()) / 4);
     return starts;
 }
 
-// The block's own code as calls and jumps made it.
-std::vector<Word> PatchedCode(const BlockWords& block, SourceReader& reader, const TextSectionInfo& text)
+// The block's own code as calls and jumps made it, into `words`.
+void PatchedCode(const BlockWords& block, SourceReader& reader, const TextSectionInfo& text, std::vector<Word>& words)
 {
-    std::vector<Word> words(block.Code.End - block.Code.First);
+    words.resize(block.Code.End - block.Code.First);
     reader.Seek(text.FileOffsetOf(block.Code.First));
     for (auto& word : words)
         word = reader.ReadHexWord();
     for (const auto& patch : block.Patches)
         words[patch.Word - block.Code.First] = patch.Value;
-    return words;
 }
 
 // `changes` take the place of the patches of the words they name; both in
@@ -135,54 +132,103 @@ BlockCode CodeOf(const BlockWords& block)
 // with copies.
 constexpr std::size_t CarriedWordsLimit = std::size_t{1} << 20;
 
-// What the stubs of a block see: its relocations, function starts and
-// places of code, counted in block words.
-struct SiteInBlock {
-    std::vector<TextRelocation> Relocations;
-    std::vector<std::uint64_t> FunctionStarts;
-    std::vector<CodePlace> Places;
-};
-
-SiteInBlock SiteOf(const BlockCode& code, const ElfScanResult& scan, std::span<const std::uint64_t> functionStarts)
+// The first element of the sorted `items` not before `first`, searched on
+// from `cursor`, where the search for the block before ended: the blocks
+// come in address order, so each run's searches walk the lists once.
+template <typename Items, typename Key>
+std::size_t FirstFrom(const Items& items, std::size_t& cursor, std::uint64_t first, Key key)
 {
-    SiteInBlock site;
-    const auto& entries = scan.Relocations.Entries;
-    const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
-    const auto place = [&](WordRange words, std::size_t at) {
-        site.Places.push_back({at, scan.AddressOf(words.First), static_cast<std::size_t>(words.End - words.First)});
-        for (auto r = std::lower_bound(entries.begin(), entries.end(), words.First, byWord);
-             r != entries.end() && r->Word < words.End; ++r) {
-            TextRelocation moved = *r;
-            moved.Word = at + (r->Word - words.First);
-            const auto low = r->PairedLow == NoWord ? std::nullopt : code.Locate(r->PairedLow);
-            moved.PairedLow = low ? *low : NoWord;
-            site.Relocations.push_back(moved);
-        }
-        for (auto s = std::lower_bound(functionStarts.begin(), functionStarts.end(), words.First);
-             s != functionStarts.end() && *s < words.End; ++s)
-            site.FunctionStarts.push_back(at + (*s - words.First));
-    };
-    place(code.Own(), 0);
-    for (const auto& carried : code.Carried())
-        place(carried.Words, carried.At);
-    return site;
+    const auto before = [&](const auto& item) { return key(item) < first; };
+    if (cursor > items.size() || (cursor > 0 && !before(items[cursor - 1]))) {
+        // A block before the last one's: searched for in all of them.
+        cursor = static_cast<std::size_t>(std::partition_point(items.begin(), items.end(), before) - items.begin());
+        return cursor;
+    }
+    while (cursor < items.size() && before(items[cursor]))
+        ++cursor;
+    return cursor;
 }
 
-// The copies of the data its code reaches, and the stubs that reach them;
-// `wordsLeft` is what the run's copies may still take.
-void AddStubs(BlockWords& block, SourceReader& reader, const ElfScanResult& scan,
+// Adds the copies of the data each block's code reaches, and the stubs that
+// reach them, block by block in the plan's order. What the planning of a
+// block sees (its relocations, function starts and places of code, counted
+// in block words, and its code) is gathered into lists kept from block to
+// block, rather than made anew for each of 200,000.
+class StubAdder {
+public:
+    // `wordsLeft` is what the run's copies may still take.
+    StubAdder(std::span<const std::uint8_t> source, const ElfScanResult& scan,
               std::span<const std::uint64_t> functionStarts, std::size_t& wordsLeft)
+        : reader_(source), scan_(scan), functionStarts_(functionStarts), wordsLeft_(wordsLeft)
+    {
+    }
+
+    void Add(BlockWords& block);
+
+private:
+    void Gather(const BlockCode& code);
+    void Place(const BlockCode& code, WordRange words, std::size_t at, std::size_t relocation, std::size_t start);
+
+    SourceReader reader_;
+    const ElfScanResult& scan_;
+    std::span<const std::uint64_t> functionStarts_;
+    std::size_t& wordsLeft_;
+    std::size_t ownRelocation_ = 0; // where the searches for the last block's own words ended
+    std::size_t ownStart_ = 0;
+    std::vector<TextRelocation> relocations_;
+    std::vector<std::uint64_t> starts_;
+    std::vector<CodePlace> places_;
+    std::vector<Word> words_;
+};
+
+void StubAdder::Place(const BlockCode& code, WordRange words, std::size_t at, std::size_t relocation,
+                      std::size_t start)
+{
+    const auto& entries = scan_.Relocations.Entries;
+    places_.push_back({at, scan_.AddressOf(words.First), static_cast<std::size_t>(words.End - words.First)});
+    for (; relocation < entries.size() && entries[relocation].Word < words.End; ++relocation) {
+        const TextRelocation& r = entries[relocation];
+        TextRelocation moved = r;
+        moved.Word = at + (r.Word - words.First);
+        const auto low = r.PairedLow == NoWord ? std::nullopt : code.Locate(r.PairedLow);
+        moved.PairedLow = low ? *low : NoWord;
+        relocations_.push_back(moved);
+    }
+    for (; start < functionStarts_.size() && functionStarts_[start] < words.End; ++start)
+        starts_.push_back(at + (functionStarts_[start] - words.First));
+}
+
+void StubAdder::Gather(const BlockCode& code)
+{
+    relocations_.clear();
+    starts_.clear();
+    places_.clear();
+    const auto& entries = scan_.Relocations.Entries;
+    const auto wordOf = [](const TextRelocation& r) { return r.Word; };
+    const auto itself = [](std::uint64_t word) { return word; };
+    const WordRange own = code.Own();
+    Place(code, own, 0, FirstFrom(entries, ownRelocation_, own.First, wordOf),
+          FirstFrom(functionStarts_, ownStart_, own.First, itself));
+    for (const auto& carried : code.Carried()) {
+        const auto byWord = [](const TextRelocation& r, std::uint64_t word) { return r.Word < word; };
+        const auto relocation = std::lower_bound(entries.begin(), entries.end(), carried.Words.First, byWord);
+        const auto start = std::lower_bound(functionStarts_.begin(), functionStarts_.end(), carried.Words.First);
+        Place(code, carried.Words, carried.At, static_cast<std::size_t>(relocation - entries.begin()),
+              static_cast<std::size_t>(start - functionStarts_.begin()));
+    }
+}
+
+void StubAdder::Add(BlockWords& block)
 {
     const BlockCode code = CodeOf(block);
-    const SiteInBlock site = SiteOf(code, scan, functionStarts);
-    if (site.Relocations.empty())
+    Gather(code);
+    if (relocations_.empty())
         return;
-    std::vector<Word> words = PatchedCode(block, reader, scan);
-    const std::size_t own = words.size();
-    words.insert(words.end(), block.Appended.begin(), block.Appended.end());
-    StubPlan plan =
-        PlanStubs({words, site.Places}, site.Relocations, scan.Relocations, site.FunctionStarts, wordsLeft);
-    wordsLeft -= std::min(wordsLeft, plan.Appended.size());
+    PatchedCode(block, reader_, scan_, words_);
+    const std::size_t own = words_.size();
+    words_.insert(words_.end(), block.Appended.begin(), block.Appended.end());
+    StubPlan plan = PlanStubs({words_, places_}, relocations_, scan_.Relocations, starts_, wordsLeft_);
+    wordsLeft_ -= std::min(wordsLeft_, plan.Appended.size());
     // A stub's change replaces the patch of the word it moved away; one in
     // a carried function changes its copy.
     std::vector<WordPatch> changes;
@@ -257,11 +303,11 @@ std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::ui
 }
 
 // In Join a block carries what its code reaches outside it.
-void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeOwners& owners,
                     std::vector<std::vector<OutsideReach>>& outside, std::vector<BlockWords>& blocks,
                     std::size_t& wordsLeft)
 {
-    const CodeUnits units(source, scan);
+    const CodeUnits units(source, scan, owners);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         BlockWords& block = blocks[i];
         for (const auto& address : FunctionAddresses(source, scan, block.Code)) {
@@ -288,20 +334,24 @@ void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& s
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                                       const BlockPlan& plan, ConversionMode mode)
 {
-    SourceReader reader(source);
     std::vector<BlockWords> blocks(plan.Blocks.size());
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i)
         blocks[i].Code = plan.Blocks[i].Words;
     const bool join = mode != ConversionMode::Merge;
     auto outside = FindCallsAndJumps(source, scan, plan, join, blocks);
     std::size_t wordsLeft = CarriedWordsLimit;
+    // Both stages below want the functions by address, which sorts them all.
+    std::optional<CodeOwners> owners;
+    if (join || scan.Relocations.Present)
+        owners.emplace(scan);
     if (join)
-        CarryFunctions(source, scan, outside, blocks, wordsLeft);
+        CarryFunctions(source, scan, *owners, outside, blocks, wordsLeft);
     // Only an object linked with -Wl,-q says which words build addresses.
     if (scan.Relocations.Present) {
-        const auto starts = FunctionStarts(scan);
+        const auto starts = FunctionStarts(scan, *owners);
+        StubAdder stubs(source, scan, starts, wordsLeft);
         for (auto& block : blocks)
-            AddStubs(block, reader, scan, starts, wordsLeft);
+            stubs.Add(block);
     }
     return blocks;
 }

@@ -9,15 +9,28 @@ std::string Words(std::size_t count)
     return std::to_string(count) + (count == 1 ? " word" : " words");
 }
 
+// "name (n words)", made in one string: a run makes one for each block.
+std::string Item(const std::string& name, std::size_t words)
+{
+    std::string item;
+    item.reserve(name.size() + 16);
+    item += name;
+    item += " (";
+    item += std::to_string(words);
+    item += words == 1 ? " word)" : " words)";
+    return item;
+}
+
 } // namespace
 
 std::vector<std::string> CarriedItems(const BlockWords& block)
 {
     std::vector<std::string> items;
+    items.reserve(block.Functions.size() + block.Carried.size());
     for (const auto& function : block.Functions)
-        items.push_back(function.Name + " (" + Words(function.Words.End - function.Words.First) + ")");
+        items.push_back(Item(function.Name, function.Words.End - function.Words.First));
     for (const auto& carried : block.Carried)
-        items.push_back(carried.Name + " (" + Words(carried.Words) + ")");
+        items.push_back(Item(carried.Name, carried.Words));
     return items;
 }
 

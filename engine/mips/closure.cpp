@@ -38,8 +38,8 @@ void BlockCode::Carry(std::string name, WordRange words)
     size_ += static_cast<std::size_t>(words.End - words.First);
 }
 
-CodeUnits::CodeUnits(std::span<const std::uint8_t> source, const ElfScanResult& scan)
-    : source_(source), scan_(scan), owners_(scan)
+CodeUnits::CodeUnits(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeOwners& owners)
+    : source_(source), scan_(scan), owners_(owners)
 {
 }
 

@@ -52,7 +52,8 @@ private:
 // into it.
 class CodeUnits {
 public:
-    CodeUnits(std::span<const std::uint8_t> source, const ElfScanResult& scan);
+    // `owners` are the scan's, and must outlive the units.
+    CodeUnits(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeOwners& owners);
 
     // The unit that holds word `word` of .text, with the name of its function.
     std::optional<std::pair<std::string, WordRange>> Holding(std::uint64_t word) const;
@@ -62,7 +63,7 @@ private:
 
     std::span<const std::uint8_t> source_;
     const ElfScanResult& scan_;
-    CodeOwners owners_;
+    const CodeOwners& owners_;
 };
 
 // A call or jump of a block's own code, or a function address it builds,

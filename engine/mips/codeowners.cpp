@@ -7,19 +7,28 @@ namespace divevavavozo {
 CodeOwners::CodeOwners(const ElfScanResult& scan)
 {
     // Only a function that starts a word of .text owns code there; the
-    // code at any other one stays with the function before it.
-    for (const auto* table : {&scan.Functions, &scan.UnlistedFunctions}) {
-        for (const auto& function : *table) {
-            if (scan.WordStartingAt(function.Address))
-                functions_.push_back({&function, table == &scan.Functions, function.Address.Value()});
-        }
+    // code at any other one stays with the function before it. Each is a
+    // key of its address over its place, listed ones first: sorting plain
+    // numbers is several times faster than a stable sort of the records.
+    const std::size_t listed = scan.Functions.size();
+    const auto entry = [&](std::size_t place) {
+        return place < listed ? &scan.Functions[place] : &scan.UnlistedFunctions[place - listed];
+    };
+    std::vector<std::uint64_t> keys;
+    keys.reserve(listed + scan.UnlistedFunctions.size());
+    for (std::size_t place = 0; place < listed + scan.UnlistedFunctions.size(); ++place) {
+        if (const Word address = entry(place)->Address; scan.WordStartingAt(address))
+            keys.push_back(std::uint64_t{address.Value()} << 32 | place);
     }
-    // Listed functions first among those at one address, and only the first kept.
-    std::stable_sort(functions_.begin(), functions_.end(),
-                     [](const Function& a, const Function& b) { return a.Start < b.Start; });
-    functions_.erase(std::unique(functions_.begin(), functions_.end(),
-                                 [](const Function& a, const Function& b) { return a.Start == b.Start; }),
-                     functions_.end());
+    std::sort(keys.begin(), keys.end());
+    // Of those at one address only the first is kept.
+    functions_.reserve(keys.size());
+    for (const std::uint64_t key : keys) {
+        const auto start = static_cast<std::uint32_t>(key >> 32);
+        const auto place = static_cast<std::size_t>(key & 0xFFFFFFFF);
+        if (functions_.empty() || functions_.back().Start != start)
+            functions_.push_back({entry(place), place < listed, start});
+    }
 }
 
 std::uint32_t CodeOwners::OwnerOf(Word address) const

@@ -23,6 +23,7 @@ public:
         std::uint32_t Start; // Entry's address, at hand for the searches
     };
 
+    CodeOwners() = default; // owns nothing
     explicit CodeOwners(const ElfScanResult& scan);
 
     // The functions by address, one for each address.

@@ -9,24 +9,24 @@ namespace divevavavozo {
 
 namespace {
 
-// Where objects and labelled stretches start and end, with the section's ends.
-std::vector<std::uint32_t> Cuts(const ObjectSection& section)
+// The stretch around `address`, which lies in the section: from the nearest
+// place at or before it where an object or labelled stretch starts or ends,
+// or the section starts, to the nearest after it. One look at each symbol,
+// nothing sorted or kept: a run asks for every LUI of its blocks.
+DataStretch Around(const ObjectSection& section, std::uint32_t address)
 {
-    std::vector<std::uint32_t> cuts{section.Address, section.Address + section.Size};
+    DataStretch around{section.Address, section.Address + section.Size};
+    const auto cut = [&](std::uint32_t at) {
+        if (at <= address)
+            around.Start = std::max(around.Start, at);
+        else
+            around.End = std::min(around.End, at);
+    };
     for (const auto& symbol : section.Symbols) {
-        cuts.push_back(symbol.Start);
-        cuts.push_back(symbol.End);
+        cut(symbol.Start);
+        cut(symbol.End);
     }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    return cuts;
-}
-
-// The stretch between the cuts around `address`.
-DataStretch Around(const std::vector<std::uint32_t>& cuts, std::uint32_t address)
-{
-    const auto after = std::upper_bound(cuts.begin(), cuts.end(), address);
-    return {*std::prev(after), after == cuts.end() ? *std::prev(after) : *after};
+    return around;
 }
 
 } // namespace
@@ -40,13 +40,12 @@ DataStretch StretchMeant(const ObjectSection& section, std::uint32_t address, co
 {
     if (address - section.Address >= section.Size)
         return WholeSection(section);
-    const auto cuts = Cuts(section);
-    DataStretch stretch = Around(cuts, address);
+    DataStretch stretch = Around(section, address);
     if (relocation.ObjectEnd > relocation.ObjectStart) {
         stretch.Start = std::max(std::min(stretch.Start, relocation.ObjectStart), section.Address);
         stretch.End = std::min(std::max(stretch.End, relocation.ObjectEnd), section.Address + section.Size);
     } else if (address != stretch.Start && stretch.End < section.Address + section.Size) {
-        stretch.End = Around(cuts, stretch.End).End;
+        stretch.End = Around(section, stretch.End).End;
     }
     return stretch;
 }
@@ -96,7 +95,7 @@ DataStretch AddressRun(const ObjectSection& section, std::uint32_t address)
     if (address % 4 != 0 || address - section.Address >= section.Size)
         return run;
     // Up to the next symbol: a table next to it is another one.
-    const std::uint32_t end = Around(Cuts(section), address).End;
+    const std::uint32_t end = Around(section, address).End;
     for (; at != words.end() && *at == run.End && run.End < end; ++at)
         run.End += 4;
     return run;

@@ -140,7 +140,7 @@ struct LineToMake {
 class Judge {
 public:
     Judge(const PlacementFindings& found, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
-        : found_(found), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge), owners_(scan),
+        : found_(found), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge), owners_(found.Owners),
           pages_(scan.Sections), judged_(owners_.Functions().size())
     {
     }
@@ -223,9 +223,10 @@ private:
     const ElfScanResult& scan_;
     const BlockPlan& plan_;
     bool join_;
-    CodeOwners owners_;
+    const CodeOwners& owners_;
     SectionPages pages_;
     std::vector<Judgement> judged_;
+    std::vector<const Block*> blockOf_; // by function: the block that holds its first word, or none
     PlacementReport report_;
     std::vector<std::vector<LineToMake>> lines_; // by share, until MakeWordLines()
     // By upper half, found before the words are judged, on several threads.
@@ -277,10 +278,18 @@ std::string Judge::TargetName(Word target) const
 
 void Judge::MarkCodeInBlocks(const std::vector<Finding>& findings)
 {
+    // Both in address order: one walk, not a search a function.
     const auto& functions = owners_.Functions();
+    const auto& blocks = plan_.Blocks;
+    blockOf_.assign(functions.size(), nullptr);
+    std::size_t b = 0;
     for (std::size_t i = 0; i < functions.size(); ++i) {
-        const auto word = scan_.WordStartingAt(functions[i].Entry->Address);
-        judged_[i].InBlock = word && plan_.BlockHolding(*word);
+        const std::uint64_t word = (functions[i].Start - scan_.TextAddress.Value()) / 4;
+        while (b < blocks.size() && blocks[b].Words.End <= word)
+            ++b;
+        if (b < blocks.size() && blocks[b].Words.First <= word)
+            blockOf_[i] = &blocks[b];
+        judged_[i].InBlock = blockOf_[i] != nullptr;
     }
     for (const auto& finding : findings) {
         if (finding.Function != CodeOwners::None)
@@ -811,8 +820,7 @@ void Judge::Summarise()
                                 std::move(judged.Reasons), functions[i].Listed, {}};
         if (judged.Through != CodeOwners::None)
             verdict.Through = functions[judged.Through].Entry->Name;
-        const auto word = scan_.WordStartingAt(entry.Address);
-        if (const Block* block = word ? plan_.BlockHolding(*word) : nullptr)
+        if (const Block* block = blockOf_[i])
             verdict.Block = block->Name;
         if (!verdict.Runs)
             failing.emplace_back(verdict.Name);

@@ -19,6 +19,22 @@ struct InstructionUse {
 
 InstructionUse UseOf(std::uint32_t word);
 
+// Cheap looks before UseOf, for passes over every word of a block: false
+// only where UseOf says the word is no relative branch...
+constexpr bool MayBeRelative(std::uint32_t word)
+{
+    const std::uint32_t opcode = word >> 26;
+    return opcode == 0x01 || (opcode >= 0x04 && opcode <= 0x07) || opcode == 0x11 ||
+           (opcode >= 0x14 && opcode <= 0x17);
+}
+
+// ...and where it says the word neither reads nor writes `reg`, which is not
+// $ra: every register it names but $ra lies in the rs, rt or rd field.
+constexpr bool MayTouch(std::uint32_t word, std::uint32_t reg)
+{
+    return ((word >> 21) & 31) == reg || ((word >> 16) & 31) == reg || ((word >> 11) & 31) == reg;
+}
+
 // The PC-relative branch's target, in words from the branch itself.
 constexpr std::int64_t RelativeTarget(std::uint32_t word)
 {

@@ -80,7 +80,7 @@ class IsaFinder {
 public:
     IsaFinder(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
               const BlockPlan& plan)
-        : found_(found), source_(source), scan_(scan), plan_(plan), owners_(scan),
+        : found_(found), source_(source), scan_(scan), plan_(plan), owners_(found.Owners),
           kinds_(owners_.Functions().size())
     {
         for (std::size_t i = 0; i < kinds_.size(); ++i)
@@ -110,7 +110,7 @@ private:
     std::span<const std::uint8_t> source_;
     const ElfScanResult& scan_;
     const BlockPlan& plan_;
-    CodeOwners owners_;
+    const CodeOwners& owners_;
     std::vector<std::optional<FindingKind>> kinds_; // by function: MIPS16e, microMIPS, or MIPS32
     // The function of the last FPU finding kept, how many it has, and where it is.
     std::uint32_t fpuOwner_ = CodeOwners::None - 1;

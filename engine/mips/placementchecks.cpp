@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 namespace divevavavozo {
 
@@ -50,7 +49,7 @@ public:
     PlacementFinder(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,
                     ConversionMode mode, PlacementFindings& found)
         : source_(source), reader_(source), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge),
-          owners_(scan), pages_(scan.Sections), found_(found)
+          owners_(found.Owners), pages_(scan.Sections), found_(found)
     {
     }
 
@@ -125,7 +124,7 @@ private:
     const ElfScanResult& scan_;
     const BlockPlan& plan_;
     bool join_;
-    CodeOwners owners_;
+    const CodeOwners& owners_;
     SectionPages pages_;
     PlacementFindings& found_;
     std::uint32_t owner_ = CodeOwners::None;
@@ -305,16 +304,14 @@ namespace {
 // whether the code writes it.
 void FollowAddresses(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan)
 {
-    std::optional<CodeOwners> owners; // made for the first one only
+    const auto& functions = found.Owners.Functions();
     for (auto& finding : found.Findings) {
         if (finding.Kind != FindingKind::AddressLeft && (finding.Kind != FindingKind::SectionAddress || finding.Exact))
             continue;
-        if (!owners)
-            owners.emplace(scan);
         const std::uint64_t lui = (finding.Address.Value() - scan.TextAddress.Value()) / 4;
         const std::uint32_t next = finding.Function == CodeOwners::None ? 0 : finding.Function + 1;
-        const std::uint64_t end = next < owners->Functions().size()
-                                      ? (owners->Functions()[next].Start - scan.TextAddress.Value()) / 4
+        const std::uint64_t end = next < functions.size()
+                                      ? (functions[next].Start - scan.TextAddress.Value()) / 4
                                       : scan.Words();
         const AddressUse use = FollowLui(source, scan, lui, std::max(end, lui + 1));
         finding.ReachedKnown = use.Address.has_value();
@@ -330,6 +327,7 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
                                         const PartFeatures& part)
 {
     PlacementFindings found;
+    found.Owners = CodeOwners(scan);
     // Room for one finding in sixteen words, so that code full of calls
     // between blocks is not copied as the list grows; untouched, the room
     // costs no memory.
@@ -375,19 +373,16 @@ void TakeCarriedCalls(PlacementFindings& found, const ElfScanResult& scan, const
 void AddLeftLuis(PlacementFindings& found, std::span<const std::uint8_t> source, const ElfScanResult& scan,
                  std::span<const BlockWords> words)
 {
-    std::optional<CodeOwners> owners; // made for the first one only
     SourceReader reader(source);
     for (const auto& block : words) {
         for (const auto& note : block.Luis) {
             if (note.Travels || note.Word >= scan.Words())
                 continue;
-            if (!owners)
-                owners.emplace(scan);
             const Word at = scan.AddressOf(note.Word);
             reader.Seek(scan.FileOffsetOf(note.Word));
             const auto index = static_cast<std::uint32_t>(found.Left.size());
             found.Left.push_back(note);
-            found.Findings.push_back({FindingKind::AddressLeft, false, owners->OwnerOf(at), at,
+            found.Findings.push_back({FindingKind::AddressLeft, false, found.Owners.OwnerOf(at), at,
                                       Word(reader.ReadU32()), Word(index), CodeOwners::None, 0});
         }
     }

@@ -81,6 +81,9 @@ struct CallEdge {
 };
 
 struct PlacementFindings {
+    // The functions that the findings and edges count in, made once for
+    // every stage: each sorts every function symbol.
+    CodeOwners Owners;
     std::vector<Finding> Findings; // in address order, but for those added after
     std::vector<CallEdge> Calls;
     Diagnostics Other; // what concerns no one function: words lost after main

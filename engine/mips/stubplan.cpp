@@ -386,8 +386,10 @@ bool Planner::FunctionUsesAt(std::size_t word)
     if (known != functionUsesAt_.end())
         return known->second;
     bool uses = false;
-    for (std::uint64_t w = start; w < end && !uses; ++w)
-        uses = mips::UseOf(Value(static_cast<std::size_t>(w))).Touches(AtRegister);
+    for (std::uint64_t w = start; w < end && !uses; ++w) {
+        const std::uint32_t value = Value(static_cast<std::size_t>(w));
+        uses = mips::MayTouch(value, AtRegister) && mips::UseOf(value).Touches(AtRegister);
+    }
     return functionUsesAt_[start] = uses;
 }
 
@@ -397,7 +399,7 @@ bool Planner::IsBranchTarget(std::size_t word)
         const std::size_t words = block_.Words.size();
         targets_.assign(words, false);
         for (std::size_t w = 0; w < words; ++w) {
-            if (!mips::UseOf(Value(w)).Relative)
+            if (!mips::MayBeRelative(Value(w)) || !mips::UseOf(Value(w)).Relative)
                 continue;
             const std::int64_t target = static_cast<std::int64_t>(w) + mips::RelativeTarget(Value(w));
             if (target >= 0 && target < static_cast<std::int64_t>(words))

@@ -3,10 +3,10 @@
 #include "engine/delivery/codepage.h"
 #include "engine/text/textformat.h"
 #include "engine/update/blockbytes.h"
+#include "engine/update/foldednameindex.h"
 #include "engine/update/splicewriter.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 namespace divevavavozo {
@@ -37,41 +37,39 @@ std::string InCodePage(std::string_view utf8)
     return bytes;
 }
 
-// Where each folded name lies among the blocks.
-using BlocksByName = std::unordered_map<std::string, std::vector<std::size_t>>;
-
-BlocksByName IndexByName(const std::vector<BlockSpan>& blocks)
-{
-    BlocksByName index;
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        index[FoldedName(blocks[i].Name)].push_back(i);
-    return index;
-}
-
 // Which block of the program each new block replaces, if any.
 Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, std::span<const std::string> names)
 {
+    std::vector<std::string> oldFolded;
+    oldFolded.reserve(old.Blocks.size());
+    for (const BlockSpan& block : old.Blocks)
+        oldFolded.push_back(FoldedName(block.Name));
+    std::vector<std::string> freshFolded;
+    freshFolded.reserve(names.size());
+    for (const std::string& name : names)
+        freshFolded.push_back(FoldedName(InCodePage(name)));
+    const FoldedNameIndex oldByName(oldFolded);
+    // Only the names before the conversion's first repeated one are matched.
+    const FoldedNameIndex::Places repeat = FoldedNameIndex(freshFolded).FirstRepeat();
+    const std::size_t matched = repeat.First == FoldedNameIndex::None ? names.size() : repeat.Second;
+    const auto found = oldByName.FindAll(std::span(freshFolded).first(matched));
     std::vector<std::size_t> replaces(names.size(), BlockLayout::Added);
-    const BlocksByName oldByName = IndexByName(old.Blocks);
-    std::unordered_map<std::string, std::size_t> freshByName;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string folded = FoldedName(InCodePage(names[i]));
-        if (const auto [first, fresh] = freshByName.emplace(folded, i); !fresh)
-            return Failure{"the conversion makes two blocks named " + MessageName(names[first->second]) +
-                           ", which the program cannot tell apart"};
-        const auto found = oldByName.find(folded);
-        if (found == oldByName.end())
+    for (std::size_t i = 0; i < matched; ++i) {
+        if (!found[i])
             continue;
-        if (found->second.size() > 1) {
-            const BlockSpan& first = old.Blocks[found->second[0]];
-            const BlockSpan& second = old.Blocks[found->second[1]];
+        if (found[i]->Second != FoldedNameIndex::None) {
+            const BlockSpan& first = old.Blocks[found[i]->First];
+            const BlockSpan& second = old.Blocks[found[i]->Second];
             return Failure{"a second block named " + MessageName(second.Name) + " (the first is on line " +
                                std::to_string(first.HeaderLine) + "); it is unclear which one " + MessageName(names[i]) +
                                " replaces",
                            second.HeaderLine};
         }
-        replaces[i] = found->second[0];
+        replaces[i] = found[i]->First;
     }
+    if (repeat.First != FoldedNameIndex::None)
+        return Failure{"the conversion makes two blocks named " + MessageName(names[repeat.First]) +
+                       ", which the program cannot tell apart"};
     return replaces;
 }
 

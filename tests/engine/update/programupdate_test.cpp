@@ -255,6 +255,13 @@ std::vector<RefusalCase> Refusals()
         {"TwoNewBlocksOfOneName", "10 A=1\r\n",
          {NewClear(), Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n")},
          "the conversion makes two blocks named lcd_clear, which the program cannot tell apart"},
+        // Of the two faults, the one whose new block comes first is told.
+        {"RepeatedNewNameBeforeAnUnclearOne", OldInit() + "\r\n10 A=1\r\n" + "cfunction LCD_INIT\r\nEnd CFunction",
+         {NewClear(), Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n"), NewInit()},
+         "the conversion makes two blocks named lcd_clear, which the program cannot tell apart"},
+        {"UnclearNameBeforeARepeatedNewOne", OldInit() + "\r\n10 A=1\r\n" + "cfunction LCD_INIT\r\nEnd CFunction",
+         {NewInit(), NewClear(), Joined({"CFunction Lcd_Clear", "    00000000", "End CFunction"}, "\r\n")},
+         "a second block named LCD_INIT (the first is on line 1); it is unclear which one lcd_init replaces", 6},
     };
 }
 
