@@ -109,8 +109,8 @@ std::vector<BlockSummary> SummariseBlocks(const BlockPlan& plan, std::span<const
     blocks.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
         const BlockWords& block = words[i];
-        blocks.push_back({plan.Blocks[i].Name, block.Code.End - block.Code.First + block.Appended.size(),
-                          CarriedItems(block), block.Stubs});
+        blocks.push_back({plan.Blocks[i].Name, block.Code.End - block.Code.First + block.Changes().Appended.size(),
+                          CarriedItems(block), block.Changes().Stubs});
     }
     return blocks;
 }

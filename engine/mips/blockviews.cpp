@@ -15,8 +15,8 @@ BlockView PlannedBlockViews::View(std::size_t index) const
         view.Marks.push_back({static_cast<std::size_t>(mark.Word - block.Words.First), mark.Commented,
                               scan_.Functions[mark.Row].Name});
     if (!words_.empty()) {
-        view.Patches = words_[index].Patches;
-        view.Appended = words_[index].Appended;
+        view.Patches = words_[index].Changes().Patches;
+        view.Appended = words_[index].Changes().Appended;
     }
     return view;
 }

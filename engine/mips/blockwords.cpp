@@ -96,7 +96,7 @@ void PatchedCode(const BlockWords& block, SourceReader& reader, const TextSectio
     reader.Seek(text.FileOffsetOf(block.Code.First));
     for (auto& word : words)
         word = reader.ReadHexWord();
-    for (const auto& patch : block.Patches)
+    for (const auto& patch : block.Changes().Patches)
         words[patch.Word - block.Code.First] = patch.Value;
 }
 
@@ -122,7 +122,7 @@ void MergePatches(std::vector<WordPatch>& patches, const std::vector<WordPatch>&
 BlockCode CodeOf(const BlockWords& block)
 {
     BlockCode code(block.Code);
-    for (const auto& carried : block.Functions)
+    for (const auto& carried : block.Changes().Functions)
         code.Carry(carried.Name, carried.Words);
     return code;
 }
@@ -226,7 +226,8 @@ void StubAdder::Add(BlockWords& block)
         return;
     PatchedCode(block, reader_, scan_, words_);
     const std::size_t own = words_.size();
-    words_.insert(words_.end(), block.Appended.begin(), block.Appended.end());
+    BlockChanges& changed = block.Changing();
+    words_.insert(words_.end(), changed.Appended.begin(), changed.Appended.end());
     StubPlan plan = PlanStubs({words_, places_}, relocations_, scan_.Relocations, starts_, wordsLeft_);
     wordsLeft_ -= std::min(wordsLeft_, plan.Appended.size());
     // A stub's change replaces the patch of the word it moved away; one in
@@ -236,15 +237,15 @@ void StubAdder::Add(BlockWords& block)
         if (word < own)
             changes.push_back({block.Code.First + word, value});
         else
-            block.Appended[word - own] = value;
+            changed.Appended[word - own] = value;
     }
     std::sort(changes.begin(), changes.end(), [](const WordPatch& a, const WordPatch& b) { return a.Word < b.Word; });
-    MergePatches(block.Patches, changes);
-    block.Appended.insert(block.Appended.end(), plan.Appended.begin(), plan.Appended.end());
-    block.Carried = std::move(plan.Carried);
-    block.Stubs = plan.Stubs;
-    block.Luis = std::move(plan.Luis);
-    for (auto& note : block.Luis)
+    MergePatches(changed.Patches, changes);
+    changed.Appended.insert(changed.Appended.end(), plan.Appended.begin(), plan.Appended.end());
+    changed.Carried = std::move(plan.Carried);
+    changed.Stubs = plan.Stubs;
+    changed.Luis = std::move(plan.Luis);
+    for (auto& note : changed.Luis)
         note.Word = code.TextWordOf(static_cast<std::size_t>(note.Word));
 }
 
@@ -289,11 +290,13 @@ std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::ui
              });
     std::vector<std::vector<OutsideReach>> outside(join ? blocks.size() : 0);
     for (std::size_t i = 0; i < stretches.size(); ++i) {
-        auto& patches = blocks[stretches[i].Block].Patches;
-        if (patches.empty())
-            patches = std::move(found[i].Patches);
-        else
-            patches.insert(patches.end(), found[i].Patches.begin(), found[i].Patches.end());
+        if (!found[i].Patches.empty()) {
+            auto& patches = blocks[stretches[i].Block].Changing().Patches;
+            if (patches.empty())
+                patches = std::move(found[i].Patches);
+            else
+                patches.insert(patches.end(), found[i].Patches.begin(), found[i].Patches.end());
+        }
         if (join) {
             auto& leaving = outside[stretches[i].Block];
             leaving.insert(leaving.end(), found[i].Outside.begin(), found[i].Outside.end());
@@ -321,15 +324,25 @@ void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& s
         if (outside[i].empty())
             continue;
         Closure closure = CloseBlock(source, scan, units, block.Code, outside[i], wordsLeft);
-        MergePatches(block.Patches, closure.OwnPatches);
+        BlockChanges& changed = block.Changing();
+        MergePatches(changed.Patches, closure.OwnPatches);
         for (const auto& patch : closure.OwnPatches)
-            block.Reaimed.push_back(patch.Word);
-        block.Functions = closure.Code.Carried();
-        block.Appended = std::move(closure.CarriedWords);
+            changed.Reaimed.push_back(patch.Word);
+        changed.Functions = closure.Code.Carried();
+        changed.Appended = std::move(closure.CarriedWords);
     }
 }
 
 } // namespace
+
+const BlockChanges BlockWords::NoChanges;
+
+BlockChanges& BlockWords::Changing()
+{
+    if (!changes_)
+        changes_ = std::make_unique<BlockChanges>();
+    return *changes_;
+}
 
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                                       const BlockPlan& plan, ConversionMode mode)

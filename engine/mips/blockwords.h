@@ -12,17 +12,18 @@
 #include "engine/mips/stubplan.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace divevavavozo {
 
-struct BlockWords {
-    WordRange Code;                 // the block's words of .text
-    std::vector<WordPatch> Patches; // in word order, inside Code
+// What the rewrite changed in a block's code and added after it.
+struct BlockChanges {
+    std::vector<WordPatch> Patches; // in word order, inside the block's code
     // In Join: the functions it carries, whose words open Appended.
     std::vector<CarriedFunction> Functions;
-    // The calls and jumps of Code aimed at a carried function, by word.
+    // The calls and jumps of the code aimed at a carried function, by word.
     std::vector<std::uint64_t> Reaimed;
     std::vector<Word> Appended;     // what travels with the block, after its code
     // With the object's relocations: the sections copied after the code,
@@ -31,6 +32,22 @@ struct BlockWords {
     std::vector<CarriedSection> Carried;
     std::size_t Stubs = 0;
     std::vector<LuiNote> Luis;
+};
+
+// Most blocks of a large object need no change at all, so a block holds its
+// changes only when it has some: 200,000 blocks of six empty lists each were
+// a sixth of a run's memory.
+class BlockWords {
+public:
+    WordRange Code; // the block's words of .text
+
+    const BlockChanges& Changes() const { return changes_ ? *changes_ : NoChanges; }
+    // Made on first use.
+    BlockChanges& Changing();
+
+private:
+    static const BlockChanges NoChanges;
+    std::unique_ptr<BlockChanges> changes_;
 };
 
 // One entry a block of the plan, in the plan's order: calls and jumps into

@@ -23,8 +23,9 @@ std::string Item(const std::string& name, std::size_t words)
 
 } // namespace
 
-std::vector<std::string> CarriedItems(const BlockWords& block)
+std::vector<std::string> CarriedItems(const BlockWords& words)
 {
+    const BlockChanges& block = words.Changes();
     std::vector<std::string> items;
     items.reserve(block.Functions.size() + block.Carried.size());
     for (const auto& function : block.Functions)
@@ -38,12 +39,12 @@ std::vector<std::string> GrowthLines(const BlockPlan& plan, std::span<const Bloc
 {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const auto& block = words[i];
+        const BlockChanges& block = words[i].Changes();
         const std::size_t added = block.Appended.size();
         if (added == 0)
             continue;
         std::string line = plan.Blocks[i].Name + " grew by " + Words(added) + ":";
-        const auto items = CarriedItems(block);
+        const auto items = CarriedItems(words[i]);
         for (std::size_t k = 0; k < items.size(); ++k) {
             line += k == 0 ? " carries " : " ";
             line += items[k];

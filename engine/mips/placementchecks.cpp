@@ -355,7 +355,7 @@ void TakeCarriedCalls(PlacementFindings& found, const ElfScanResult& scan, const
         if (jump || finding.Kind == FindingKind::CallBetweenBlocks) {
             const std::uint64_t word = (finding.Address.Value() - scan.TextAddress.Value()) / 4;
             const Block* block = plan.BlockHolding(word);
-            const auto& reaimed = block ? words[static_cast<std::size_t>(block - plan.Blocks.data())].Reaimed
+            const auto& reaimed = block ? words[static_cast<std::size_t>(block - plan.Blocks.data())].Changes().Reaimed
                                         : std::vector<std::uint64_t>{};
             if (std::binary_search(reaimed.begin(), reaimed.end(), word)) {
                 if (finding.TargetFunction != finding.Function)
@@ -375,7 +375,7 @@ void AddLeftLuis(PlacementFindings& found, std::span<const std::uint8_t> source,
 {
     SourceReader reader(source);
     for (const auto& block : words) {
-        for (const auto& note : block.Luis) {
+        for (const auto& note : block.Changes().Luis) {
             if (note.Travels || note.Word >= scan.Words())
                 continue;
             const Word at = scan.AddressOf(note.Word);

@@ -52,7 +52,8 @@ TEST_P(ManyStretches, EveryCallIsPatchedOnceInWordOrder)
     // value; the others keep the branch to the link address's distance.
     std::vector<std::uint64_t> reaimed;
     std::vector<WordPatch> patched;
-    for (const auto& block : blocks) {
+    for (const auto& words : blocks) {
+        const BlockChanges& block = words.Changes();
         reaimed.insert(reaimed.end(), block.Reaimed.begin(), block.Reaimed.end());
         for (const auto& patch : block.Patches) {
             if (!std::binary_search(block.Reaimed.begin(), block.Reaimed.end(), patch.Word))

@@ -99,9 +99,10 @@ TEST_P(Closure, CarriesWhatItReachesAndCallsTheCopies)
 
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const auto& block = blocks[b];
+        const BlockChanges& changes = block.Changes();
         const std::string& name = plan.Blocks[b].Name;
         std::vector<std::string> carried;
-        for (const auto& function : block.Functions)
+        for (const auto& function : changes.Functions)
             carried.push_back(function.Name);
         const auto expected = c.Carries.find(name);
         EXPECT_EQ(carried, expected == c.Carries.end() ? std::vector<std::string>{} : expected->second) << name;
@@ -109,14 +110,14 @@ TEST_P(Closure, CarriesWhatItReachesAndCallsTheCopies)
         // The block's words as printed: its own, patched, then what it carries.
         std::vector<std::uint32_t> printed(words.begin() + static_cast<std::ptrdiff_t>(block.Code.First),
                                            words.begin() + static_cast<std::ptrdiff_t>(block.Code.End));
-        for (const auto& patch : block.Patches)
+        for (const auto& patch : changes.Patches)
             printed.at(patch.Word - block.Code.First) = patch.Value.Value();
-        for (const auto& word : block.Appended)
+        for (const auto& word : changes.Appended)
             printed.push_back(word.Value());
         // Every call and jump of the code is relative and lands on its
         // callee's mark, in the block; a function's address is built by a stub.
         std::size_t code = static_cast<std::size_t>(block.Code.End - block.Code.First);
-        for (const auto& function : block.Functions)
+        for (const auto& function : changes.Functions)
             code += static_cast<std::size_t>(function.Words.End - function.Words.First);
         for (std::size_t i = 0; i < code; ++i) {
             const std::uint32_t word = printed[i];

@@ -91,9 +91,9 @@ std::vector<Word> PrintedWords(const Bytes& bytes, const ElfScanResult& scan, co
         words.push_back(Word(std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
                              std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24));
     }
-    for (const auto& patch : block.Patches)
+    for (const auto& patch : block.Changes().Patches)
         words.at(patch.Word - block.Code.First) = patch.Value;
-    words.insert(words.end(), block.Appended.begin(), block.Appended.end());
+    words.insert(words.end(), block.Changes().Appended.begin(), block.Changes().Appended.end());
     return words;
 }
 
@@ -150,7 +150,7 @@ TEST_P(Stubs, RunWhatTheOriginalRanWhereTheBlockIs)
     const Bytes bytes = Build(c);
     const auto rewritten = RewriteObject(c, bytes);
     ASSERT_FALSE(rewritten.Blocks.empty());
-    const auto& block = rewritten.Blocks.front();
+    const auto& block = rewritten.Blocks.front().Changes();
     const auto& words = rewritten.Words;
     ASSERT_FALSE(block.Luis.empty());
     const auto& note = block.Luis.front();
@@ -385,11 +385,11 @@ TEST(CarriedData, KeepsItsAlignmentAfterTheCode)
     writer.Relocations(".text", c.Relocations);
     const Bytes bytes = writer.Build();
     const auto rewritten = RewriteObject(c, bytes);
-    const auto& block = rewritten.Blocks.at(0);
+    const auto& block = rewritten.Blocks.at(0).Changes();
     ASSERT_EQ(block.Carried.size(), 1u);
     EXPECT_EQ(block.Carried[0].Name, ".rodata");
     EXPECT_EQ(block.Carried[0].Words, 6u);
-    EXPECT_EQ(CarriedItems(block).at(0), ".rodata (6 words)");
+    EXPECT_EQ(CarriedItems(rewritten.Blocks.at(0)).at(0), ".rodata (6 words)");
     // Five words of code, three of padding, then the copy.
     for (std::size_t i = 5; i < 8; ++i)
         EXPECT_EQ(rewritten.Words.at(i).Value(), 0u);
@@ -407,7 +407,7 @@ TEST(CarriedData, TwoLuisInARowShareAStub)
                      {High(0), High(1), Low(2), Low(3)}};
     const Bytes bytes = Build(c);
     const auto rewritten = RewriteObject(c, bytes);
-    const auto& block = rewritten.Blocks.at(0);
+    const auto& block = rewritten.Blocks.at(0).Changes();
     const auto& words = rewritten.Words;
     ASSERT_EQ(block.Luis.size(), 2u);
     EXPECT_TRUE(block.Luis[0].Travels) << block.Luis[0].Why;
@@ -436,7 +436,7 @@ TEST(CarriedData, ALuiInTheDelaySlotOfABranchOnItsRegisterTravels)
                      {High(1), Low(2)}};
     const Bytes bytes = Build(c);
     const auto rewritten = RewriteObject(c, bytes);
-    const auto& block = rewritten.Blocks.at(0);
+    const auto& block = rewritten.Blocks.at(0).Changes();
     const auto& words = rewritten.Words;
     ASSERT_EQ(block.Luis.size(), 1u);
     ASSERT_TRUE(block.Luis[0].Travels) << block.Luis[0].Why;
@@ -478,7 +478,7 @@ TEST(CarriedData, AJumpTableTravels)
                                           Lw(V0, V0), Jr(V0), Nop, JrRa, Addiu(V0, A1, 1), JrRa, Addiu(V0, A1, 2)};
     const auto bytes = JumpTableObject(code);
     const auto rewritten = RewriteObject(StubCase{"", code, {}, {}, 0, {}, {}, 0, 0, Merge}, bytes);
-    const auto& block = rewritten.Blocks.at(0);
+    const auto& block = rewritten.Blocks.at(0).Changes();
     const auto& words = rewritten.Words;
     ASSERT_EQ(block.Luis.size(), 1u);
     ASSERT_TRUE(block.Luis[0].Travels) << block.Luis[0].Why;
@@ -525,7 +525,7 @@ TEST_P(JumpTableStays, WithTheReasonInItsWarning)
     const auto& code = GetParam().Code;
     const auto bytes = JumpTableObject(code);
     const auto rewritten = RewriteObject(StubCase{"", code, {}, {}, 0, {}, {}, 0, 0, Merge}, bytes);
-    const auto& block = rewritten.Blocks.at(0);
+    const auto& block = rewritten.Blocks.at(0).Changes();
     ASSERT_EQ(block.Luis.size(), 1u);
     EXPECT_FALSE(block.Luis[0].Travels);
     EXPECT_EQ(block.Luis[0].Why, "the LUI was left as it is because " + GetParam().Why);
@@ -622,7 +622,7 @@ TEST(CarriedData, NothingMovesWithoutRelocations)
     const std::vector<std::uint32_t> code{Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100), JrRa, Lbu(V0, V0)};
     const Bytes bytes = ElfWriter().Text(Text, code).Section(".rodata", Rodata, Table()).Function("f", Text).Build();
     const auto rewritten = RewriteObject(StubCase{"", code, {}}, bytes);
-    const auto& block = rewritten.Blocks.at(0);
+    const auto& block = rewritten.Blocks.at(0).Changes();
     ASSERT_EQ(rewritten.Words.size(), code.size());
     for (std::size_t i = 0; i < code.size(); ++i)
         EXPECT_EQ(rewritten.Words[i].Value(), code[i]);
