@@ -355,9 +355,9 @@ void TakeCarriedCalls(PlacementFindings& found, const ElfScanResult& scan, const
         if (jump || finding.Kind == FindingKind::CallBetweenBlocks) {
             const std::uint64_t word = (finding.Address.Value() - scan.TextAddress.Value()) / 4;
             const Block* block = plan.BlockHolding(word);
-            const auto& reaimed = block ? words[static_cast<std::size_t>(block - plan.Blocks.data())].Changes().Reaimed
-                                        : std::vector<std::uint64_t>{};
-            if (std::binary_search(reaimed.begin(), reaimed.end(), word)) {
+            const BlockChanges* changes =
+                block ? &words[static_cast<std::size_t>(block - plan.Blocks.data())].Changes() : nullptr;
+            if (changes && std::binary_search(changes->Reaimed.begin(), changes->Reaimed.end(), word)) {
                 if (finding.TargetFunction != finding.Function)
                     found.Calls.push_back({finding.Function, finding.TargetFunction, jump});
                 continue;
