@@ -37,6 +37,8 @@ public:
 
 private:
     void Line(std::string_view line);
+    // The line `start` then `name`.
+    void Line(std::string_view start, std::string_view name);
 
     ListingPane& listing_;
     OutputText& output_;
