@@ -162,6 +162,7 @@ private:
     std::map<std::uint32_t, std::vector<CopiedStretch>> copies_; // by section, in address order
     CopiedStretch& CopyOf(const Destination& to);
     void Copy(std::uint32_t index, CopiedStretch& copy);
+    std::vector<Word> stub_; // the stub being written, its room kept from stub to stub
     StubPlan plan_;
 };
 
@@ -676,7 +677,8 @@ bool Planner::WriteStub(const Site& site)
         }
     }
     const std::size_t start = block_.Words.size() + plan_.Appended.size();
-    std::vector<Word> stub;
+    std::vector<Word>& stub = stub_;
+    stub.clear();
     if (site.BothPaths)
         return WriteBothPaths(site, start);
     if (site.Entry) {
