@@ -1,6 +1,7 @@
 #include "engine/mips/blockplan.h"
 
 #include "engine/common/limitedwarnings.h"
+#include "engine/common/sortkeys.h"
 #include "engine/mips/address.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ std::vector<FunctionStart> FunctionStarts(const ElfScanResult& scan, Diagnostics
         });
     }
     unreached.Summarise();
-    std::sort(keys.begin(), keys.end());
+    SortKeys(keys);
     std::vector<FunctionStart> starts;
     starts.reserve(keys.size());
     for (const std::uint64_t key : keys)

@@ -1,5 +1,7 @@
 #include "engine/mips/codeowners.h"
 
+#include "engine/common/sortkeys.h"
+
 #include <algorithm>
 
 namespace divevavavozo {
@@ -20,7 +22,7 @@ CodeOwners::CodeOwners(const ElfScanResult& scan)
         if (const Word address = entry(place)->Address; scan.WordStartingAt(address))
             keys.push_back(std::uint64_t{address.Value()} << 32 | place);
     }
-    std::sort(keys.begin(), keys.end());
+    SortKeys(keys);
     // Of those at one address only the first is kept.
     functions_.reserve(keys.size());
     for (const std::uint64_t key : keys) {
