@@ -35,7 +35,7 @@ std::string BlockLine(const BlockSummary& block)
     return line;
 }
 
-Result<> CheckVerdicts(const Verdicts& verdicts)
+Result<> CheckVerdicts(const Verdicts& verdicts, ConversionMode mode)
 {
     std::string names;
     std::size_t count = 0;
@@ -47,8 +47,10 @@ Result<> CheckVerdicts(const Verdicts& verdicts)
     }
     if (count == 0)
         return {};
-    return Failure{(count == 1 ? "1 function cannot run where its block is loaded: "
-                               : std::to_string(count) + " functions cannot run where their blocks are loaded: ") +
+    const char* where = mode == ConversionMode::Merge ? " where the block is loaded: "
+                        : count == 1                  ? " where its block is loaded: "
+                                                      : " where their blocks are loaded: ";
+    return Failure{(count == 1 ? "1 function cannot run" : std::to_string(count) + " functions cannot run") + where +
                    names};
 }
 

@@ -18,7 +18,8 @@ std::string FunctionLine(const FunctionVerdict& verdict);
 // carries lcd_put (12 words), lcd_pos (24 words)".
 std::string BlockLine(const BlockSummary& block);
 
-// --check: fails, naming them, when some functions cannot run.
-Result<> CheckVerdicts(const Verdicts& verdicts);
+// --check: fails, naming them, when some functions cannot run; a merged
+// text has one block.
+Result<> CheckVerdicts(const Verdicts& verdicts, ConversionMode mode = ConversionMode::Join);
 
 } // namespace divevavavozo::cli

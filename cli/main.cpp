@@ -88,7 +88,7 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     if (report.Outcome != RunOutcome::Converted)
         return 1;
     if (options.Check) {
-        if (const auto verdicts = cli::CheckVerdicts(report.Functions); !verdicts) {
+        if (const auto verdicts = cli::CheckVerdicts(report.Functions, mode); !verdicts) {
             Diagnostic failed{DiagnosticKind::Check, verdicts.Why()};
             failed.File = SourceName(files.SourcePath);
             messages.Print(failed);

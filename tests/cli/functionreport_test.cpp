@@ -78,5 +78,12 @@ TEST(CheckVerdicts, NamesTheFunctionsThatCannotRun)
     EXPECT_EQ(two.Why(), "2 functions cannot run where their blocks are loaded: lcd_put, lcd_line");
 }
 
+TEST(CheckVerdicts, SaysTheOneBlockOfAMergedText)
+{
+    const auto two = CheckVerdicts({Stuck, Runs, Lost}, ConversionMode::Merge);
+    ASSERT_FALSE(two);
+    EXPECT_EQ(two.Why(), "2 functions cannot run where the block is loaded: lcd_put, lcd_line");
+}
+
 } // namespace
 } // namespace divevavavozo::cli
