@@ -3,7 +3,8 @@
 // The rewrite stage: the final words of every block of the plan, decided
 // before anything is printed. A block's code is the object's words with a
 // few of them changed, so it is kept as the range of .text and the changed
-// words alone; the printer reads the rest from the object as it goes.
+// words alone; the block views (blockviews.h) hand the printer the rest
+// from the object's bytes.
 
 #include "engine/common/word.h"
 #include "engine/elf/elfscan.h"
