@@ -27,11 +27,6 @@ std::string_view KindName(DiagnosticKind kind)
     return RowOf(kind).Name;
 }
 
-std::string DiagnosticSentence(const Diagnostic& diagnostic)
-{
-    return diagnostic.Fix.empty() ? diagnostic.Text : diagnostic.Text + "; " + diagnostic.Fix;
-}
-
 namespace {
 
 constexpr const char* TerminalReset = "\33[m\33[K";

@@ -49,9 +49,6 @@ std::string SeverityText(Severity level);
 // The kind's stable name: "section-address", "cannot-run", ...
 std::string_view KindName(DiagnosticKind kind);
 
-// The text and the fix as one sentence: "TEXT; FIX".
-std::string DiagnosticSentence(const Diagnostic& diagnostic);
-
 // The severity and the sentence: "warning: TEXT; FIX".
 std::string DiagnosticText(const Diagnostic& diagnostic);
 
