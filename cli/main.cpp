@@ -3,6 +3,7 @@
 #include "engine/delivery/interruptcleanup.h"
 #include "cli/functionreport.h"
 #include "cli/helpformatter.h"
+#include "cli/keptreport.h"
 #include "engine/delivery/widetext.h"
 #include "engine/elf/sourcefile.h"
 #include "cli/messages.h"
@@ -68,8 +69,10 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     cli::Messages messages(options.Messages, options.Quiet, options.Listing);
     const Platform platform{listing, writesText && files.DestinationPath.empty() ? &stdoutText : nullptr, clock,
                             &messages};
-    const RunReport report = ConversionRun(
-        mode, files, platform, {.WarningsAreFatal = options.FatalWarnings, .Part = {.Fpu = options.Fpu}});
+    const RunReport& report = cli::KeptToTheEnd(ConversionRun(mode, files, platform,
+                                                        {.WarningsAreFatal = options.FatalWarnings,
+                                                         .Part = {.Fpu = options.Fpu},
+                                                         .BlockSummaries = options.ListFunctions}));
     listing.Flush();
     if (options.ListFunctions) {
         std::string lines;

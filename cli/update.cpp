@@ -1,5 +1,6 @@
 #include "cli/update.h"
 
+#include "cli/keptreport.h"
 #include "cli/messages.h"
 #include "cli/terminalplatform.h"
 #include "engine/delivery/destinationname.h"
@@ -54,6 +55,7 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     StderrListing listing(options.Listing);
     RunRules rules = options.Rules;
     rules.UpdatedProgram = options.Program;
+    rules.BlockSummaries = false;
     const std::string baseName = options.Name.empty() ? NameDestination(options.Program).BaseName : options.Name;
 
     std::vector<std::filesystem::path> sourceFiles;
@@ -72,7 +74,8 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     Diagnostics problems;
     bool converted = true;
     for (const auto& source : options.Sources) {
-        RunReport report = ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, platform, rules);
+        const RunReport& report =
+            KeptToTheEnd(ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, platform, rules));
         converted = converted && report.Outcome == RunOutcome::Converted;
     }
 

@@ -323,7 +323,8 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         // Notes change nothing at run time, so they stop nothing. What the
         // rewrite could not carry is a reason of the checks.
         const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan, mode);
-        report.Blocks = SummariseBlocks(plan, words);
+        if (rules.BlockSummaries)
+            report.Blocks = SummariseBlocks(plan, words);
         std::string allRun;
         TakeChecks(CheckPlacement(bytes, *scan.Result, plan, mode, words, rules.Part), bytes, *scan.Result, sourceName,
                    warnings, report, allRun);
@@ -370,7 +371,8 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
             report);
     // Made last, in the room the checks leave: for 100,000 blocks it is
     // not small.
-    report.Blocks = SummariseBlocks(plan, words);
+    if (rules.BlockSummaries)
+        report.Blocks = SummariseBlocks(plan, words);
     KeepNames(report, *scan.Result, plan);
     return report;
 }

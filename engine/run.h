@@ -46,6 +46,9 @@ struct RunRules {
     std::string UpdatedProgram = {};
     // What the part that runs the blocks has: code it cannot run is named.
     PartFeatures Part = {};
+    // The report's summaries of the blocks, for a front end that shows them:
+    // for 200,000 blocks they are not small.
+    bool BlockSummaries = true;
 };
 
 // What one block of the text holds, for a front end that shows the blocks.
