@@ -68,8 +68,15 @@ public:
         passed_ += size;
     }
 
-    // The buffer, for reuse, once the text is finished.
-    TextBuffer LeaveBuffer() && { return std::move(data_); }
+    // What is not passed on yet, in its buffer, for a maker that hands the
+    // end of its text on itself.
+    TextBuffer Unpassed() &&
+    {
+        data_.Resize(size_);
+        passed_ += size_;
+        size_ = 0;
+        return std::move(data_);
+    }
 
     // The bytes taken in so far, passed on or not.
     std::uint64_t Length() const { return passed_ + size_; }

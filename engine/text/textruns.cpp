@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -24,21 +25,39 @@ public:
     bool Shows() const override { return false; }
 };
 
-// What a run's text told its sink, to be told again in order on the caller's
-// thread, its offsets counted from the run's first byte.
-struct RunEvent {
-    enum class What { Piece, Starts, Ends };
-    What Kind = What::Piece;
-    std::size_t Block = 0;
-    std::uint64_t At = 0;
-    TextBuffer Piece;
+// What a run told its sink and has not yet handed on: its blocks' edges
+// (each block's start, then its end, counted from the run's first byte) and
+// its pieces, each after the edges told before it.
+struct RunTold {
+    struct Piece {
+        TextBuffer Bytes;
+        std::size_t EdgesBefore = 0; // of the whole run
+    };
+    std::vector<std::uint64_t> Edges;
+    std::vector<Piece> Pieces;
+
+    bool Empty() const { return Edges.empty() && Pieces.empty(); }
+    // Takes over what `told` holds, which is then empty.
+    void Gather(RunTold& told)
+    {
+        Append(Edges, told.Edges);
+        Append(Pieces, told.Pieces);
+    }
+
+private:
+    template <typename Item>
+    static void Append(std::vector<Item>& to, std::vector<Item>& from)
+    {
+        if (to.empty())
+            to.swap(from);
+        std::move(from.begin(), from.end(), std::back_inserter(to));
+        from.clear();
+    }
 };
 
 struct Run {
-    std::size_t First = 0;
-    std::size_t End = 0;
-    std::vector<RunEvent> Ready; // told and not yet handed on
-    std::size_t ReadyPieces = 0;
+    std::size_t First = 0; // block
+    RunTold Ready;
     bool Done = false; // nothing more comes
     std::exception_ptr Failure;
 };
@@ -61,8 +80,9 @@ public:
     void HandOn(OutputText& output);
 
     // Takes what a run told; a run ahead of its turn waits there while it
-    // holds more pieces than it may. Gives a spare buffer for the next piece.
-    TextBuffer Tell(std::size_t run, std::vector<RunEvent>& told);
+    // holds more pieces than it may. Puts a spare buffer, where there is one,
+    // into `spare`, for the next piece.
+    void Tell(std::size_t run, RunTold& told, TextBuffer* spare);
 
 private:
     void Print();
@@ -76,7 +96,10 @@ private:
     const std::size_t window_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each side is woken only for what it waits for: the caller when its run
+    // is taken or tells something, the printers when the turn moves on.
+    std::condition_variable handed_;
+    std::condition_variable turn_;
     std::deque<Run> runs_; // a deque, so that a run stays where it is as others are taken
     std::size_t head_ = 0; // the run being handed on
     std::size_t nextBlock_ = 0;
@@ -94,29 +117,40 @@ public:
 
     void Take(std::string_view piece) override
     {
-        RunEvent& event = told_.emplace_back();
-        event.Piece.Assign(piece); // its bytes may be gone once this returns
-        TellRun();
+        told_.Pieces.push_back({{}, edges_});
+        told_.Pieces.back().Bytes.Assign(piece); // its bytes may be gone once this returns
+        runs_.Tell(run_, told_, nullptr);
     }
     void TakeOver(TextBuffer& piece) override
     {
-        told_.emplace_back().Piece = std::move(piece);
-        piece = TellRun();
+        told_.Pieces.push_back({std::move(piece), edges_});
+        runs_.Tell(run_, told_, &piece);
     }
-    void BlockStarts(std::size_t index, std::uint64_t at) override
+    // The printer tells each block's start and then its end, in block
+    // order, so the edges alone say which block and which edge they are.
+    void BlockStarts(std::size_t, std::uint64_t at) override { Edge(at); }
+    void BlockEnds(std::size_t, std::uint64_t at) override { Edge(at); }
+    // The run's last piece, with what was told before it; gives back the
+    // buffer when it holds nothing.
+    TextBuffer TellLast(TextBuffer rest)
     {
-        told_.push_back({RunEvent::What::Starts, index, at, {}});
+        if (!rest.View().empty())
+            told_.Pieces.push_back({std::move(rest), edges_});
+        runs_.Tell(run_, told_, nullptr);
+        return rest;
     }
-    void BlockEnds(std::size_t index, std::uint64_t at) override
-    {
-        told_.push_back({RunEvent::What::Ends, index, at, {}});
-    }
-    TextBuffer TellRun() { return runs_.Tell(run_, told_); }
 
 private:
+    void Edge(std::uint64_t at)
+    {
+        told_.Edges.push_back(at);
+        ++edges_;
+    }
+
     TextRuns& runs_;
     std::size_t run_;
-    std::vector<RunEvent> told_;
+    RunTold told_;
+    std::size_t edges_ = 0;
 };
 
 TextRuns::~TextRuns()
@@ -125,7 +159,7 @@ TextRuns::~TextRuns()
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    turn_.notify_all();
     threads_.clear();
 }
 
@@ -164,27 +198,25 @@ void TextRuns::KeepSpare(TextBuffer buffer)
         spare_.push_back(std::move(buffer));
 }
 
-TextBuffer TextRuns::Tell(std::size_t index, std::vector<RunEvent>& told)
+void TextRuns::Tell(std::size_t index, RunTold& told, TextBuffer* spare)
 {
     std::unique_lock lock(mutex_);
     Run& run = runs_[index];
-    for (auto& event : told) {
-        run.ReadyPieces += event.Kind == RunEvent::What::Piece ? 1 : 0;
-        run.Ready.push_back(std::move(event));
-    }
-    told.clear();
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return stopping_ || index == head_ || run.ReadyPieces <= shape_.HeldPieces; });
+    run.Ready.Gather(told);
+    if (index == head_)
+        handed_.notify_one();
+    turn_.wait(lock, [&] { return stopping_ || index == head_ || run.Ready.Pieces.size() <= shape_.HeldPieces; });
     if (stopping_)
         throw Stopped{};
-    return Spare();
+    if (spare)
+        *spare = Spare();
 }
 
 void TextRuns::Print()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] {
+        turn_.wait(lock, [this] {
             return stopping_ || nextBlock_ == blocks_.Count() || runs_.size() - head_ < window_;
         });
         if (stopping_ || nextBlock_ == blocks_.Count())
@@ -193,7 +225,8 @@ void TextRuns::Print()
         const std::size_t end = std::min(blocks_.Count(), first + RunBlocks());
         nextBlock_ = end;
         runs_.emplace_back().First = first;
-        runs_.back().End = end;
+        if (runs_.size() - 1 == head_)
+            handed_.notify_one();
         try {
             PrintRun(runs_.size() - 1, first, end, lock);
         } catch (const Stopped&) {
@@ -214,10 +247,8 @@ void TextRuns::PrintRun(std::size_t index, std::size_t first, std::size_t end, s
         RunSink sink(*this, index);
         OutputText text(sink, shape_.PieceSize, std::move(buffer));
         WriteBlockRange(blocks_, first, end, listing, text);
-        text.Finish();
-        sink.TellRun();
         bytes = text.Length();
-        buffer = std::move(text).LeaveBuffer();
+        buffer = sink.TellLast(std::move(text).Unpassed());
     } catch (const Stopped&) {
         lock.lock();
         throw;
@@ -231,50 +262,56 @@ void TextRuns::PrintRun(std::size_t index, std::size_t first, std::size_t end, s
     bytesPrinted_ += bytes;
     blocksPrinted_ += end - first;
     KeepSpare(std::move(buffer));
-    changed_.notify_all();
+    if (index == head_)
+        handed_.notify_one();
 }
 
 void TextRuns::HandOn(OutputText& output)
 {
-    std::vector<RunEvent> events;
+    RunTold told;
     std::vector<TextBuffer> handedOn;
     std::unique_lock lock(mutex_);
     for (std::size_t index = 0;; ++index) {
         head_ = index;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return index < runs_.size() || nextBlock_ == blocks_.Count(); });
+        turn_.notify_all();
+        handed_.wait(lock, [&] { return index < runs_.size() || nextBlock_ == blocks_.Count(); });
         if (index == runs_.size())
             return;
         Run& run = runs_[index];
         const std::uint64_t base = output.Length();
+        std::size_t edge = 0; // of the run, the next to tell
+        std::size_t toldFrom = 0; // the run's edge that told.Edges starts with
+        const auto tellEdgesTo = [&](std::size_t end) {
+            for (; edge < end; ++edge) {
+                const std::uint64_t at = base + told.Edges[edge - toldFrom];
+                if (edge % 2 == 0)
+                    output.Sink().BlockStarts(run.First + edge / 2, at);
+                else
+                    output.Sink().BlockEnds(run.First + edge / 2, at);
+            }
+        };
         for (bool done = false; !done;) {
-            changed_.wait(lock, [&] { return !run.Ready.empty() || run.Done; });
-            // Done is set after the run's last events, so none can follow.
+            handed_.wait(lock, [&] { return !run.Ready.Empty() || run.Done; });
+            // Done is set after the run's last tellings, so none can follow.
             done = run.Done;
-            events.swap(run.Ready);
-            run.ReadyPieces = 0;
+            told.Gather(run.Ready);
             for (auto& buffer : handedOn)
                 KeepSpare(std::move(buffer));
             handedOn.clear();
-            changed_.notify_all();
             lock.unlock();
-            for (auto& event : events) {
-                switch (event.Kind) {
-                case RunEvent::What::Piece:
-                    output.PassOver(event.Piece);
-                    handedOn.push_back(std::move(event.Piece));
-                    break;
-                case RunEvent::What::Starts:
-                    output.Sink().BlockStarts(event.Block, base + event.At);
-                    break;
-                case RunEvent::What::Ends:
-                    output.Sink().BlockEnds(event.Block, base + event.At);
-                    break;
-                }
+            toldFrom = edge;
+            for (auto& piece : told.Pieces) {
+                tellEdgesTo(piece.EdgesBefore);
+                output.PassOver(piece.Bytes);
+                handedOn.push_back(std::move(piece.Bytes));
             }
-            events.clear();
+            tellEdgesTo(toldFrom + told.Edges.size());
+            told.Edges.clear();
+            told.Pieces.clear();
             lock.lock();
         }
+        // What the run's tellings took goes with it.
+        run.Ready = {};
         if (run.Failure)
             std::rethrow_exception(run.Failure);
     }

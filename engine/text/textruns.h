@@ -9,13 +9,16 @@ namespace divevavavozo {
 
 // Below this many blocks a thread costs more than its share of the printing.
 inline constexpr std::size_t BlocksWorthAThread = 2048;
+// More printers than this wait on the file's writer: four of them already
+// make the text faster than the writer puts it into a file.
+inline constexpr std::size_t PrintersAtMost = 4;
 
 // How the blocks are cut into runs and how much of their text may wait.
 struct TextRunShape {
     std::size_t Threads = 1; // that print, beside the caller, which hands on
     // The text a run is cut to hold, as far as the runs so far tell; the
     // first runs, made before any tells, hold FirstRunBlocks blocks.
-    std::size_t RunBytes = std::size_t{512} << 10;
+    std::size_t RunBytes = std::size_t{256} << 10;
     std::size_t FirstRunBlocks = 64;
     std::size_t PieceSize = TextPieceSize;
     // Runs taken but not yet handed on; with the pieces each may hold ahead

@@ -94,7 +94,8 @@ void WriteBlockRange(const BlockViews& blocks, std::size_t first, std::size_t en
 void WriteBlocks(const BlockViews& blocks, ListingPane& listing, OutputText& output)
 {
     // The listing's lines keep their order only on one thread.
-    const std::size_t threads = listing.Shows() ? 1 : ThreadsWorth(blocks.Count(), BlocksWorthAThread);
+    const std::size_t threads =
+        listing.Shows() ? 1 : std::min(ThreadsWorth(blocks.Count(), BlocksWorthAThread), PrintersAtMost);
     if (threads > 1)
         WriteBlocksInRuns(blocks, output, TextRunShape{.Threads = threads});
     else

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace divevavavozo {
@@ -253,6 +256,50 @@ TEST(TextInRuns, AFailedRunIsThrownAfterTheTextBeforeIt)
         EXPECT_TRUE(whole.Text.starts_with(sink.Text));
         EXPECT_LE(sink.Told.size(), whole.Told.size());
     }
+}
+
+// Counts how far ahead of the text handed on the views are asked for.
+class AheadViews final : public BlockViews {
+public:
+    explicit AheadViews(std::vector<BlockView> views) : views_(std::move(views)) {}
+    std::size_t Count() const override { return views_.size(); }
+    BlockView View(std::size_t block) const override
+    {
+        const std::size_t ahead = block - HandedOn.load();
+        std::size_t most = MostAhead.load();
+        while (ahead > most && !MostAhead.compare_exchange_weak(most, ahead)) {
+        }
+        return views_[block];
+    }
+
+    mutable std::atomic<std::size_t> HandedOn{0};
+    mutable std::atomic<std::size_t> MostAhead{0};
+
+private:
+    std::vector<BlockView> views_;
+};
+
+// Slow to take the text, so that the printers would run far ahead unbounded.
+class SlowSink final : public TextSink {
+public:
+    explicit SlowSink(const AheadViews& views) : views_(views) {}
+    void Take(std::string_view) override { std::this_thread::sleep_for(std::chrono::microseconds(200)); }
+    void BlockEnds(std::size_t index, std::uint64_t) override { views_.HandedOn = index + 1; }
+
+private:
+    const AheadViews& views_;
+};
+
+TEST(TextInRuns, PrintsNoFurtherAheadThanItsWindow)
+{
+    // Runs of at most four blocks, each its own piece, two runs at a time.
+    const TextRunShape shape{.Threads = 4, .RunBytes = 1, .FirstRunBlocks = 4, .PieceSize = 64, .Window = 2};
+    const AheadViews views(ManyShapes(400));
+    SlowSink sink(views);
+    OutputText output(sink, shape.PieceSize);
+    WriteBlocksInRuns(views, output, shape);
+    EXPECT_LE(views.MostAhead.load(), shape.Window * shape.FirstRunBlocks);
+    EXPECT_EQ(views.HandedOn.load(), 400u);
 }
 
 TEST(TextInRuns, WhereTheListingGoesNowhereTheTextIsTheListedOne)
