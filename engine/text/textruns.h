@@ -9,9 +9,9 @@ namespace divevavavozo {
 
 // Below this many blocks a thread costs more than its share of the printing.
 inline constexpr std::size_t BlocksWorthAThread = 2048;
-// More printers than this wait on the file's writer: four of them already
-// make the text faster than the writer puts it into a file.
-inline constexpr std::size_t PrintersAtMost = 4;
+// Two printers make the text about as fast as the file's writer takes it;
+// more only take the cores of the checks that run beside them.
+inline constexpr std::size_t PrintersAtMost = 2;
 
 // How the blocks are cut into runs and how much of their text may wait.
 struct TextRunShape {
