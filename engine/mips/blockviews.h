@@ -11,7 +11,8 @@ namespace divevavavozo {
 
 // The blocks of the plan as the printer sees them. Without `words` (before
 // the rewrite) each view has its names and code, and no changed or added
-// words yet.
+// words yet. A view is made from the plan, the scan and the words alone,
+// none of which it changes, so that several threads may ask for views at once.
 class PlannedBlockViews final : public BlockViews {
 public:
     PlannedBlockViews(std::span<const std::uint8_t> source, const ElfScanResult& scan, const BlockPlan& plan,

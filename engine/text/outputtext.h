@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace divevavavozo {
 
@@ -14,14 +15,20 @@ namespace divevavavozo {
 // TextPieceSize as it grows, so that a large text is never held whole.
 class OutputText {
 public:
-    explicit OutputText(TextSink& sink) : sink_(sink) { data_.Prepare(Capacity); }
+    // Pieces of about `pieceSize` bytes, made in `buffer` first when it is
+    // large enough, so that a maker of many texts can reuse its buffers.
+    explicit OutputText(TextSink& sink, std::size_t pieceSize = TextPieceSize, TextBuffer buffer = {})
+        : sink_(sink), pieceSize_(pieceSize), data_(std::move(buffer))
+    {
+        data_.Prepare(Capacity());
+    }
 
     // Room for `count` bytes (at most MaxRoom) at the end, to be written and
     // then taken in with Advance(); it stays valid until the next Room or
     // Append.
     char* Room(std::size_t count)
     {
-        if (size_ + count > Capacity)
+        if (size_ + count > Capacity())
             PassOn();
         return data_.Data() + size_;
     }
@@ -31,7 +38,7 @@ public:
     void Advance(std::size_t count)
     {
         size_ += count;
-        if (size_ >= TextPieceSize)
+        if (size_ >= pieceSize_)
             PassOn();
     }
 
@@ -51,6 +58,26 @@ public:
     // Passes on what is left; the text is complete.
     void Finish() { PassOn(); }
 
+    // Passes on what is held, then a whole piece made elsewhere, whose
+    // buffer the sink may keep as with TakeOver.
+    void PassOver(TextBuffer& piece)
+    {
+        PassOn();
+        const std::size_t size = piece.View().size();
+        sink_.TakeOver(piece);
+        passed_ += size;
+    }
+
+    // What is not passed on yet, in its buffer, for a maker that hands the
+    // end of its text on itself.
+    TextBuffer Unpassed() &&
+    {
+        data_.Resize(size_);
+        passed_ += size_;
+        size_ = 0;
+        return std::move(data_);
+    }
+
     // The bytes taken in so far, passed on or not.
     std::uint64_t Length() const { return passed_ + size_; }
 
@@ -60,7 +87,7 @@ public:
     static constexpr std::size_t MaxRoom = 4096;
 
 private:
-    static constexpr std::size_t Capacity = TextPieceSize + MaxRoom;
+    std::size_t Capacity() const { return pieceSize_ + MaxRoom; }
 
     // The piece goes on with its buffer, and another comes back.
     void PassOn()
@@ -68,13 +95,14 @@ private:
         if (size_ > 0) {
             data_.Resize(size_);
             sink_.TakeOver(data_);
-            data_.Prepare(Capacity);
+            data_.Prepare(Capacity());
         }
         passed_ += size_;
         size_ = 0;
     }
 
     TextSink& sink_;
+    std::size_t pieceSize_;
     TextBuffer data_;
     std::size_t size_ = 0;
     std::uint64_t passed_ = 0;

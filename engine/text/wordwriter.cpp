@@ -1,6 +1,8 @@
 #include "engine/text/wordwriter.h"
 
+#include "engine/common/shares.h"
 #include "engine/text/blocklines.h"
+#include "engine/text/textruns.h"
 
 #include <algorithm>
 
@@ -78,14 +80,26 @@ void WordWriter::WriteWords(std::span<const Word> words)
 
 } // namespace
 
-void WriteBlocks(const BlockViews& blocks, ListingPane& listing, OutputText& output)
+void WriteBlockRange(const BlockViews& blocks, std::size_t first, std::size_t end, ListingPane& listing,
+                     OutputText& output)
 {
     WordWriter writer(listing, output);
-    for (std::size_t i = 0; i < blocks.Count(); ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         if (i > 0)
             writer.Separate();
         writer.Write(i, blocks.View(i));
     }
+}
+
+void WriteBlocks(const BlockViews& blocks, ListingPane& listing, OutputText& output)
+{
+    // The listing's lines keep their order only on one thread.
+    const std::size_t threads =
+        listing.Shows() ? 1 : std::min(ThreadsWorth(blocks.Count(), BlocksWorthAThread), PrintersAtMost);
+    if (threads > 1)
+        WriteBlocksInRuns(blocks, output, TextRunShape{.Threads = threads});
+    else
+        WriteBlockRange(blocks, 0, blocks.Count(), listing, output);
     output.Append(LineBreak);
 }
 

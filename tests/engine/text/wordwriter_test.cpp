@@ -1,12 +1,20 @@
 // The printer from views alone: no object, no instruction set.
 
+#include "engine/text/textformat.h"
+#include "engine/text/textruns.h"
 #include "engine/text/wordwriter.h"
 #include "tests/support/fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace divevavavozo {
@@ -93,6 +101,220 @@ TEST(WordWriter, StartsALineAtEachMarkAndNamesTheCommentedOnes)
               "\r\n    00000000"
               "\r\n    99999999 "
               "\r\nEnd CFunction\r\n");
+}
+
+// The text as a sink sees it: the bytes, each block's start and end, and
+// whether each was told in time (a start before the piece that holds it, an
+// end before any piece after it) and each piece ended a line.
+class TellingSink final : public TextSink {
+public:
+    void Take(std::string_view piece) override
+    {
+        if (piece.empty() || piece.back() == '\r')
+            Faults.push_back("a piece ends inside a line end at " + std::to_string(Text.size()));
+        Text += piece;
+    }
+    void BlockStarts(std::size_t index, std::uint64_t at) override { Tell("starts", index, at); }
+    void BlockEnds(std::size_t index, std::uint64_t at) override { Tell("ends", index, at); }
+
+    std::string Text;
+    std::vector<std::string> Told;
+    std::vector<std::string> Faults;
+
+private:
+    void Tell(const std::string& what, std::size_t index, std::uint64_t at)
+    {
+        Told.push_back(std::to_string(index) + " " + what + " at " + std::to_string(at));
+        if (at < Text.size())
+            Faults.push_back(Told.back() + ", told after its piece");
+    }
+};
+
+// Blocks of every shape the printer knows: marks with and without comments,
+// patches, words that travel, no code at all, and a name longer than a
+// line's room.
+std::vector<BlockView> ManyShapes(std::size_t count)
+{
+    static const std::array<WordPatch, 2> patches{{{100 + 2, Word(0x04110005)}, {100 + 7, Word(0x10000001)}}};
+    static const std::array<Word, 3> appended{Word(0xCAFEF00D), Word(0x0000ABCD), Word(0x12345678)};
+    static const std::string longName(5000, 'n');
+    std::vector<BlockView> views(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        BlockView& view = views[i];
+        view.Name = i % 97 == 13 ? std::string_view(longName) : std::string_view("block");
+        view.Offset = Word(static_cast<std::uint32_t>(i));
+        view.Code = std::span(Code).first(4 * (i % 11));
+        view.CodeStart = 100;
+        if (i % 3 == 0)
+            view.Patches = std::span(patches).first(view.CodeWords() > 7 ? 2 : view.CodeWords() > 2 ? 1 : 0);
+        if (i % 4 == 1)
+            view.Appended = appended;
+        if (i % 5 == 2 && view.CodeWords() > 3)
+            view.Marks = {{1, true, "inner"}, {3, false, "quiet"}};
+    }
+    return views;
+}
+
+// The stamp and "'" lines before the blocks, so that the offsets do not
+// start at nought.
+constexpr std::string_view Opening = "'  File x.bas  written 05-Mar-2015  14:07:09\r\n'";
+
+TellingSink OnOneThread(const BlockViews& views)
+{
+    TellingSink sink;
+    OutputText output(sink);
+    output.Append(Opening);
+    RecordingListing listing;
+    WriteBlocks(views, listing, output);
+    output.Finish();
+    return sink;
+}
+
+struct RunCase {
+    const char* Name;
+    std::size_t Blocks;
+    TextRunShape Shape;
+};
+
+class TextInRuns : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(TextInRuns, GivesTheBytesAndOffsetsOfOneThread)
+{
+    const RunCase& run = GetParam();
+    const ListedViews views(ManyShapes(run.Blocks));
+    const TellingSink alone = OnOneThread(views);
+    ASSERT_TRUE(alone.Faults.empty());
+
+    TellingSink sink;
+    OutputText output(sink, run.Shape.PieceSize);
+    output.Append(Opening);
+    WriteBlocksInRuns(views, output, run.Shape);
+    output.Append(LineBreak);
+    output.Finish();
+    EXPECT_EQ(sink.Text, alone.Text);
+    EXPECT_EQ(sink.Told, alone.Told);
+    EXPECT_EQ(sink.Faults, std::vector<std::string>{});
+}
+
+// Runs of one block and of several, pieces smaller than a line and larger
+// than a run, runs that must wait for their turn (a window of one, one piece
+// held), more threads than runs.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TextInRuns,
+    ::testing::Values(
+        RunCase{"OneBlockARun", 300, {.Threads = 3, .RunBytes = 1, .FirstRunBlocks = 1, .PieceSize = 16}},
+        RunCase{"RunsSizedByTheFirst", 500, {.Threads = 4, .RunBytes = 2000, .FirstRunBlocks = 7, .PieceSize = 300}},
+        RunCase{"EachRunWaitsItsTurn",
+                400,
+                {.Threads = 5, .RunBytes = 3000, .FirstRunBlocks = 3, .PieceSize = 64, .Window = 1, .HeldPieces = 0}},
+        RunCase{"PiecesLargerThanTheText", 200, {.Threads = 2, .RunBytes = 500, .FirstRunBlocks = 2}},
+        RunCase{"MoreThreadsThanBlocks", 3, {.Threads = 8, .FirstRunBlocks = 1, .PieceSize = 32}},
+        RunCase{"OneBlock", 1, {.Threads = 2, .PieceSize = 32}}),
+    [](const auto& info) { return info.param.Name; });
+
+// Fails at one block, as a view that cannot be made would.
+class FailingViews final : public BlockViews {
+public:
+    FailingViews(std::vector<BlockView> views, std::size_t failing) : views_(std::move(views)), failing_(failing) {}
+    std::size_t Count() const override { return views_.size(); }
+    BlockView View(std::size_t block) const override
+    {
+        if (block == failing_)
+            throw std::runtime_error("no view of block " + std::to_string(block));
+        return views_[block];
+    }
+
+private:
+    std::vector<BlockView> views_;
+    std::size_t failing_;
+};
+
+TEST(TextInRuns, AFailedRunIsThrownAfterTheTextBeforeIt)
+{
+    const TextRunShape shape{.Threads = 3, .RunBytes = 200, .FirstRunBlocks = 2, .PieceSize = 64, .Window = 2};
+    for (const std::size_t failing : {std::size_t{0}, std::size_t{57}, std::size_t{299}}) {
+        SCOPED_TRACE(failing);
+        const FailingViews views(ManyShapes(300), failing);
+        TellingSink sink;
+        OutputText output(sink, shape.PieceSize);
+        output.Append(Opening);
+        EXPECT_THROW(
+            {
+                try {
+                    WriteBlocksInRuns(views, output, shape);
+                } catch (const std::runtime_error& e) {
+                    EXPECT_EQ(e.what(), "no view of block " + std::to_string(failing));
+                    throw;
+                }
+            },
+            std::runtime_error);
+        output.Finish();
+        // At most the text of the blocks before the failed one went on.
+        auto before = ManyShapes(300);
+        before.resize(failing);
+        const TellingSink whole = OnOneThread(ListedViews(before));
+        EXPECT_TRUE(whole.Text.starts_with(sink.Text));
+        EXPECT_LE(sink.Told.size(), whole.Told.size());
+    }
+}
+
+// Counts how far ahead of the text handed on the views are asked for.
+class AheadViews final : public BlockViews {
+public:
+    explicit AheadViews(std::vector<BlockView> views) : views_(std::move(views)) {}
+    std::size_t Count() const override { return views_.size(); }
+    BlockView View(std::size_t block) const override
+    {
+        const std::size_t ahead = block - HandedOn.load();
+        std::size_t most = MostAhead.load();
+        while (ahead > most && !MostAhead.compare_exchange_weak(most, ahead)) {
+        }
+        return views_[block];
+    }
+
+    mutable std::atomic<std::size_t> HandedOn{0};
+    mutable std::atomic<std::size_t> MostAhead{0};
+
+private:
+    std::vector<BlockView> views_;
+};
+
+// Slow to take the text, so that the printers would run far ahead unbounded.
+class SlowSink final : public TextSink {
+public:
+    explicit SlowSink(const AheadViews& views) : views_(views) {}
+    void Take(std::string_view) override { std::this_thread::sleep_for(std::chrono::microseconds(200)); }
+    void BlockEnds(std::size_t index, std::uint64_t) override { views_.HandedOn = index + 1; }
+
+private:
+    const AheadViews& views_;
+};
+
+TEST(TextInRuns, PrintsNoFurtherAheadThanItsWindow)
+{
+    // Runs of at most four blocks, each its own piece, two runs at a time.
+    const TextRunShape shape{.Threads = 4, .RunBytes = 1, .FirstRunBlocks = 4, .PieceSize = 64, .Window = 2};
+    const AheadViews views(ManyShapes(400));
+    SlowSink sink(views);
+    OutputText output(sink, shape.PieceSize);
+    WriteBlocksInRuns(views, output, shape);
+    EXPECT_LE(views.MostAhead.load(), shape.Window * shape.FirstRunBlocks);
+    EXPECT_EQ(views.HandedOn.load(), 400u);
+}
+
+TEST(TextInRuns, WhereTheListingGoesNowhereTheTextIsTheListedOne)
+{
+    // Enough blocks for several threads, where the machine has them.
+    const ListedViews views(ManyShapes(3 * BlocksWorthAThread));
+    const TellingSink listed = OnOneThread(views);
+    TellingSink sink;
+    OutputText output(sink);
+    output.Append(Opening);
+    testing::DroppingListing listing;
+    WriteBlocks(views, listing, output);
+    output.Finish();
+    EXPECT_EQ(sink.Text, listed.Text);
+    EXPECT_EQ(sink.Told, listed.Told);
 }
 
 } // namespace
