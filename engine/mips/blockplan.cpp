@@ -1,6 +1,7 @@
 #include "engine/mips/blockplan.h"
 
 #include "engine/common/limitedwarnings.h"
+#include "engine/common/shares.h"
 #include "engine/common/sortkeys.h"
 #include "engine/mips/address.h"
 
@@ -10,6 +11,8 @@
 namespace divevavavozo {
 
 namespace {
+
+constexpr std::size_t BlocksWorthAThread = std::size_t{1} << 14;
 
 // A listed function together with the .text word at which it starts.
 struct FunctionStart {
@@ -106,10 +109,10 @@ public:
         pendingHelper_ = helper ? helper->Name + " at " + HexText(helper->Address) : std::string();
     }
 
+    // The block is named later, by NameBlocks.
     void Function(const FunctionEntry& function, std::size_t row, WordRange range)
     {
-        Block block{function.Name, Word(static_cast<std::uint32_t>(range.First - pending_)),
-                    {pending_, range.End}, {}};
+        Block block{{}, Word(static_cast<std::uint32_t>(range.First - pending_)), {pending_, range.End}, {}};
         if (pending_ < range.First) {
             block.Marks.push_back({range.First, row, false});
             const std::string opened =
@@ -146,20 +149,41 @@ private:
     std::string pendingHelper_; // the helper they begin with, after main
 };
 
+// Each block gets its function's name. The symbol table lists the
+// functions in another order than their addresses, so each name is a miss
+// of the cache: for 200,000 blocks the copies are shared out among threads.
+void NameBlocks(const ElfScanResult& scan, std::span<const std::size_t> rows, BlockPlan& plan)
+{
+    InShares(rows.size(), ThreadsWorth(rows.size(), BlocksWorthAThread),
+             [&](std::size_t, std::size_t first, std::size_t end) {
+                 for (std::size_t b = first; b < end; ++b)
+                     plan.Blocks[b].Name = scan.Functions[rows[b]].Name;
+             });
+}
+
 void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& starts, std::uint64_t words,
               BlockPlan& plan)
 {
+    // Read in table order, which is the order of the table in memory.
+    std::vector<bool> main(scan.Functions.size());
+    for (std::size_t row = 0; row < scan.Functions.size(); ++row)
+        main[row] = scan.Functions[row].Name == "main";
     JoinPlanner planner(scan, words, plan);
     plan.Blocks.reserve(starts.size());
+    std::vector<std::size_t> rows;
+    rows.reserve(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const auto& function = scan.Functions[starts[i].Row];
         const WordRange range{starts[i].Word, i + 1 < starts.size() ? starts[i + 1].Word : words};
-        if (function.Name == "main")
+        if (main[starts[i].Row]) {
             planner.Main(function, range);
-        else
+        } else {
             planner.Function(function, starts[i].Row, range);
+            rows.push_back(starts[i].Row);
+        }
     }
     planner.Finish();
+    NameBlocks(scan, rows, plan);
 }
 
 } // namespace

@@ -110,5 +110,24 @@ TEST(BlockPlan, FindsTheBlockHoldingAWord)
     EXPECT_EQ(plan.BlockHolding(12), nullptr);
 }
 
+// Enough blocks for their names to be copied on several threads; the table
+// lists the functions last first, as a linker's hash order lists them out
+// of address order, and main among them.
+TEST(BlockPlan, NamesEveryBlockOfALargeObjectByItsFunction)
+{
+    constexpr std::uint32_t Functions = 70000;
+    std::vector<Listed> listed;
+    for (std::uint32_t i = Functions; i-- > 0;)
+        listed.push_back({i == 777 ? "main" : "f" + std::to_string(i), Text + 4 * i});
+    const ElfScanResult scan = ScanOf(Functions, listed);
+    const BlockPlan plan = MakeBlockPlan(scan, Join, "demo");
+    ASSERT_EQ(plan.Blocks.size(), Functions - 1);
+    for (std::size_t b = 0; b < plan.Blocks.size(); ++b) {
+        const std::uint32_t function = b < 777 ? b : b + 1;
+        ASSERT_EQ(plan.Blocks[b].Name, "f" + std::to_string(function)) << "block " << b;
+        ASSERT_EQ(plan.Blocks[b].Words.First, function) << "block " << b;
+    }
+}
+
 } // namespace
 } // namespace divevavavozo
