@@ -59,6 +59,8 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(const SectionHeade
 
     std::vector<TextRelocation> entries;
     std::vector<std::uint32_t> symbolOf;
+    entries.reserve(relocations->size() / elf::RelSize);
+    symbolOf.reserve(relocations->size() / elf::RelSize);
     for (std::size_t at = 0; at + elf::RelSize <= relocations->size(); at += elf::RelSize) {
         const std::uint32_t offset = U32At(*relocations, at + elf::r_offset) - textAddress.Value();
         const std::uint32_t info = U32At(*relocations, at + elf::r_info);
@@ -97,8 +99,10 @@ Result<std::vector<TextRelocation>> RelocationReader::Entries(const SectionHeade
             entries[i].PairedLow = low == nextLow.end() ? NoWord : low->second;
         }
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TextRelocation& a, const TextRelocation& b) { return a.Word < b.Word; });
+    // A linker writes them in the order of their words, so most need no sort.
+    const auto byWord = [](const TextRelocation& a, const TextRelocation& b) { return a.Word < b.Word; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byWord))
+        std::stable_sort(entries.begin(), entries.end(), byWord);
     return entries;
 }
 
@@ -188,9 +192,11 @@ Result<void> RelocationReader::ReadAddressWords(const SectionHeader& rel, Object
     const auto relocations = SectionBytes(bytes_, rel, "relocation");
     if (!relocations)
         return relocations.Error();
+    section.AddressWords.reserve(section.AddressWords.size() + relocations->size() / elf::RelSize);
     for (std::size_t at = 0; at + elf::RelSize <= relocations->size(); at += elf::RelSize)
         section.AddressWords.push_back(U32At(*relocations, at + elf::r_offset));
-    std::sort(section.AddressWords.begin(), section.AddressWords.end());
+    if (!std::is_sorted(section.AddressWords.begin(), section.AddressWords.end()))
+        std::sort(section.AddressWords.begin(), section.AddressWords.end());
     return {};
 }
 
