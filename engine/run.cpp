@@ -1,5 +1,6 @@
 #include "engine/run.h"
 
+#include "engine/common/shares.h"
 #include "engine/delivery/destinationfile.h"
 #include "engine/elf/elfscan.h"
 #include "engine/elf/sourcefile.h"
@@ -25,6 +26,8 @@ namespace divevavavozo {
 namespace {
 
 constexpr std::uint64_t WordsWorthAThread = std::uint64_t{1} << 16;
+constexpr std::size_t LinesWorthAThread = 512;
+constexpr std::size_t LinesABatch = std::size_t{1} << 12;
 
 // Hands every piece of the text to each of the run's sinks, in order.
 class SinkFanOut final : public TextSink {
@@ -243,8 +246,20 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
         report.Problems.reserve(report.Problems.size() + warnings.size() + lines + checked.Problems.size());
     for (auto& warning : warnings)
         tell(std::move(warning));
-    for (std::size_t i = 0; i < lines; ++i)
-        tell(checked.Lines->Make(i));
+    // Each word line reads its function's name, which lies anywhere in the
+    // symbol table: tens of thousands are made on several threads, a batch
+    // at a time, and told in order.
+    std::vector<std::optional<Diagnostic>> made;
+    for (std::size_t first = 0; first < lines; first += LinesABatch) {
+        made.resize(std::min(lines - first, LinesABatch));
+        InShares(made.size(), ThreadsWorth(made.size(), LinesWorthAThread),
+                 [&](std::size_t, std::size_t from, std::size_t to) {
+                     for (std::size_t i = from; i < to; ++i)
+                         made[i] = checked.Lines->Make(first + i);
+                 });
+        for (auto& line : made)
+            tell(std::move(*line));
+    }
     for (auto& problem : checked.Problems)
         tell(std::move(problem));
     ListAllRun(allRun, platform.Listing);

@@ -3,6 +3,7 @@
 // made all at once before anything is written.
 
 #include "engine/run.h"
+#include "tests/support/elfwriter.h"
 #include "tests/support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,36 @@ TEST_P(ToldProblems, FatalWarningsNameTheLinesThatADeliveringRunTells)
         stopped.Problems.pop_back();
     }
     EXPECT_EQ(JsonOf(stopped.Problems), JsonOf(delivered.Problems));
+}
+
+// Lines enough to be made on several threads in several batches: each of
+// the functions builds an address where .text lies, a line each.
+TEST(ToldLines, ManyAreToldInTheOrderOfAFatalRun)
+{
+    constexpr std::uint32_t Text = 0x9D000000;
+    constexpr std::size_t Functions = 9000;
+    testing::ElfWriter writer;
+    std::vector<std::uint32_t> words;
+    for (std::size_t i = 0; i < Functions; ++i) {
+        words.insert(words.end(), {0x3C029D00, 0x03E00008, 0, 0});
+        writer.Function("f" + std::to_string(i), Text + static_cast<std::uint32_t>(16 * i));
+    }
+    const auto bytes = writer.Text(Text, words).Build();
+    const ChosenFiles files{"many.elf", "", "many"};
+
+    FakePlatform told;
+    RecordingReceiver receiver;
+    Platform seams = told.Seams();
+    seams.Problems = &receiver;
+    ASSERT_EQ(ConvertSourceBytes(bytes, ConversionMode::Join, files, seams).Outcome, RunOutcome::Converted);
+    ASSERT_GT(receiver.Taken.size(), Functions);
+
+    FakePlatform stopping;
+    RunReport stopped = ConvertSourceBytes(bytes, ConversionMode::Join, files, stopping.Seams(),
+                                           {.WarningsAreFatal = true});
+    ASSERT_EQ(stopped.Outcome, RunOutcome::WarningsWereFatal);
+    stopped.Problems.pop_back();
+    EXPECT_EQ(receiver.Taken, JsonOf(stopped.Problems));
 }
 
 INSTANTIATE_TEST_SUITE_P(
