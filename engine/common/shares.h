@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -51,6 +52,68 @@ void InShares(std::size_t count, std::size_t threads, const Work& work)
         if (failure)
             std::rethrow_exception(failure);
     }
+}
+
+// A plan of one item under an allowance that the items share: `Needed` is
+// the most of the allowance any of its steps relied on, `Uses` what it
+// takes from what is left (all of it at most).
+template <typename Value>
+struct AllowedPlan {
+    Value Plan;
+    std::size_t Needed = 0;
+    std::size_t Uses = 0;
+};
+
+// Plans `count` items, each with what the items before it left of
+// `allowance`, and hands each plan to take(item, plan): as one thread going
+// item after item would, for a planner that reads its allowance only to
+// refuse a step whose running total would pass it. `allowance` is left with
+// what the last item left. A plan made with more than is left, whose steps
+// needed no more than is left, is then the plan the item gets: each step
+// accepted with more passes nothing with less, and each refused with more
+// is refused with less. So every item is planned on `threads` threads with
+// the whole allowance to learn what it needs; those that needed more than
+// their turn leaves are planned again, in order, to learn what they use;
+// and then each is planned with what its turn leaves and taken, on the
+// threads again. Planned twice rather than kept, since the plans of 200,000
+// items at once would cost more in fresh memory than planning. makeWorker()
+// gives the state of one thread, made for each share and for the turns.
+// plan(worker, item, allowance) gives an AllowedPlan; take(item, plan) is
+// called on the thread that planned it.
+template <typename MakeWorker, typename PlanItem, typename Take>
+void PlanWithinAllowance(std::size_t count, std::size_t threads, std::size_t& allowance,
+                         const MakeWorker& makeWorker, const PlanItem& plan, const Take& take)
+{
+    using Worker = decltype(makeWorker());
+    struct Turn {
+        std::size_t Needed = 0; // then what its turn leaves
+        std::size_t Uses = 0;
+    };
+    std::vector<Turn> turns(count);
+    const std::size_t whole = allowance;
+    InShares(count, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+        Worker worker = makeWorker();
+        for (std::size_t i = first; i < end; ++i) {
+            const auto planned = plan(worker, i, whole);
+            turns[i] = {planned.Needed, planned.Uses};
+        }
+    });
+    std::optional<Worker> inTurn;
+    for (std::size_t i = 0; i < count; ++i) {
+        // Once nothing is left, no plan takes more.
+        if (turns[i].Needed > allowance && allowance > 0) {
+            if (!inTurn)
+                inTurn.emplace(makeWorker());
+            turns[i].Uses = plan(*inTurn, i, allowance).Uses;
+        }
+        turns[i].Needed = allowance;
+        allowance -= std::min(allowance, turns[i].Uses);
+    }
+    InShares(count, threads, [&](std::size_t, std::size_t first, std::size_t end) {
+        Worker worker = makeWorker();
+        for (std::size_t i = first; i < end; ++i)
+            take(i, plan(worker, i, turns[i].Needed).Plan);
+    });
 }
 
 } // namespace divevavavozo

@@ -498,6 +498,7 @@ void Planner::Copy(std::uint32_t index, CopiedStretch& copy)
     // entries of a table of addresses may name.
     copy.CopyAt = static_cast<std::uint32_t>(4 * start);
     plan_.Appended.resize(start + words - code, Word(Nop));
+    plan_.AllowanceNeeded = std::max(plan_.AllowanceNeeded, plan_.Appended.size());
     plan_.Carried.push_back({StretchName(section, copy.Stretch), words});
 }
 
