@@ -65,26 +65,36 @@ struct AllowedPlan {
 };
 
 // Plans `count` items, each with what the items before it left of
-// `allowance`, and hands each plan to take(item, plan): as one thread going
-// item after item would, for a planner that reads its allowance only to
-// refuse a step whose running total would pass it. `allowance` is left with
-// what the last item left. A plan made with more than is left, whose steps
-// needed no more than is left, is then the plan the item gets: each step
-// accepted with more passes nothing with less, and each refused with more
-// is refused with less. So every item is planned on `threads` threads with
-// the whole allowance to learn what it needs; those that needed more than
-// their turn leaves are planned again, in order, to learn what they use;
-// and then each is planned with what its turn leaves and taken, on the
-// threads again. Planned twice rather than kept, since the plans of 200,000
-// items at once would cost more in fresh memory than planning. makeWorker()
-// gives the state of one thread, made for each share and for the turns.
-// plan(worker, item, allowance) gives an AllowedPlan; take(item, plan) is
-// called on the thread that planned it.
+// `allowance`, and hands each plan to take(item, plan), as one thread going
+// item after item would; `allowance` is left with what the last one left.
+// It holds for a planner that reads its allowance only to refuse a step
+// whose running total would pass it: a plan made with more than is left,
+// whose accepted steps needed no more than is left, is the plan the item
+// gets with what is left, since each step accepted with more keeps within
+// less, and each refused with more is refused with less. So on threads
+// every item is planned first with the whole allowance, to learn what it
+// needs; in order, those that needed more than their turn leaves are
+// planned again, to learn what they use; and each is then planned with what
+// its turn leaves and taken, on the threads again. The plans are made twice
+// rather than kept, since the plans of 200,000 items at once cost more in
+// fresh memory than the planning. On one thread each is planned once.
+// makeWorker() gives the state of a thread, made for each share and for the
+// turns; plan(worker, item, allowance) gives an AllowedPlan; take(item,
+// plan) is called on the thread that planned it.
 template <typename MakeWorker, typename PlanItem, typename Take>
 void PlanWithinAllowance(std::size_t count, std::size_t threads, std::size_t& allowance,
                          const MakeWorker& makeWorker, const PlanItem& plan, const Take& take)
 {
     using Worker = decltype(makeWorker());
+    if (threads <= 1 || count <= 1) {
+        Worker worker = makeWorker();
+        for (std::size_t i = 0; i < count; ++i) {
+            auto planned = plan(worker, i, allowance);
+            allowance -= std::min(allowance, planned.Uses);
+            take(i, std::move(planned.Plan));
+        }
+        return;
+    }
     struct Turn {
         std::size_t Needed = 0; // then what its turn leaves
         std::size_t Uses = 0;
