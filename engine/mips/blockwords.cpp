@@ -321,6 +321,14 @@ void ForEachBlock(std::size_t blocks, const Each& each)
     });
 }
 
+// Threads plan each block twice where one thread plans it once, so fewer
+// than three gain nothing.
+std::size_t PlanningThreads(std::size_t blocks)
+{
+    const std::size_t threads = ThreadsWorth(blocks, BlocksWorthAThread);
+    return threads >= 3 ? threads : 1;
+}
+
 // What the block's code reaches outside it beyond its calls and jumps: the
 // functions whose addresses it builds, and the code its tables name.
 void AddressesLeaving(std::span<const std::uint8_t> source, const ElfScanResult& scan, WordRange code,
@@ -364,7 +372,7 @@ void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& s
         planned.Needed = planned.Uses = wordsAllowed - left;
         return planned;
     };
-    PlanWithinAllowance(blocks.size(), ThreadsWorth(blocks.size(), BlocksWorthAThread), wordsLeft,
+    PlanWithinAllowance(blocks.size(), PlanningThreads(blocks.size()), wordsLeft,
                         [] { return 0; }, close, [&](std::size_t i, std::optional<Closure> closure) {
                             if (closure)
                                 Carry(blocks[i], std::move(*closure));
@@ -379,7 +387,7 @@ void AddStubs(std::span<const std::uint8_t> source, const ElfScanResult& scan, c
 {
     const auto starts = FunctionStarts(scan, owners);
     PlanWithinAllowance(
-        blocks.size(), ThreadsWorth(blocks.size(), BlocksWorthAThread), wordsLeft,
+        blocks.size(), PlanningThreads(blocks.size()), wordsLeft,
         [&] { return StubPlanner(source, scan, starts); },
         [&](StubPlanner& planner, std::size_t i, std::size_t wordsAllowed) {
             return planner.Plan(blocks[i], wordsAllowed);

@@ -490,6 +490,8 @@ void Planner::Copy(std::uint32_t index, CopiedStretch& copy)
         copy.Why = "with a copy of " + section.Name + " the block is too large for a branch to its stub";
         return;
     }
+    // The allowance is read only here, to refuse what would pass it (see
+    // AllowanceNeeded).
     if (start + words - code > wordsAllowed_) {
         copy.Why = "the copies of read-only data in this conversion would pass their bound";
         return;
