@@ -82,7 +82,10 @@ TEST_P(SharedAllowance, GivesThePlansOfOneThreadInOrder)
                 EXPECT_EQ(worker, "a worker of its own");
                 return PlanItem(items[i], allowed);
             },
-            [&](std::size_t i, std::string plan) { plans[i] = std::move(plan); });
+            [&](std::size_t i, std::string plan) {
+                EXPECT_TRUE(plans[i].empty()) << "item " << i << " taken twice";
+                plans[i] = std::move(plan);
+            });
         EXPECT_EQ(allowance, left) << threads << " threads";
         EXPECT_TRUE(plans == expected) << threads << " threads";
     }
