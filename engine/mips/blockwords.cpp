@@ -127,11 +127,6 @@ BlockCode CodeOf(const BlockWords& block)
     return code;
 }
 
-// Far more than a device's flash holds, yet it keeps an object whose many
-// blocks each reach much code or one large section from filling the memory
-// with copies.
-constexpr std::size_t CarriedWordsLimit = std::size_t{1} << 20;
-
 // The first element of the sorted `items` not before `first`, searched on
 // from `cursor`, where the search for the block before ended: the blocks
 // come in address order, so each run's searches walk the lists once.
@@ -149,21 +144,22 @@ std::size_t FirstFrom(const Items& items, std::size_t& cursor, std::uint64_t fir
     return cursor;
 }
 
-// Adds the copies of the data each block's code reaches, and the stubs that
-// reach them, block by block in the plan's order. What the planning of a
-// block sees (its relocations, function starts and places of code, counted
-// in block words, and its code) is gathered into lists kept from block to
-// block, rather than made anew for each of 200,000.
-class StubAdder {
+// Plans the copies of the data a block's code reaches, and the stubs that
+// reach them. What the planning of a block sees (its relocations, function
+// starts and places of code, counted in block words, and its code) is
+// gathered into lists kept from block to block, rather than made anew for
+// each of 200,000; so each thread has its own.
+class StubPlanner {
 public:
-    // `wordsLeft` is what the run's copies may still take.
-    StubAdder(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-              std::span<const std::uint64_t> functionStarts, std::size_t& wordsLeft)
-        : reader_(source), scan_(scan), functionStarts_(functionStarts), wordsLeft_(wordsLeft)
+    StubPlanner(std::span<const std::uint8_t> source, const ElfScanResult& scan,
+                std::span<const std::uint64_t> functionStarts)
+        : reader_(source), scan_(scan), functionStarts_(functionStarts)
     {
     }
 
-    void Add(BlockWords& block);
+    // None where the block's code builds no address that relocations name.
+    // The LUIs' notes name words of .text.
+    AllowedPlan<std::optional<StubPlan>> Plan(const BlockWords& block, std::size_t wordsAllowed);
 
 private:
     void Gather(const BlockCode& code);
@@ -172,7 +168,6 @@ private:
     SourceReader reader_;
     const ElfScanResult& scan_;
     std::span<const std::uint64_t> functionStarts_;
-    std::size_t& wordsLeft_;
     std::size_t ownRelocation_ = 0; // where the searches for the last block's own words ended
     std::size_t ownStart_ = 0;
     std::vector<TextRelocation> relocations_;
@@ -181,8 +176,8 @@ private:
     std::vector<Word> words_;
 };
 
-void StubAdder::Place(const BlockCode& code, WordRange words, std::size_t at, std::size_t relocation,
-                      std::size_t start)
+void StubPlanner::Place(const BlockCode& code, WordRange words, std::size_t at, std::size_t relocation,
+                        std::size_t start)
 {
     const auto& entries = scan_.Relocations.Entries;
     places_.push_back({at, scan_.AddressOf(words.First), static_cast<std::size_t>(words.End - words.First)});
@@ -198,7 +193,7 @@ void StubAdder::Place(const BlockCode& code, WordRange words, std::size_t at, st
         starts_.push_back(at + (functionStarts_[start] - words.First));
 }
 
-void StubAdder::Gather(const BlockCode& code)
+void StubPlanner::Gather(const BlockCode& code)
 {
     relocations_.clear();
     starts_.clear();
@@ -218,20 +213,29 @@ void StubAdder::Gather(const BlockCode& code)
     }
 }
 
-void StubAdder::Add(BlockWords& block)
+AllowedPlan<std::optional<StubPlan>> StubPlanner::Plan(const BlockWords& block, std::size_t wordsAllowed)
 {
     const BlockCode code = CodeOf(block);
     Gather(code);
     if (relocations_.empty())
-        return;
+        return {};
     PatchedCode(block, reader_, scan_, words_);
-    const std::size_t own = words_.size();
+    const auto& appended = block.Changes().Appended;
+    words_.insert(words_.end(), appended.begin(), appended.end());
+    StubPlan plan = PlanStubs({words_, places_}, relocations_, scan_.Relocations, starts_, wordsAllowed);
+    for (auto& note : plan.Luis)
+        note.Word = code.TextWordOf(static_cast<std::size_t>(note.Word));
+    const std::size_t needed = plan.AllowanceNeeded;
+    const std::size_t uses = plan.Appended.size();
+    return {std::move(plan), needed, uses};
+}
+
+// The stubs' changes into the block: one replaces the patch of the word it
+// moved away, one in a carried function changes its copy.
+void TakeStubs(BlockWords& block, StubPlan plan)
+{
+    const auto own = static_cast<std::size_t>(block.Code.End - block.Code.First);
     BlockChanges& changed = block.Changing();
-    words_.insert(words_.end(), changed.Appended.begin(), changed.Appended.end());
-    StubPlan plan = PlanStubs({words_, places_}, relocations_, scan_.Relocations, starts_, wordsLeft_);
-    wordsLeft_ -= std::min(wordsLeft_, plan.Appended.size());
-    // A stub's change replaces the patch of the word it moved away; one in
-    // a carried function changes its copy.
     std::vector<WordPatch> changes;
     for (const auto& [word, value] : plan.Changes) {
         if (word < own)
@@ -245,8 +249,6 @@ void StubAdder::Add(BlockWords& block)
     changed.Carried = std::move(plan.Carried);
     changed.Stubs = plan.Stubs;
     changed.Luis = std::move(plan.Luis);
-    for (auto& note : changed.Luis)
-        note.Word = code.TextWordOf(static_cast<std::size_t>(note.Word));
 }
 
 // A stretch of a block's words, the unit of the pass for calls and jumps:
@@ -305,32 +307,95 @@ std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::ui
     return outside;
 }
 
+// A block that a thread is worth: the stages per block take a microsecond
+// or two each, a thread tens.
+constexpr std::size_t BlocksWorthAThread = 1024;
+
+// Calls each(i) for every block, on threads where the blocks are many.
+template <typename Each>
+void ForEachBlock(std::size_t blocks, const Each& each)
+{
+    InShares(blocks, ThreadsWorth(blocks, BlocksWorthAThread), [&](std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            each(i);
+    });
+}
+
+// Threads plan each block twice where one thread plans it once, so fewer
+// than three gain nothing.
+std::size_t PlanningThreads(std::size_t blocks)
+{
+    const std::size_t threads = ThreadsWorth(blocks, BlocksWorthAThread);
+    return threads >= 3 ? threads : 1;
+}
+
+// What the block's code reaches outside it beyond its calls and jumps: the
+// functions whose addresses it builds, and the code its tables name.
+void AddressesLeaving(std::span<const std::uint8_t> source, const ElfScanResult& scan, WordRange code,
+                      std::vector<OutsideReach>& outside)
+{
+    for (const auto& address : FunctionAddresses(source, scan, code)) {
+        if (address.Target < code.First || address.Target >= code.End)
+            outside.push_back(address);
+    }
+    for (const auto target : CodeNamedByTables(source, scan, code)) {
+        if (target < code.First || target >= code.End)
+            outside.push_back({code.First, target, false});
+    }
+}
+
+void Carry(BlockWords& block, Closure closure)
+{
+    BlockChanges& changed = block.Changing();
+    MergePatches(changed.Patches, closure.OwnPatches);
+    for (const auto& patch : closure.OwnPatches)
+        changed.Reaimed.push_back(patch.Word);
+    changed.Functions = closure.Code.Carried();
+    changed.Appended = std::move(closure.CarriedWords);
+}
+
 // In Join a block carries what its code reaches outside it.
 void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeOwners& owners,
                     std::vector<std::vector<OutsideReach>>& outside, std::vector<BlockWords>& blocks,
                     std::size_t& wordsLeft)
 {
+    ForEachBlock(blocks.size(), [&](std::size_t i) { AddressesLeaving(source, scan, blocks[i].Code, outside[i]); });
     const CodeUnits units(source, scan, owners);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        BlockWords& block = blocks[i];
-        for (const auto& address : FunctionAddresses(source, scan, block.Code)) {
-            if (address.Target < block.Code.First || address.Target >= block.Code.End)
-                outside[i].push_back(address);
-        }
-        for (const auto target : CodeNamedByTables(source, scan, block.Code)) {
-            if (target < block.Code.First || target >= block.Code.End)
-                outside[i].push_back({block.Code.First, target, false});
-        }
+    // A closure reads what is left of the run's allowance only to refuse a
+    // function that would pass it, taking each that it carries.
+    const auto close = [&](int, std::size_t i, std::size_t wordsAllowed) {
+        AllowedPlan<std::optional<Closure>> planned;
         if (outside[i].empty())
-            continue;
-        Closure closure = CloseBlock(source, scan, units, block.Code, outside[i], wordsLeft);
-        BlockChanges& changed = block.Changing();
-        MergePatches(changed.Patches, closure.OwnPatches);
-        for (const auto& patch : closure.OwnPatches)
-            changed.Reaimed.push_back(patch.Word);
-        changed.Functions = closure.Code.Carried();
-        changed.Appended = std::move(closure.CarriedWords);
-    }
+            return planned;
+        std::size_t left = wordsAllowed;
+        planned.Plan.emplace(CloseBlock(source, scan, units, blocks[i].Code, outside[i], left));
+        planned.Needed = planned.Uses = wordsAllowed - left;
+        return planned;
+    };
+    PlanWithinAllowance(blocks.size(), PlanningThreads(blocks.size()), wordsLeft,
+                        [] { return 0; }, close, [&](std::size_t i, std::optional<Closure> closure) {
+                            if (closure)
+                                Carry(blocks[i], std::move(*closure));
+                        });
+}
+
+// Only an object linked with -Wl,-q says which words build addresses: then
+// each block gets the copies of the data its code reaches, and the stubs
+// that reach them.
+void AddStubs(std::span<const std::uint8_t> source, const ElfScanResult& scan, const CodeOwners& owners,
+              std::vector<BlockWords>& blocks, std::size_t& wordsLeft)
+{
+    const auto starts = FunctionStarts(scan, owners);
+    PlanWithinAllowance(
+        blocks.size(), PlanningThreads(blocks.size()), wordsLeft,
+        [&] { return StubPlanner(source, scan, starts); },
+        [&](StubPlanner& planner, std::size_t i, std::size_t wordsAllowed) {
+            return planner.Plan(blocks[i], wordsAllowed);
+        },
+        [&](std::size_t i, std::optional<StubPlan> plan) {
+            if (plan)
+                TakeStubs(blocks[i], std::move(*plan));
+        });
 }
 
 } // namespace
@@ -345,27 +410,22 @@ BlockChanges& BlockWords::Changing()
 }
 
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                      const BlockPlan& plan, ConversionMode mode)
+                                      const BlockPlan& plan, ConversionMode mode, std::size_t carriedWordsLimit)
 {
     std::vector<BlockWords> blocks(plan.Blocks.size());
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i)
         blocks[i].Code = plan.Blocks[i].Words;
     const bool join = mode != ConversionMode::Merge;
     auto outside = FindCallsAndJumps(source, scan, plan, join, blocks);
-    std::size_t wordsLeft = CarriedWordsLimit;
+    std::size_t wordsLeft = carriedWordsLimit;
     // Both stages below want the functions by address, which sorts them all.
     std::optional<CodeOwners> owners;
     if (join || scan.Relocations.Present)
         owners.emplace(scan);
     if (join)
         CarryFunctions(source, scan, *owners, outside, blocks, wordsLeft);
-    // Only an object linked with -Wl,-q says which words build addresses.
-    if (scan.Relocations.Present) {
-        const auto starts = FunctionStarts(scan, *owners);
-        StubAdder stubs(source, scan, starts, wordsLeft);
-        for (auto& block : blocks)
-            stubs.Add(block);
-    }
+    if (scan.Relocations.Present)
+        AddStubs(source, scan, *owners, blocks, wordsLeft);
     return blocks;
 }
 

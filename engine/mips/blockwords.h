@@ -51,10 +51,18 @@ private:
     std::unique_ptr<BlockChanges> changes_;
 };
 
+// Far more than a device's flash holds, yet it keeps an object whose many
+// blocks each reach much code or one large section from filling the memory
+// with copies.
+inline constexpr std::size_t CarriedWordsLimit = std::size_t{1} << 20;
+
 // One entry a block of the plan, in the plan's order: calls and jumps into
 // .text made relative, so the code runs wherever it is loaded; in Join each
-// block carries the functions it reaches outside itself.
+// block carries the functions it reaches outside itself. The functions and
+// data that all blocks carry take at most `carriedWordsLimit` words, the
+// earlier blocks first.
 std::vector<BlockWords> RewriteBlocks(std::span<const std::uint8_t> source, const ElfScanResult& scan,
-                                      const BlockPlan& plan, ConversionMode mode);
+                                      const BlockPlan& plan, ConversionMode mode,
+                                      std::size_t carriedWordsLimit = CarriedWordsLimit);
 
 } // namespace divevavavozo

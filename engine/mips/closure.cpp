@@ -124,6 +124,9 @@ void Closer::Need(std::uint64_t target)
     if (!unit)
         return;
     const auto words = static_cast<std::size_t>(unit->second.End - unit->second.First);
+    // What is left is read only here, to refuse what would pass it: so a
+    // closure made with more than is left, which took no more than is left,
+    // is the one made with what is left, and blocks can be closed on threads.
     if (closure_.Code.Size() + words > BlockWordsLimit || words > wordsLeft_)
         return;
     wordsLeft_ -= words;

@@ -490,6 +490,8 @@ void Planner::Copy(std::uint32_t index, CopiedStretch& copy)
         copy.Why = "with a copy of " + section.Name + " the block is too large for a branch to its stub";
         return;
     }
+    // The allowance is read only here, to refuse what would pass it (see
+    // AllowanceNeeded).
     if (start + words - code > wordsAllowed_) {
         copy.Why = "the copies of read-only data in this conversion would pass their bound";
         return;
@@ -498,6 +500,7 @@ void Planner::Copy(std::uint32_t index, CopiedStretch& copy)
     // entries of a table of addresses may name.
     copy.CopyAt = static_cast<std::uint32_t>(4 * start);
     plan_.Appended.resize(start + words - code, Word(Nop));
+    plan_.AllowanceNeeded = std::max(plan_.AllowanceNeeded, plan_.Appended.size());
     plan_.Carried.push_back({StretchName(section, copy.Stretch), words});
 }
 

@@ -36,6 +36,10 @@ struct StubPlan {
     std::vector<CarriedSection> Carried;
     std::size_t Stubs = 0;
     std::vector<LuiNote> Luis; // in word order
+    // The most of the allowance that a copy it made needed: with any
+    // allowance from this up to the one it was given, the plan is the same,
+    // since a copy is refused only where it would pass the allowance.
+    std::size_t AllowanceNeeded = 0;
 };
 
 // Code of .text at block word `At`: the block's own, or a function it carries.
