@@ -1,8 +1,13 @@
 #include "engine/update/basicblocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace divevavavozo {
 
@@ -10,12 +15,24 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-// Where the next CR or LF lies from `start` on, or the text's size. A plain
-// loop: find_first_of calls memchr for each byte, and a search of sixteen
-// bytes at a time gained nothing measurable on real programs.
+// Where the next CR or LF lies from `start` on, or the text's size. Sixteen
+// bytes at a time where the machine has SSE2: a program that holds the
+// blocks of a large object is a hundred megabytes, and a byte at a time its
+// reading took longer than the conversion it waits for. (find_first_of
+// calls memchr for each byte.)
 std::size_t NextLineBreak(std::string_view text, std::size_t start)
 {
     std::size_t at = start;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const int breaks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (breaks != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(breaks)));
+    }
+#endif
     while (at < text.size() && text[at] != '\r' && text[at] != '\n')
         ++at;
     return at;

@@ -1,5 +1,6 @@
 #include "engine/update/programupdate.h"
 
+#include "engine/common/shares.h"
 #include "engine/delivery/codepage.h"
 #include "engine/text/textformat.h"
 #include "engine/update/blockbytes.h"
@@ -37,17 +38,28 @@ std::string InCodePage(std::string_view utf8)
     return bytes;
 }
 
+constexpr std::size_t NamesWorthAThread = std::size_t{1} << 14;
+
+// `fold` of each of `count` names, in order: for 200,000 blocks on several
+// threads.
+template <typename Fold>
+std::vector<std::string> FoldedNames(std::size_t count, const Fold& fold)
+{
+    std::vector<std::string> folded(count);
+    InShares(count, ThreadsWorth(count, NamesWorthAThread), [&](std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            folded[i] = fold(i);
+    });
+    return folded;
+}
+
 // Which block of the program each new block replaces, if any.
 Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, std::span<const std::string> names)
 {
-    std::vector<std::string> oldFolded;
-    oldFolded.reserve(old.Blocks.size());
-    for (const BlockSpan& block : old.Blocks)
-        oldFolded.push_back(FoldedName(block.Name));
-    std::vector<std::string> freshFolded;
-    freshFolded.reserve(names.size());
-    for (const std::string& name : names)
-        freshFolded.push_back(FoldedName(InCodePage(name)));
+    const std::vector<std::string> oldFolded =
+        FoldedNames(old.Blocks.size(), [&](std::size_t i) { return FoldedName(old.Blocks[i].Name); });
+    const std::vector<std::string> freshFolded =
+        FoldedNames(names.size(), [&](std::size_t i) { return FoldedName(InCodePage(names[i])); });
     const FoldedNameIndex oldByName(oldFolded);
     // Only the names before the conversion's first repeated one are matched.
     const FoldedNameIndex::Places repeat = FoldedNameIndex(freshFolded).FirstRepeat();

@@ -73,12 +73,12 @@ void StreamedUpdate::StartWriting(bool everyRunIsOver)
 {
     if (!std::holds_alternative<Waiting>(state_))
         return;
-    std::vector<std::string> names;
     if (runsNamed_ < runs_ && !everyRunIsOver)
         return;
-    names = names_;
     if (!everyRunIsOver && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
+    // No run names a block from here on.
+    std::vector<std::string> names = std::move(names_);
     auto opened = opening_.get();
     if (!opened) {
         state_ = opened.Error();
