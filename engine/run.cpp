@@ -120,14 +120,17 @@ std::vector<BlockSummary> SummariseBlocks(const BlockPlan& plan, std::span<const
 
 // The verdicts and block summaries name what the scan and the plan hold,
 // so the report keeps those; moved, their vectors keep their elements, and
-// the names with them, where they are.
-void KeepNames(RunReport& report, ElfScanResult& scan, BlockPlan& plan)
+// the names with them, where they are. The blocks' words go with them: made
+// on several threads, they are slow to free one by one, and a process that
+// ends with its run need not.
+void KeepRecords(RunReport& report, ElfScanResult& scan, BlockPlan& plan, std::vector<BlockWords>& words)
 {
     struct Held {
         ElfScanResult Scan;
         BlockPlan Plan;
+        std::vector<BlockWords> Words;
     };
-    report.Names = std::make_shared<const Held>(Held{std::move(scan), std::move(plan)});
+    report.Names = std::make_shared<const Held>(Held{std::move(scan), std::move(plan), std::move(words)});
 }
 
 void ListAllRun(const std::string& allRun, ListingPane& listing)
@@ -337,7 +340,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     if (rules.WarningsAreFatal) {
         // Notes change nothing at run time, so they stop nothing. What the
         // rewrite could not carry is a reason of the checks.
-        const std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan, mode);
+        std::vector<BlockWords> words = RewriteBlocks(bytes, *scan.Result, plan, mode);
         if (rules.BlockSummaries)
             report.Blocks = SummariseBlocks(plan, words);
         std::string allRun;
@@ -351,12 +354,12 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
             fatal.File = sourceName;
             Report(platform, report.Problems, std::move(fatal));
             report.Outcome = RunOutcome::WarningsWereFatal;
-            KeepNames(report, *scan.Result, plan);
+            KeepRecords(report, *scan.Result, plan, words);
             return report;
         }
         Deliver(bytes, *scan.Result, plan, words, std::move(warnings), {}, std::move(allRun), files, platform, rules,
                 report);
-        KeepNames(report, *scan.Result, plan);
+        KeepRecords(report, *scan.Result, plan, words);
         return report;
     }
     // Nothing waits for their verdict, so for a large text the checks of
@@ -388,7 +391,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     // not small.
     if (rules.BlockSummaries)
         report.Blocks = SummariseBlocks(plan, words);
-    KeepNames(report, *scan.Result, plan);
+    KeepRecords(report, *scan.Result, plan, words);
     return report;
 }
 

@@ -65,7 +65,7 @@ struct RunReport {
     Verdicts Functions = {};   // what runs where it is loaded, when the source was converted
     std::vector<BlockSummary> Blocks = {}; // in the text's order, when the source was converted
     // The symbol table and the block plan that the verdicts' and blocks'
-    // names point into.
+    // names point into, and the blocks' words.
     std::shared_ptr<const void> Names = nullptr;
 };
 
