@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/common/workerpool.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,35 +23,26 @@ inline std::size_t ThreadsWorth(std::size_t items, std::size_t itemsWorthAThread
 }
 
 // Calls work(share, first, end) for `threads` contiguous shares of [0,
-// count), the first on the caller's thread, so that each share's results
-// keep their place; the first exception of a share is thrown again once all
-// are done. Where the system cannot start another thread, the caller's
-// thread does the shares left.
+// count), on the caller's thread and the shared pool's, so that each
+// share's results keep their place; the first exception of a share is
+// thrown again once all are done. Where the system cannot start another
+// thread, the caller's thread does the shares left.
 template <typename Work>
 void InShares(std::size_t count, std::size_t threads, const Work& work)
 {
     threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(count, 1));
     std::vector<std::exception_ptr> failures(threads);
-    const auto share = [&](std::size_t i) {
+    const std::function<void(std::size_t)> share = [&](std::size_t i) {
         try {
             work(i, count * i / threads, count * (i + 1) / threads);
         } catch (...) {
             failures[i] = std::current_exception();
         }
     };
-    {
-        std::vector<std::jthread> others;
-        others.reserve(threads - 1);
-        std::size_t started = 1;
-        try {
-            for (; started < threads; ++started)
-                others.emplace_back(share, started);
-        } catch (const std::system_error&) {
-        }
+    if (threads == 1)
         share(0);
-        for (std::size_t i = started; i < threads; ++i)
-            share(i);
-    }
+    else
+        WorkerPool::Shared().Run(threads, share);
     for (const auto& failure : failures) {
         if (failure)
             std::rethrow_exception(failure);
