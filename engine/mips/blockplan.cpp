@@ -63,9 +63,11 @@ void PlanMerge(const ElfScanResult& scan, std::string_view baseName, const std::
 {
     if (words == 0)
         return;
-    Block block{std::string(baseName), MainOffset(scan.MainAddress, scan.TextAddress), {0, words}, {}};
+    Block block{std::string(baseName), MainOffset(scan.MainAddress, scan.TextAddress), {0, words}};
+    plan.Marks.reserve(starts.size());
     for (const auto& start : starts)
-        block.Marks.push_back({start.Word, start.Row, true});
+        plan.Marks.push_back({start.Word, start.Row, true});
+    block.MarkCount = static_cast<std::uint32_t>(plan.Marks.size());
     plan.Blocks.push_back(std::move(block));
 }
 
@@ -112,9 +114,11 @@ public:
     // The block is named later, by NameBlocks.
     void Function(const FunctionEntry& function, std::size_t row, WordRange range)
     {
-        Block block{{}, Word(static_cast<std::uint32_t>(range.First - pending_)), {pending_, range.End}, {}};
+        Block block{{}, Word(static_cast<std::uint32_t>(range.First - pending_)), {pending_, range.End}};
         if (pending_ < range.First) {
-            block.Marks.push_back({range.First, row, false});
+            block.FirstMark = static_cast<std::uint32_t>(plan_.Marks.size());
+            block.MarkCount = 1;
+            plan_.Marks.push_back({range.First, row, false});
             const std::string opened =
                 pendingHelper_.empty() ? "before " + function.Name + " open its block"
                                        : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";

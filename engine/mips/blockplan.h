@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,17 +34,28 @@ struct Block {
     std::string Name;
     Word Offset; // the offset line: the entry point, in words from the block's start
     WordRange Words;
-    std::vector<BlockMark> Marks; // in word order, inside Words or at its end
+    // Its marks, in word order, inside Words or at its end: MarkCount of the
+    // plan's Marks from FirstMark on.
+    std::uint32_t FirstMark = 0;
+    std::uint32_t MarkCount = 0;
 };
 
 struct BlockPlan {
     std::vector<Block> Blocks;      // in .text order
+    // Every block's marks, in the blocks' order: most blocks of a Join have
+    // none, and a list each was a fifth of a large plan.
+    std::vector<BlockMark> Marks;
     std::vector<WordRange> LeftOut; // words written nowhere, with main
     // Words left out with main past the end its st_size gives, with no
     // symbol after it to say whose they are: padding, or a helper whose
     // symbol was stripped.
     std::vector<WordRange> MainTails;
     Diagnostics Warnings;
+
+    std::span<const BlockMark> MarksOf(const Block& block) const
+    {
+        return std::span(Marks).subspan(block.FirstMark, block.MarkCount);
+    }
 
     // The block that holds word `word` of .text, or none.
     const Block* BlockHolding(std::uint64_t word) const;

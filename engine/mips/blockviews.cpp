@@ -10,8 +10,9 @@ BlockView PlannedBlockViews::View(std::size_t index) const
     view.Offset = block.Offset;
     view.Code = scan_.BytesOf(source_, block.Words);
     view.CodeStart = block.Words.First;
-    view.Marks.reserve(block.Marks.size());
-    for (const BlockMark& mark : block.Marks)
+    const auto marks = plan_.MarksOf(block);
+    view.Marks.reserve(marks.size());
+    for (const BlockMark& mark : marks)
         view.Marks.push_back({static_cast<std::size_t>(mark.Word - block.Words.First), mark.Commented,
                               scan_.Functions[mark.Row].Name});
     if (!words_.empty()) {

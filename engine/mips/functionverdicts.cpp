@@ -816,8 +816,12 @@ void Judge::Summarise()
         if (!judged.InBlock)
             continue;
         const FunctionEntry& entry = *functions[i].Entry;
-        FunctionVerdict verdict{entry.Name, entry.Address, entry.Size, judged.Reasons.empty(),
-                                std::move(judged.Reasons), functions[i].Listed, {}};
+        FunctionVerdict verdict{.Name = entry.Name,
+                                .Address = entry.Address,
+                                .Size = entry.Size,
+                                .Runs = judged.Reasons.empty(),
+                                .Listed = functions[i].Listed,
+                                .Reasons = std::move(judged.Reasons)};
         if (judged.Through != CodeOwners::None)
             verdict.Through = functions[judged.Through].Entry->Name;
         if (const Block* block = blockOf_[i])

@@ -19,11 +19,12 @@ struct FunctionVerdict {
     Word Address;
     std::uint32_t Size = 0; // st_size; 0 when the object does not say
     bool Runs = true;       // runs where its block is loaded
+    // Beside Runs, so that a verdict of 200,000 takes no room for padding.
+    bool Listed = true; // a global function of the table; false for a static helper
     // Why it cannot, each a phrase a C programmer can act on: "calls lcd_pos
     // in another block", "calls sha_transform, which builds an address in
     // .rodata (...)".
     std::vector<std::string> Reasons;
-    bool Listed = true;  // a global function of the table; false for a static helper
     // The function it calls or jumps to through which it cannot run, when
     // its own words would; empty otherwise.
     std::string_view Through = {};

@@ -7,12 +7,21 @@
 namespace divevavavozo::cli {
 namespace {
 
-const FunctionVerdict Runs{"lcd_pos", Word(0x9D000000), 68, true, {}};
-const FunctionVerdict Stuck{"lcd_put", Word(0x9D000044), 80, false, {"it calls lcd_pos in another block"}};
-const FunctionVerdict Lost{"lcd_line", Word(0x9D000094), 0, false, {"reason one", "reason two"}};
-const FunctionVerdict OwnBlock{"lcd_pos", Word(0x9D000000), 68, true, {}, true, {}, "lcd_pos"};
-const FunctionVerdict Helper{"cell", Word(0x9D0000F8), 60, true, {}, false, {}, "lcd_line"};
-const FunctionVerdict StuckHelper{"cell", Word(0x9D0000F8), 60, false, {"reason"}, false, {}, "lcd_line"};
+const FunctionVerdict Runs{.Name = "lcd_pos", .Address = Word(0x9D000000), .Size = 68};
+const FunctionVerdict Stuck{
+    .Name = "lcd_put", .Address = Word(0x9D000044), .Size = 80, .Runs = false, .Reasons = {"it calls lcd_pos in another block"}};
+const FunctionVerdict Lost{
+    .Name = "lcd_line", .Address = Word(0x9D000094), .Size = 0, .Runs = false, .Reasons = {"reason one", "reason two"}};
+const FunctionVerdict OwnBlock{.Name = "lcd_pos", .Address = Word(0x9D000000), .Size = 68, .Block = "lcd_pos"};
+const FunctionVerdict Helper{
+    .Name = "cell", .Address = Word(0x9D0000F8), .Size = 60, .Listed = false, .Block = "lcd_line"};
+const FunctionVerdict StuckHelper{.Name = "cell",
+                                  .Address = Word(0x9D0000F8),
+                                  .Size = 60,
+                                  .Runs = false,
+                                  .Listed = false,
+                                  .Reasons = {"reason"},
+                                  .Block = "lcd_line"};
 
 struct LineCase {
     const char* Name;
