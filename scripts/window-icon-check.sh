@@ -9,8 +9,10 @@ set -euo pipefail
 program=$!
 trap 'kill "$program" 2>/dev/null || true' EXIT
 
+# A loaded machine (the test command runs its parts side by side) may take
+# seconds to show the window.
 icons=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     window=$(xwininfo -root -tree | awk '/"DivevaVavozo"/ { print $1; exit }')
     if [[ -n $window ]]; then
         icons=$(xprop -len 10000000 -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' || true)
@@ -18,4 +20,5 @@ for _ in $(seq 100); do
     fi
     sleep 0.1
 done
-grep -qx 'Icon (16 x 16)' <<<"$icons" && grep -qx 'Icon (256 x 256)' <<<"$icons"
+grep -qx 'Icon (16 x 16)' <<<"$icons" && grep -qx 'Icon (256 x 256)' <<<"$icons" ||
+    { echo "after 30 s: window ${window:-not shown}, icons: ${icons:-none}"; exit 1; }
