@@ -1,7 +1,13 @@
 #include "engine/text/linenames.h"
 
+#include "engine/common/shares.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace divevavavozo {
 
@@ -65,6 +71,27 @@ Result<void> CheckReadBack(std::string_view name)
                    "replacing it; give it a name without blanks and ' (-n for a merged block); nothing was written"};
 }
 
+constexpr std::size_t MarksWorthAThread = std::size_t{1} << 14;
+
+// The first commented mark whose name would break its line. A merged block
+// has a mark a function, 200,000 of them, and each name read is a miss of
+// the cache: they are looked at on several threads.
+std::optional<std::size_t> FirstBrokenMark(std::span<const BlockViewMark> marks)
+{
+    const std::size_t threads = ThreadsWorth(marks.size(), MarksWorthAThread);
+    std::vector<std::size_t> firstOfShare(threads, marks.size());
+    InShares(marks.size(), threads, [&](std::size_t share, std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            if (marks[i].Commented && ControlAt(marks[i].Name) != std::string_view::npos) {
+                firstOfShare[share] = i;
+                return;
+            }
+        }
+    });
+    const std::size_t first = *std::min_element(firstOfShare.begin(), firstOfShare.end());
+    return first == marks.size() ? std::nullopt : std::optional(first);
+}
+
 } // namespace
 
 Result<void> CheckNamesKeepToTheirLines(const BlockViews& blocks, std::string_view stampName, bool forUpdate)
@@ -77,12 +104,8 @@ Result<void> CheckNamesKeepToTheirLines(const BlockViews& blocks, std::string_vi
             if (auto fine = CheckReadBack(block.Name); !fine)
                 return fine;
         }
-        for (const BlockViewMark& mark : block.Marks) {
-            if (!mark.Commented)
-                continue;
-            if (auto fine = Check(mark.Name, "the function name"); !fine)
-                return fine;
-        }
+        if (const auto bad = FirstBrokenMark(block.Marks))
+            return Check(block.Marks[*bad].Name, "the function name");
     }
     return Check(stampName, "the name for the stamp line");
 }

@@ -1,5 +1,6 @@
 // The printer from views alone: no object, no instruction set.
 
+#include "engine/text/linenames.h"
 #include "engine/text/textformat.h"
 #include "engine/text/textruns.h"
 #include "engine/text/wordwriter.h"
@@ -315,6 +316,46 @@ TEST(TextInRuns, WhereTheListingGoesNowhereTheTextIsTheListedOne)
     output.Finish();
     EXPECT_EQ(sink.Text, listed.Text);
     EXPECT_EQ(sink.Told, listed.Told);
+}
+
+// A merged block marks every function, and its names are looked at on
+// several threads: the name told is the first that breaks its line, in the
+// block's order, wherever the shares end (the two threads of 40,000 marks
+// part at 20,000), and an uncommented mark's name is no line of its own.
+TEST(LineNames, TheFirstBrokenNameOfAManyMarkedBlockIsTold)
+{
+    struct Case {
+        std::vector<std::size_t> Broken;
+        const char* Told; // nullptr: all is well
+    };
+    const Case cases[] = {
+        {{19999, 20001, 35000}, "f19999"},
+        {{20001, 35000}, "f20001"},
+        {{39999}, "f39999"},
+        {{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names(40000);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i] = "f" + std::to_string(i);
+        names[20000] = "uncommented\nname";
+        for (const auto broken : c.Broken)
+            names[broken] += "\t";
+        BlockView merged;
+        merged.Name = "demo";
+        merged.Code = Code;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            merged.Marks.push_back({0, i != 20000, names[i]});
+        const auto fine = CheckNamesKeepToTheirLines(ListedViews({merged}), "demo", false);
+        if (!c.Told) {
+            EXPECT_TRUE(fine);
+            continue;
+        }
+        ASSERT_FALSE(fine);
+        EXPECT_EQ(fine.Why(), "the function name \"" + std::string(c.Told) +
+                                  "\\t\" holds a control character, which would break its line of the BASIC "
+                                  "text; nothing was written");
+    }
 }
 
 } // namespace
