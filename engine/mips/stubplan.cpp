@@ -1,5 +1,7 @@
 #include "engine/mips/stubplan.h"
 
+#include "engine/common/shares.h"
+
 #include "engine/elf/elfformat.h"
 #include "engine/mips/datastretch.h"
 #include "engine/mips/encoding.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace divevavavozo {
 
@@ -18,6 +21,8 @@ namespace {
 using mips::Branch;
 using mips::Nop;
 using mips::Ra;
+// Below this a block's words are not worth a thread to look through.
+constexpr std::size_t WordsWorthAThread = std::size_t{1} << 18;
 constexpr std::uint32_t AtRegister = mips::At; // where a stub keeps $ra
 constexpr std::uint32_t SaveRa = mips::AdduWord(mips::At, mips::Ra, mips::Zero);
 constexpr std::uint32_t BalOverSlot = mips::Bal | 1; // bal to the word after its delay slot
@@ -399,12 +404,22 @@ bool Planner::IsBranchTarget(std::size_t word)
     if (targets_.empty()) {
         const std::size_t words = block_.Words.size();
         targets_.assign(words, false);
-        for (std::size_t w = 0; w < words; ++w) {
-            if (!mips::MayBeRelative(Value(w)) || !mips::UseOf(Value(w)).Relative)
-                continue;
-            const std::int64_t target = static_cast<std::int64_t>(w) + mips::RelativeTarget(Value(w));
-            if (target >= 0 && target < static_cast<std::int64_t>(words))
-                targets_[static_cast<std::size_t>(target)] = true;
+        // A merged block is the whole text: its branches are found on
+        // several threads, and then marked.
+        const std::size_t threads = ThreadsWorth(words, WordsWorthAThread);
+        std::vector<std::vector<std::size_t>> found(threads);
+        InShares(words, threads, [&](std::size_t share, std::size_t first, std::size_t end) {
+            for (std::size_t w = first; w < end; ++w) {
+                if (!mips::MayBeRelative(Value(w)) || !mips::UseOf(Value(w)).Relative)
+                    continue;
+                const std::int64_t target = static_cast<std::int64_t>(w) + mips::RelativeTarget(Value(w));
+                if (target >= 0 && target < static_cast<std::int64_t>(words))
+                    found[share].push_back(static_cast<std::size_t>(target));
+            }
+        });
+        for (const auto& targets : found) {
+            for (const auto target : targets)
+                targets_[target] = true;
         }
         for (const auto start : functionStarts_) {
             if (start < words)

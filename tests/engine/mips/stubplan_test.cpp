@@ -598,6 +598,38 @@ TEST(CarriedData, CopiesStopAtTheBoundOfTheRun)
     }));
 }
 
+// A merged block of 600,000 words is looked through for branch targets on
+// two threads, which part at word 300,000: a branch of the first share aimed
+// into the second still keeps the word it aims at where it is. (A block that
+// large has no room for a stub in reach either, which the other LUI says.)
+TEST(CarriedData, ABranchTargetOfAnotherShareStays)
+{
+    constexpr std::size_t Words = 600000;
+    std::vector<std::uint32_t> code(Words, Nop);
+    code[Words - 1] = JrRa;
+    // At 299,999: a branch to 300,003, the word after the first LUI.
+    code[299999] = Beq(A0, 0, 4);
+    for (const std::size_t lui : {std::size_t{300002}, std::size_t{500000}}) {
+        code[lui] = Lui(V0, 0x9D01);
+        code[lui + 1] = Addiu(V0, V0, 0x8100);
+    }
+    ElfWriter writer;
+    writer.Text(Text, code).Section(".rodata", Rodata, Table()).Function("f", Text);
+    writer.Relocations(".text", {High(300002), Low(300003), High(500000), Low(500001)});
+    const auto converted = testing::Convert(writer.Build(), ConversionMode::Merge);
+    std::vector<std::string> luis;
+    for (const auto& problem : converted.Report.Problems) {
+        if (problem.Text.find("builds an address") != std::string::npos)
+            luis.push_back(problem.Text);
+    }
+    EXPECT_EQ(luis, (std::vector<std::string>{
+                        "f builds an address in .rodata (the word 3C029D01 at 9D124F88), which does not move with "
+                        "the block: the LUI was left as it is because a moved word is a branch target",
+                        "f builds an address in .rodata (the word 3C029D01 at 9D1E8480), which does not move with "
+                        "the block: the LUI was left as it is because with a copy of .rodata the block is too large "
+                        "for a branch to its stub"}));
+}
+
 // With relocations, a LUI that one names travels without a warning; one
 // that none names, such as a stub the linker made, is still judged by the
 // page it builds.
