@@ -73,10 +73,13 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     const Platform platform{listing, &update, clock, &messages};
     Diagnostics problems;
     bool converted = true;
-    for (const auto& source : options.Sources) {
-        const RunReport& report =
-            KeptToTheEnd(ConversionRun(options.Mode, ChosenFiles{source, "", baseName}, platform, rules));
+    for (std::size_t i = 0; i < options.Sources.size(); ++i) {
+        RunReport report = ConversionRun(options.Mode, ChosenFiles{options.Sources[i], "", baseName}, platform, rules);
         converted = converted && report.Outcome == RunOutcome::Converted;
+        // The last run's records are kept to the end; those before it go at
+        // once, so that many sources take no more memory than the largest.
+        if (i + 1 == options.Sources.size())
+            KeptToTheEnd(std::move(report));
     }
 
     std::vector<std::string> done;

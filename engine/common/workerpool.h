@@ -13,7 +13,7 @@ namespace divevavavozo {
 
 // Threads kept from one job to the next for the process's life: a run
 // shares a dozen jobs out among threads, and starting them anew for each
-// took a twentieth of a 2 MiB object's conversion.
+// took about a twelfth of a 2 MiB object's conversion.
 class WorkerPool {
 public:
     // The process's pool; its threads start as they are first wanted.
