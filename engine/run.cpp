@@ -130,7 +130,7 @@ void KeepRecords(RunReport& report, ElfScanResult& scan, BlockPlan& plan, std::v
         BlockPlan Plan;
         std::vector<BlockWords> Words;
     };
-    report.Names = std::make_shared<const Held>(Held{std::move(scan), std::move(plan), std::move(words)});
+    report.Records = std::make_shared<const Held>(Held{std::move(scan), std::move(plan), std::move(words)});
 }
 
 void ListAllRun(const std::string& allRun, ListingPane& listing)
@@ -255,11 +255,8 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     std::vector<std::optional<Diagnostic>> made;
     for (std::size_t first = 0; first < lines; first += LinesABatch) {
         made.resize(std::min(lines - first, LinesABatch));
-        InShares(made.size(), ThreadsWorth(made.size(), LinesWorthAThread),
-                 [&](std::size_t, std::size_t from, std::size_t to) {
-                     for (std::size_t i = from; i < to; ++i)
-                         made[i] = checked.Lines->Make(first + i);
-                 });
+        ForEachInShares(made.size(), LinesWorthAThread,
+                        [&](std::size_t i) { made[i] = checked.Lines->Make(first + i); });
         for (auto& line : made)
             tell(std::move(*line));
     }

@@ -66,7 +66,7 @@ struct RunReport {
     std::vector<BlockSummary> Blocks = {}; // in the text's order, when the source was converted
     // The symbol table and the block plan that the verdicts' and blocks'
     // names point into, and the blocks' words.
-    std::shared_ptr<const void> Names = nullptr;
+    std::shared_ptr<const void> Records = nullptr;
 };
 
 // Converts the chosen source into BASIC text and delivers it to the listing,

@@ -49,6 +49,17 @@ void InShares(std::size_t count, std::size_t threads, const Work& work)
     }
 }
 
+// Calls each(i) for every i in [0, count), on the pool's threads where the
+// items are many; each must touch only what is its own.
+template <typename Each>
+void ForEachInShares(std::size_t count, std::size_t itemsWorthAThread, const Each& each)
+{
+    InShares(count, ThreadsWorth(count, itemsWorthAThread), [&](std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            each(i);
+    });
+}
+
 // A plan of one item under an allowance that the items share: `Needed` is
 // the most of the allowance any of its steps relied on, `Uses` what it
 // takes from what is left (all of it at most).

@@ -158,11 +158,8 @@ private:
 // of the cache: for 200,000 blocks the copies are shared out among threads.
 void NameBlocks(const ElfScanResult& scan, std::span<const std::size_t> rows, BlockPlan& plan)
 {
-    InShares(rows.size(), ThreadsWorth(rows.size(), BlocksWorthAThread),
-             [&](std::size_t, std::size_t first, std::size_t end) {
-                 for (std::size_t b = first; b < end; ++b)
-                     plan.Blocks[b].Name = scan.Functions[rows[b]].Name;
-             });
+    ForEachInShares(rows.size(), BlocksWorthAThread,
+                    [&](std::size_t b) { plan.Blocks[b].Name = scan.Functions[rows[b]].Name; });
 }
 
 void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& starts, std::uint64_t words,

@@ -311,16 +311,6 @@ std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::ui
 // or two each, a thread tens.
 constexpr std::size_t BlocksWorthAThread = 1024;
 
-// Calls each(i) for every block, on threads where the blocks are many.
-template <typename Each>
-void ForEachBlock(std::size_t blocks, const Each& each)
-{
-    InShares(blocks, ThreadsWorth(blocks, BlocksWorthAThread), [&](std::size_t, std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i)
-            each(i);
-    });
-}
-
 // Threads plan each block twice where one thread plans it once, so fewer
 // than three gain nothing.
 std::size_t PlanningThreads(std::size_t blocks)
@@ -359,7 +349,8 @@ void CarryFunctions(std::span<const std::uint8_t> source, const ElfScanResult& s
                     std::vector<std::vector<OutsideReach>>& outside, std::vector<BlockWords>& blocks,
                     std::size_t& wordsLeft)
 {
-    ForEachBlock(blocks.size(), [&](std::size_t i) { AddressesLeaving(source, scan, blocks[i].Code, outside[i]); });
+    ForEachInShares(blocks.size(), BlocksWorthAThread,
+                    [&](std::size_t i) { AddressesLeaving(source, scan, blocks[i].Code, outside[i]); });
     const CodeUnits units(source, scan, owners);
     // A closure reads what is left of the run's allowance only to refuse a
     // function that would pass it, taking each that it carries.

@@ -46,10 +46,7 @@ template <typename Fold>
 std::vector<std::string> FoldedNames(std::size_t count, const Fold& fold)
 {
     std::vector<std::string> folded(count);
-    InShares(count, ThreadsWorth(count, NamesWorthAThread), [&](std::size_t, std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i)
-            folded[i] = fold(i);
-    });
+    ForEachInShares(count, NamesWorthAThread, [&](std::size_t i) { folded[i] = fold(i); });
     return folded;
 }
 

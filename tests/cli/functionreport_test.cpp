@@ -8,10 +8,16 @@ namespace divevavavozo::cli {
 namespace {
 
 const FunctionVerdict Runs{.Name = "lcd_pos", .Address = Word(0x9D000000), .Size = 68};
-const FunctionVerdict Stuck{
-    .Name = "lcd_put", .Address = Word(0x9D000044), .Size = 80, .Runs = false, .Reasons = {"it calls lcd_pos in another block"}};
-const FunctionVerdict Lost{
-    .Name = "lcd_line", .Address = Word(0x9D000094), .Size = 0, .Runs = false, .Reasons = {"reason one", "reason two"}};
+const FunctionVerdict Stuck{.Name = "lcd_put",
+                            .Address = Word(0x9D000044),
+                            .Size = 80,
+                            .Runs = false,
+                            .Reasons = {"it calls lcd_pos in another block"}};
+const FunctionVerdict Lost{.Name = "lcd_line",
+                           .Address = Word(0x9D000094),
+                           .Size = 0,
+                           .Runs = false,
+                           .Reasons = {"reason one", "reason two"}};
 const FunctionVerdict OwnBlock{.Name = "lcd_pos", .Address = Word(0x9D000000), .Size = 68, .Block = "lcd_pos"};
 const FunctionVerdict Helper{
     .Name = "cell", .Address = Word(0x9D0000F8), .Size = 60, .Listed = false, .Block = "lcd_line"};
