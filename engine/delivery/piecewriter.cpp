@@ -8,7 +8,7 @@
 
 namespace divevavavozo {
 
-PieceWriter::PieceWriter(ByteSink output) : output_(std::move(output)), thread_([this] { WriteQueued(); }) {}
+PieceWriter::PieceWriter(ByteSink output) : output_(std::move(output)) {}
 
 PieceWriter::~PieceWriter()
 {
@@ -32,8 +32,21 @@ std::optional<TextBuffer> PieceWriter::SpareWhenRoom()
     return spare;
 }
 
+// The thread starts with the second piece: a text of one piece (as a small
+// object's is) is written by the caller when it stops, which costs less
+// than starting a thread, and a writer given nothing costs nothing.
 void PieceWriter::Queue(TextBuffer bytes, bool toCodePage)
 {
+    if (!thread_.joinable()) {
+        if (!first_) {
+            first_.emplace(Piece{std::move(bytes), toCodePage});
+            return;
+        }
+        thread_ = std::thread([this] { WriteQueued(); });
+        const std::lock_guard lock(mutex_);
+        queued_.push_back(std::move(*first_));
+        first_.reset();
+    }
     {
         const std::lock_guard lock(mutex_);
         queued_.push_back({std::move(bytes), toCodePage});
@@ -91,6 +104,11 @@ void PieceWriter::WriteQueued()
 
 int PieceWriter::Stop()
 {
+    if (first_) {
+        if (!WritePiece(*first_))
+            writeError_ = errno;
+        first_.reset();
+    }
     if (thread_.joinable()) {
         {
             const std::lock_guard lock(mutex_);

@@ -51,6 +51,7 @@ private:
     std::optional<TextBuffer> SpareWhenRoom();
     void Queue(TextBuffer bytes, bool toCodePage);
 
+    std::optional<Piece> first_; // held until a second comes; only touched before the thread starts
     std::deque<Piece> queued_;
     std::vector<TextBuffer> spare_; // written buffers, kept for reuse
     bool stopping_ = false;
