@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,41 +71,60 @@ Result<void> CheckReadBack(std::string_view name)
 }
 
 constexpr std::size_t MarksWorthAThread = std::size_t{1} << 14;
+constexpr std::size_t BlocksWorthAThread = std::size_t{1} << 11;
 
-// The first commented mark whose name would break its line. A merged block
-// has a mark a function, 200,000 of them, and each name read is a miss of
-// the cache: they are looked at on several threads.
-std::optional<std::size_t> FirstBrokenMark(std::span<const BlockViewMark> marks)
+// The first item of [0, count) that `broken` finds, looked for on several
+// threads when the items are many; `count` when there is none.
+template <typename Broken>
+std::size_t FirstBroken(std::size_t count, std::size_t itemsWorthAThread, const Broken& broken)
 {
-    const std::size_t threads = ThreadsWorth(marks.size(), MarksWorthAThread);
-    std::vector<std::size_t> firstOfShare(threads, marks.size());
-    InShares(marks.size(), threads, [&](std::size_t share, std::size_t first, std::size_t end) {
+    const auto firstIn = [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
-            if (marks[i].Commented && ControlAt(marks[i].Name) != std::string_view::npos) {
-                firstOfShare[share] = i;
-                return;
-            }
+            if (broken(i))
+                return i;
         }
+        return count;
+    };
+    const std::size_t threads = ThreadsWorth(count, itemsWorthAThread);
+    if (threads == 1)
+        return firstIn(0, count);
+    std::vector<std::size_t> firstOfShare(threads, count);
+    InShares(count, threads, [&](std::size_t share, std::size_t first, std::size_t end) {
+        firstOfShare[share] = firstIn(first, end);
     });
-    const std::size_t first = *std::min_element(firstOfShare.begin(), firstOfShare.end());
-    return first == marks.size() ? std::nullopt : std::optional(first);
+    return *std::min_element(firstOfShare.begin(), firstOfShare.end());
+}
+
+// What is wrong with the names of one block, in the order they are told.
+Result<void> CheckBlock(const BlockView& block, bool forUpdate)
+{
+    if (auto fine = Check(block.Name, "the block name"); !fine)
+        return fine;
+    if (forUpdate) {
+        if (auto fine = CheckReadBack(block.Name); !fine)
+            return fine;
+    }
+    // A merged block has a mark a function, 200,000 of them, and each name
+    // read is a miss of the cache.
+    const auto& marks = block.Marks;
+    const std::size_t bad = FirstBroken(marks.size(), MarksWorthAThread, [&](std::size_t i) {
+        return marks[i].Commented && ControlAt(marks[i].Name) != std::string_view::npos;
+    });
+    if (bad < marks.size())
+        return Check(marks[bad].Name, "the function name");
+    return {};
 }
 
 } // namespace
 
+// A Join of 200,000 functions has as many blocks: they are looked at on
+// several threads, and the first broken one in the text's order is told.
 Result<void> CheckNamesKeepToTheirLines(const BlockViews& blocks, std::string_view stampName, bool forUpdate)
 {
-    for (std::size_t i = 0; i < blocks.Count(); ++i) {
-        const BlockView block = blocks.View(i);
-        if (auto fine = Check(block.Name, "the block name"); !fine)
-            return fine;
-        if (forUpdate) {
-            if (auto fine = CheckReadBack(block.Name); !fine)
-                return fine;
-        }
-        if (const auto bad = FirstBrokenMark(block.Marks))
-            return Check(block.Marks[*bad].Name, "the function name");
-    }
+    const std::size_t bad = FirstBroken(blocks.Count(), BlocksWorthAThread,
+                                        [&](std::size_t i) { return !CheckBlock(blocks.View(i), forUpdate); });
+    if (bad < blocks.Count())
+        return CheckBlock(blocks.View(bad), forUpdate);
     return Check(stampName, "the name for the stamp line");
 }
 

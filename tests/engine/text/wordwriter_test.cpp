@@ -358,5 +358,58 @@ TEST(LineNames, TheFirstBrokenNameOfAManyMarkedBlockIsTold)
     }
 }
 
+// A Join of many functions has as many blocks, looked at apart: the first
+// broken one in the text's order is told, whatever comes after it.
+TEST(LineNames, TheFirstBrokenNameOfManyBlocksIsTold)
+{
+    struct Case {
+        std::vector<std::size_t> BrokenBlocks; // a tab in the block's name
+        std::vector<std::size_t> BrokenMarks;  // a tab in its function's name
+        std::size_t Blank;                     // a blank in the block's name, or none at 20000
+        bool ForUpdate;
+        const char* Told; // nullptr: all is well
+    };
+    const Case cases[] = {
+        {{15000}, {3000, 17000}, 20000, false,
+         "the function name \"f3000\\t\" holds a control character, which would break its line of the BASIC text; "
+         "nothing was written"},
+        {{19999}, {}, 20000, false,
+         "the block name \"b19999\\t\" holds a control character, which would break its line of the BASIC text; "
+         "nothing was written"},
+        {{19500}, {}, 11000, true,
+         "the block name \"b11000 \" holds a blank, where the update would end the name, and add the block again "
+         "on every update instead of replacing it; give it a name without blanks and ' (-n for a merged block); "
+         "nothing was written"},
+        {{}, {}, 11000, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> blockNames(20000);
+        std::vector<std::string> markNames(blockNames.size());
+        for (std::size_t i = 0; i < blockNames.size(); ++i) {
+            blockNames[i] = "b" + std::to_string(i);
+            markNames[i] = "f" + std::to_string(i);
+        }
+        for (const auto broken : c.BrokenBlocks)
+            blockNames[broken] += "\t";
+        for (const auto broken : c.BrokenMarks)
+            markNames[broken] += "\t";
+        if (c.Blank < blockNames.size())
+            blockNames[c.Blank] += " ";
+        std::vector<BlockView> blocks(blockNames.size());
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            blocks[i].Name = blockNames[i];
+            blocks[i].Code = Code;
+            blocks[i].Marks.push_back({0, true, markNames[i]});
+        }
+        const auto fine = CheckNamesKeepToTheirLines(ListedViews(std::move(blocks)), "demo", c.ForUpdate);
+        if (!c.Told) {
+            EXPECT_TRUE(fine);
+            continue;
+        }
+        ASSERT_FALSE(fine);
+        EXPECT_EQ(fine.Why(), c.Told);
+    }
+}
+
 } // namespace
 } // namespace divevavavozo
