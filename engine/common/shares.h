@@ -60,6 +60,21 @@ void ForEachInShares(std::size_t count, std::size_t itemsWorthAThread, const Eac
     });
 }
 
+// Calls first() and then second(), or both side by side where they are
+// worth a thread each; each must touch only what is its own.
+template <typename First, typename Second>
+void BothAtOnce(bool worthThreads, const First& first, const Second& second)
+{
+    InShares(2, worthThreads ? 2 : 1, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i == 0)
+                first();
+            else
+                second();
+        }
+    });
+}
+
 // A plan of one item under an allowance that the items share: `Needed` is
 // the most of the allowance any of its steps relied on, `Uses` what it
 // takes from what is left (all of it at most).

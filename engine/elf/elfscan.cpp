@@ -1,9 +1,11 @@
 #include "engine/elf/elfscan.h"
 
 #include "engine/common/result.h"
+#include "engine/common/shares.h"
 #include "engine/elf/elfformat.h"
 #include "engine/elf/objectkind.h"
 #include "engine/elf/sectionheader.h"
+#include "engine/elf/symboltable.h"
 
 #include <algorithm>
 #include <array>
@@ -12,14 +14,6 @@
 namespace divevavavozo {
 
 namespace {
-
-constexpr std::uint8_t ListedInfo = elf::SymbolInfo(elf::STB_GLOBAL, elf::STT_FUNC);
-// Names that are only shown in warnings, never listed.
-constexpr std::size_t UnlistedNameLimit = 255;
-// Far beyond any real object, whose names add up to kilobytes; it keeps a
-// hostile symbol table whose many entries share one huge unterminated name
-// from filling the memory with text.
-constexpr std::size_t MaxListedNameBytes = std::size_t{64} << 20;
 
 class Scanner {
 public:
@@ -41,8 +35,7 @@ private:
     void KeepAllocated(const SectionHeader& header, ElfScanResult& result) const;
     Result<TextSectionInfo> ReadText(const SectionHeader& header) const;
     Result<> ReadRelocations(std::uint32_t textIndex, ElfScanResult& result) const;
-    Result<> ListSymbols(const SectionIndices& indices, ElfScanResult& result);
-    void KeepObject(ByteSpan symbol, std::string name, ElfScanResult& result);
+    Result<SymbolTable> ListSymbols(const SectionIndices& indices) const;
     void Warn(DiagnosticKind kind, std::string text)
     {
         Diagnostic& warning = problems_.emplace_back(kind, "the object " + text);
@@ -163,32 +156,10 @@ Result<> Scanner::ReadRelocations(std::uint32_t textIndex, ElfScanResult& result
     return {};
 }
 
-// Names beginning with "_" are never listed, so they need not be read whole.
-bool Listed(std::uint8_t info, ByteSpan strings, std::uint32_t nameAt)
-{
-    return info == ListedInfo && !(nameAt < strings.size() && strings[nameAt] == '_');
-}
-
-// Both tables made to size before they are filled: grown by doubling, the
-// table of an object of 200,000 functions was copied, and fresh memory
-// touched, over and over.
-void ReserveFunctions(ByteSpan symbols, ByteSpan strings, ElfScanResult& result)
-{
-    std::size_t listed = 0;
-    std::size_t unlisted = 0;
-    for (std::size_t at = 0; at + elf::SymbolSize <= symbols.size(); at += elf::SymbolSize) {
-        const std::uint8_t info = symbols[at + elf::st_info];
-        if ((info & 0xF) == elf::STT_FUNC)
-            ++(Listed(info, strings, U32At(symbols.subspan(at, elf::SymbolSize), elf::st_name)) ? listed : unlisted);
-    }
-    result.Functions.reserve(listed);
-    result.UnlistedFunctions.reserve(unlisted);
-}
-
-Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& result)
+Result<SymbolTable> Scanner::ListSymbols(const SectionIndices& indices) const
 {
     if (indices.Symtab == 0)
-        return {};
+        return SymbolTable{};
     const auto symbols = SectionBytes(bytes_, headers_[indices.Symtab], ".symtab");
     if (!symbols)
         return symbols.Error();
@@ -199,52 +170,7 @@ Result<> Scanner::ListSymbols(const SectionIndices& indices, ElfScanResult& resu
             return found.Error();
         strings = *found;
     }
-    ReserveFunctions(*symbols, strings, result);
-    std::size_t nameBytes = 0;
-    for (std::size_t at = 0; at + elf::SymbolSize <= symbols->size(); at += elf::SymbolSize) {
-        const ByteSpan symbol = symbols->subspan(at, elf::SymbolSize);
-        const std::uint32_t nameAt = U32At(symbol, elf::st_name);
-        const std::uint8_t info = symbol[elf::st_info];
-        if (nameAt > strings.size()) {
-            const auto left = (symbols->size() - at) / elf::SymbolSize;
-            Warn(DiagnosticKind::NameOutsideFile, "has a symbol whose name lies beyond the end of its string table; the " + std::to_string(left) +
-                 " symbols from there on were not read");
-            break;
-        }
-        if ((info & 0xF) == elf::STT_OBJECT) {
-            KeepObject(symbol, TableName(strings, nameAt, UnlistedNameLimit).value_or(""), result);
-            continue;
-        }
-        if ((info & 0xF) != elf::STT_FUNC)
-            continue;
-        FunctionEntry function{Word(U32At(symbol, elf::st_value)), {}, U32At(symbol, elf::st_size)};
-        function.Other = symbol[elf::st_other];
-        if (!Listed(info, strings, nameAt)) {
-            function.Name = *TableName(strings, nameAt, UnlistedNameLimit);
-            result.UnlistedFunctions.push_back(std::move(function));
-            continue;
-        }
-        function.Name = *TableName(strings, nameAt);
-        if ((nameBytes += function.Name.size()) > MaxListedNameBytes)
-            return Failure{"is damaged: the names of its functions add up to more than 64 MiB"};
-        if (function.Name == "main")
-            result.MainAddress = function.Address;
-        result.Functions.push_back(std::move(function));
-    }
-    return {};
-}
-
-// Far beyond a real object's variables; a hostile table of millions of them
-// names no more.
-constexpr std::size_t MaxObjects = std::size_t{1} << 20;
-
-void Scanner::KeepObject(ByteSpan symbol, std::string name, ElfScanResult& result)
-{
-    const std::uint32_t value = U32At(symbol, elf::st_value);
-    const std::uint32_t size = U32At(symbol, elf::st_size);
-    if (size == 0 || result.Objects.size() >= MaxObjects)
-        return;
-    result.Objects.push_back({value, value + size, std::move(name)});
+    return ReadSymbolTable(*symbols, strings);
 }
 
 Result<ElfScanResult> Scanner::Scan()
@@ -263,15 +189,30 @@ Result<ElfScanResult> Scanner::Scan()
         if (!text)
             return text.Error();
         static_cast<TextSectionInfo&>(result) = *text;
-        if (auto relocations = ReadRelocations(indices.Text, result); !relocations)
-            return relocations.Error();
     }
-    if (auto symbols = ListSymbols(indices, result); !symbols)
+    // Neither reads what the other makes, and each takes long for an object
+    // of 200,000 functions: they are read side by side.
+    Result<> relocations;
+    Result<SymbolTable> symbols = SymbolTable{};
+    BothAtOnce(
+        indices.Symtab != 0 && headers_[indices.Symtab].Size / elf::SymbolSize >= SymbolsWorthAThread,
+        [&] {
+            if (indices.Text != 0)
+                relocations = ReadRelocations(indices.Text, result);
+        },
+        [&] { symbols = ListSymbols(indices); });
+    if (!relocations)
+        return relocations.Error();
+    if (!symbols)
         return symbols.Error();
-    std::stable_sort(result.Objects.begin(), result.Objects.end(),
-                     [](const DataSymbol& a, const DataSymbol& b) { return a.Start < b.Start; });
-    std::stable_sort(result.UnlistedFunctions.begin(), result.UnlistedFunctions.end(),
-                     [](const FunctionEntry& a, const FunctionEntry& b) { return a.Address.Value() < b.Address.Value(); });
+    if (symbols->Unread != 0)
+        Warn(DiagnosticKind::NameOutsideFile, "has a symbol whose name lies beyond the end of its string table; the " +
+                                                  std::to_string(symbols->Unread) +
+                                                  " symbols from there on were not read");
+    result.Functions = std::move(symbols->Functions);
+    result.UnlistedFunctions = std::move(symbols->UnlistedFunctions);
+    result.Objects = std::move(symbols->Objects);
+    result.MainAddress = symbols->MainAddress;
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace divevavavozo {
 namespace {
@@ -117,6 +118,86 @@ TEST(ScanElf, NameAtTheEndOfItsTableIsReadAndTheFirstBeyondEndsTheScan)
         "'  Functions found:", "'  Address    Function", "'  9D000000  first", "'  9D000004  ", ""};
     EXPECT_EQ(scanned.Listing, expected);
     EXPECT_EQ(scanned.Result->Functions.size(), 2u);
+}
+
+// A table of tens of thousands is read in shares on several threads: each
+// kind keeps the table's order (the unlisted and the variables then sorted
+// by address), the last "main" read counts, and the first name beyond the
+// string table ends the reading wherever the shares part.
+TEST(ScanElf, ALargeTableReadsAsOneByOne)
+{
+    constexpr std::size_t Symbols = 60000;
+    constexpr std::size_t CutAt = 50001;
+    ElfLayout layout;
+    ElfWriter writer;
+    writer.Text(0x9D000000, std::vector<std::uint32_t>(16, 0));
+    struct Kept {
+        std::uint32_t Address;
+        std::string Name;
+    };
+    std::vector<std::string> listed;
+    std::vector<Kept> unlisted;
+    std::vector<Kept> objects;
+    std::optional<std::uint32_t> main;
+    for (std::size_t i = 0; i < Symbols; ++i) {
+        const std::string n = std::to_string(i);
+        // Addresses that fall as the table goes on, with ties, so that the
+        // sorts show their order.
+        const auto falling = static_cast<std::uint32_t>(0x9D00003C - 4 * ((i / 4) % 16));
+        std::string name;
+        std::uint8_t info = testing::GlobalFunction;
+        std::uint32_t size = 0;
+        switch (i % 4) {
+        case 0:
+            name = "f" + n;
+            break;
+        case 1:
+            name = "l" + n;
+            info = testing::LocalFunction;
+            break;
+        case 2:
+            name = "o" + n;
+            info = testing::GlobalObject;
+            size = i % 8 == 2 ? 0 : 4;
+            break;
+        default:
+            name = i == 7 || i == 30003 || i == 55003 ? "main" : "_h" + n;
+            break;
+        }
+        writer.Function(name, falling, info, size);
+        if (i >= CutAt)
+            continue;
+        if (i % 4 == 0 || name == "main")
+            listed.push_back(name);
+        if (name == "main")
+            main = falling;
+        if (i % 4 == 1 || (i % 4 == 3 && name != "main"))
+            unlisted.push_back({falling, name});
+        if (i % 4 == 2 && size != 0)
+            objects.push_back({falling, name});
+    }
+    auto bytes = writer.Build(&layout);
+    PutU32(bytes, layout.Symbol(CutAt + 1) + elf::st_name, 0xFFFFFF00u);
+    const auto byAddress = [](const Kept& a, const Kept& b) { return a.Address < b.Address; };
+    std::stable_sort(unlisted.begin(), unlisted.end(), byAddress);
+    std::stable_sort(objects.begin(), objects.end(), byAddress);
+
+    const ElfScan scan = ScanElf(bytes, "obj.elf");
+    ASSERT_TRUE(scan.Result);
+    ASSERT_EQ(scan.Problems.size(), 1u);
+    EXPECT_EQ(scan.Problems[0].Text, "the object has a symbol whose name lies beyond the end of its string table; the "
+                                     "9999 symbols from there on were not read");
+    std::vector<std::string> names;
+    for (const auto& function : scan.Result->Functions)
+        names.push_back(function.Name);
+    EXPECT_EQ(names, listed);
+    EXPECT_EQ(scan.Result->MainAddress, Word(*main));
+    ASSERT_EQ(scan.Result->UnlistedFunctions.size(), unlisted.size());
+    for (std::size_t i = 0; i < unlisted.size(); ++i)
+        EXPECT_EQ(scan.Result->UnlistedFunctions[i].Name, unlisted[i].Name) << i;
+    ASSERT_EQ(scan.Result->Objects.size(), objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(scan.Result->Objects[i].Name, objects[i].Name) << i;
 }
 
 TEST(ScanElf, MissingSectionsGiveAnEmptyResult)
