@@ -50,32 +50,16 @@ std::vector<std::string> FoldedNames(std::size_t count, const Fold& fold)
     return folded;
 }
 
-// Both at once, on the pool's threads.
-template <typename First, typename Second>
-void BothAtOnce(const First& first, const Second& second)
-{
-    InShares(2, 2, [&](std::size_t share, std::size_t, std::size_t) {
-        if (share == 0)
-            first();
-        else
-            second();
-    });
-}
-
 // Which block of the program each new block replaces, if any.
 Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, const FoldedNameIndex& oldByName,
                                              std::span<const std::string> names)
 {
     const std::vector<std::string> freshFolded =
         FoldedNames(names.size(), [&](std::size_t i) { return FoldedName(InCodePage(names[i])); });
-    // The conversion's repeated names and the program's blocks are looked
-    // for at once: for 200,000 blocks each takes milliseconds.
-    FoldedNameIndex::Places repeat;
-    std::vector<const FoldedNameIndex::Places*> found;
-    BothAtOnce([&] { repeat = FoldedNameIndex(freshFolded).FirstRepeat(); },
-               [&] { found = oldByName.FindAll(freshFolded); });
     // Only the names before the conversion's first repeated one are matched.
+    const FoldedNameIndex::Places repeat = FoldedNameIndex(freshFolded).FirstRepeat();
     const std::size_t matched = repeat.First == FoldedNameIndex::None ? names.size() : repeat.Second;
+    const auto found = oldByName.FindAll(std::span(freshFolded).first(matched));
     std::vector<std::size_t> replaces(names.size(), BlockLayout::Added);
     for (std::size_t i = 0; i < matched; ++i) {
         if (!found[i])
