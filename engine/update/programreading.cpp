@@ -1,5 +1,6 @@
 #include "engine/update/programreading.h"
 
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,11 @@ namespace {
 // neither waits for the other, little enough that a NUL byte is still
 // refused at once.
 constexpr std::size_t MaxLead = std::size_t{8} << 20;
+
+Failure NotEnoughMemory()
+{
+    return Failure{"there is not enough memory to hold it"};
+}
 
 } // namespace
 
@@ -25,14 +31,14 @@ ProgramReading::ProgramReading()
 
 ProgramReading::~ProgramReading()
 {
-    (void)TakenApart();
+    Stop();
 }
 
 Result<void> ProgramReading::Add(std::string_view piece)
 {
     if (!parser_.joinable()) {
         if (!bytes_.Append(piece))
-            return Failure{"there is not enough memory to hold it"};
+            return NotEnoughMemory();
         return finder_.Feed(piece);
     }
     {
@@ -44,7 +50,7 @@ Result<void> ProgramReading::Add(std::string_view piece)
             return failed_;
     }
     if (!bytes_.Append(piece))
-        return Failure{"there is not enough memory to hold it"};
+        return NotEnoughMemory();
     {
         const std::lock_guard lock(mutex_);
         gathered_ = bytes_.View();
@@ -60,6 +66,14 @@ void ProgramReading::WaitForParser(std::size_t lead, std::unique_lock<std::mutex
 
 Result<void> ProgramReading::TakenApart()
 {
+    Stop();
+    if (thrown_)
+        std::rethrow_exception(std::exchange(thrown_, nullptr));
+    return failed_;
+}
+
+void ProgramReading::Stop()
+{
     if (parser_.joinable()) {
         {
             const std::lock_guard lock(mutex_);
@@ -68,7 +82,6 @@ Result<void> ProgramReading::TakenApart()
         changed_.notify_all();
         parser_.join();
     }
-    return failed_;
 }
 
 void ProgramReading::TakeApart()
@@ -80,7 +93,15 @@ void ProgramReading::TakeApart()
             return;
         const std::string_view next = gathered_.substr(takenApart_);
         lock.unlock();
-        Result<void> fed = finder_.Feed(next);
+        Result<void> fed;
+        try {
+            fed = finder_.Feed(next);
+        } catch (...) {
+            // Thrown out of this thread it would end the process: it is
+            // thrown again on the reading's thread, as it was without this one.
+            thrown_ = std::current_exception();
+            fed = Failure{"the program could not be taken apart"};
+        }
         lock.lock();
         takenApart_ += next.size();
         if (!fed)

@@ -5,6 +5,7 @@
 #include "engine/update/basicblocks.h"
 
 #include <condition_variable>
+#include <exception>
 #include <cstddef>
 #include <mutex>
 #include <string_view>
@@ -30,7 +31,8 @@ public:
     Result<void> Add(std::string_view piece);
     // Nothing more is read: waits until every byte gathered is taken apart,
     // and gives the failure of the first that could not be. A failure of the
-    // reading itself comes after these bytes, so this one goes first.
+    // reading itself comes after these bytes, so this one goes first. What
+    // the taking apart threw (no memory) is thrown here.
     Result<void> TakenApart();
     // Then, once every byte was read: the blocks, or why they are not whole.
     Result<BasicBlocks> Blocks() { return finder_.Finish(); }
@@ -39,6 +41,8 @@ public:
 
 private:
     void TakeApart();
+    // Tells the parser that nothing more comes, and waits for it.
+    void Stop();
     // Waits until no more than `lead` bytes gathered are not yet taken apart.
     void WaitForParser(std::size_t lead, std::unique_lock<std::mutex>& lock);
 
@@ -51,6 +55,7 @@ private:
     std::size_t takenApart_ = 0;  // of the bytes gathered
     bool complete_ = false;       // nothing more comes
     Result<void> failed_;         // the first failure of the taking apart
+    std::exception_ptr thrown_;   // by it, to be thrown again on the reading's thread
     std::thread parser_;          // none where the system gave no thread
 };
 
