@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <future>
 #include <span>
 
@@ -39,6 +40,7 @@ struct Step {
 std::vector<Step> StepsOf(std::vector<std::string> done, bool verbose)
 {
     std::vector<Step> steps;
+    steps.reserve(done.size());
     for (std::size_t i = 0; i < done.size(); ++i) {
         const bool last = i + 1 == done.size();
         if (!last && !verbose && done[i].starts_with("left "))
@@ -63,14 +65,14 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
         sourceFiles.push_back(SourceFile(source));
 
     // Read and taken apart while the sources are converted.
-    StreamedUpdate update(
+    auto update = std::make_unique<StreamedUpdate>(
         std::async(std::launch::async, [&] { return ProgramFile::Open(options.Program, sourceFiles); }),
         options.Sources.size());
     Messages messages(messageOptions, options.Quiet, options.Listing);
     const bool printed = !options.Listing || messages.Json();
     // A large object gives tens of thousands of warnings: they go out as
     // they come, and the runs keep none.
-    const Platform platform{listing, &update, clock, &messages};
+    const Platform platform{listing, update.get(), clock, &messages};
     Diagnostics problems;
     bool converted = true;
     for (std::size_t i = 0; i < options.Sources.size(); ++i) {
@@ -85,21 +87,28 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     std::vector<std::string> done;
     // A program is told about only once the sources converted.
     if (converted) {
-        auto updated = update.Conclude();
+        auto updated = update->Conclude();
         if (updated)
             done = std::move(*updated);
         else
             Report(listing, problems, UpdateError(updated.Error(), options.Program));
+        // Concluded, it has let go of the program's lock and its temporary file.
+        KeptToTheEnd(std::move(update));
     }
     const bool updated = !done.empty();
     const std::vector<Step> steps = StepsOf(std::move(done), options.Verbose);
-    for (const auto& step : steps)
-        listing.AppendLine("'  " + step.Text);
+    // 200,000 lines for nothing where the listing is not shown.
+    if (listing.Shows()) {
+        for (const auto& step : steps)
+            listing.AppendLine("'  " + step.Text);
+    }
     listing.Flush();
     if (printed) {
         messages.PrintProblems(problems, options.Quiet);
-        for (const auto& step : options.Quiet ? std::vector<Step>{} : steps)
-            messages.PrintDone(step.Text, step.OfABlock ? options.Program : std::string());
+        // A line a block: neither the steps nor the program's name are copied for each.
+        const std::string noFile;
+        for (const auto& step : options.Quiet ? std::span<const Step>() : std::span(steps))
+            messages.PrintDone(step.Text, step.OfABlock ? options.Program : noFile);
     }
     return converted && updated ? 0 : 1;
 }

@@ -21,6 +21,8 @@ public:
     bool Append(std::string_view bytes);
 
     std::string_view View() const { return {data_, size_}; }
+    // Bytes that fit before the buffer grows, and so may move.
+    std::size_t Capacity() const { return capacity_; }
 
 private:
     // Room for at least `capacity` bytes; false when there is not enough memory.

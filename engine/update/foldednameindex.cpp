@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <utility>
 
 namespace divevavavozo {
 
@@ -25,6 +26,17 @@ std::vector<std::uint64_t> Hashes(std::span<const std::string> names)
 
 FoldedNameIndex::FoldedNameIndex(std::span<const std::string> names) : names_(names)
 {
+    Fill();
+}
+
+FoldedNameIndex::FoldedNameIndex(std::vector<std::string> names) : held_(std::move(names)), names_(held_)
+{
+    Fill();
+}
+
+void FoldedNameIndex::Fill()
+{
+    const std::span<const std::string> names = names_;
     // At most half full, so that a search stops after a slot or two.
     slots_.resize(std::bit_ceil(std::max<std::size_t>(16, 2 * names.size())));
     mask_ = slots_.size() - 1;

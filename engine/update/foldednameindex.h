@@ -28,6 +28,11 @@ public:
 
     // `names`, fewer than None, must stay where they are while the index is used.
     explicit FoldedNameIndex(std::span<const std::string> names);
+    // The same, the index holding the names itself.
+    explicit FoldedNameIndex(std::vector<std::string> names);
+    // A move keeps the names held where they are, so the index stays valid.
+    FoldedNameIndex(FoldedNameIndex&&) noexcept = default;
+    FoldedNameIndex& operator=(FoldedNameIndex&&) = delete;
 
     // The name whose second place comes first in the list; First is None
     // when no name is there twice.
@@ -48,7 +53,9 @@ private:
     std::size_t SlotFor(std::string_view name, std::uint64_t hash) const;
     static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
     void Prefetch(std::uint64_t hash) const;
+    void Fill();
 
+    std::vector<std::string> held_; // empty unless the index holds its names
     std::span<const std::string> names_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;

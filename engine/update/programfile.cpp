@@ -2,6 +2,7 @@
 
 #include "engine/delivery/filecalls.h"
 #include "engine/delivery/utf8path.h"
+#include "engine/update/programreading.h"
 
 #include <cstdint>
 
@@ -38,20 +39,18 @@ Result<ProgramFile> ProgramFile::Open(const std::string& program, std::span<cons
     if (!locked)
         return Failure{"cannot be read: " + locked.Why()};
     // Taken apart as it is read, so that a NUL byte is refused at once.
-    BlockFinder finder;
-    LargeBuffer bytes;
-    if (auto read = locked->ReadPieces(MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
-                                       [&](std::string_view piece) -> Result<void> {
-                                           if (!bytes.Append(piece))
-                                               return Failure{"there is not enough memory to hold it"};
-                                           return finder.Feed(piece);
-                                       });
-        !read)
+    ProgramReading reading;
+    const auto read =
+        locked->ReadPieces(MaxProgramSize, "it is 2 GiB or larger, which no BASIC program is",
+                           [&](std::string_view piece) { return reading.Add(piece); });
+    if (auto takenApart = reading.TakenApart(); !takenApart)
+        return NothingWrittenTo(takenApart.Error());
+    if (!read)
         return NothingWrittenTo(read.Error());
-    auto found = finder.Finish();
+    auto found = reading.Blocks();
     if (!found)
         return NothingWrittenTo(found.Error());
-    return ProgramFile(program, std::move(*locked), std::move(bytes), std::move(*found));
+    return ProgramFile(program, std::move(*locked), reading.TakeBytes(), std::move(*found));
 }
 
 Failure ProgramFile::NothingWritten(const Failure& why) const
@@ -61,14 +60,16 @@ Failure ProgramFile::NothingWritten(const Failure& why) const
 
 Result<std::vector<std::string>> ProgramFile::Replace(BlockUpdate update, DestinationFile& written)
 {
-    std::vector<std::string> done = std::move(update.Done);
-    if (!update.Changed) {
-        done.push_back("nothing in " + program_ + " changes; it was left untouched");
-        return done;
-    }
-    if (auto committed = written.Commit(); !committed)
+    Result<void> committed;
+    if (update.Changed)
+        committed = written.Commit();
+    // After the rename the lock is on the file replaced.
+    locked_.reset();
+    if (!committed)
         return Failure{committed.Why()};
-    done.push_back("updated " + program_);
+    std::vector<std::string> done = std::move(update.Done);
+    done.push_back(update.Changed ? "updated " + program_
+                                  : "nothing in " + program_ + " changes; it was left untouched");
     return done;
 }
 

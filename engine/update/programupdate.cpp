@@ -51,13 +51,11 @@ std::vector<std::string> FoldedNames(std::size_t count, const Fold& fold)
 }
 
 // Which block of the program each new block replaces, if any.
-Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, std::span<const std::string> names)
+Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, const FoldedNameIndex& oldByName,
+                                             std::span<const std::string> names)
 {
-    const std::vector<std::string> oldFolded =
-        FoldedNames(old.Blocks.size(), [&](std::size_t i) { return FoldedName(old.Blocks[i].Name); });
     const std::vector<std::string> freshFolded =
         FoldedNames(names.size(), [&](std::size_t i) { return FoldedName(InCodePage(names[i])); });
-    const FoldedNameIndex oldByName(oldFolded);
     // Only the names before the conversion's first repeated one are matched.
     const FoldedNameIndex::Places repeat = FoldedNameIndex(freshFolded).FirstRepeat();
     const std::size_t matched = repeat.First == FoldedNameIndex::None ? names.size() : repeat.Second;
@@ -144,9 +142,21 @@ void AppendAdded(const BasicBlocks& old, BlockLayout& layout)
 
 } // namespace
 
+FoldedNameIndex BlocksByName(const BasicBlocks& old)
+{
+    return FoldedNameIndex(
+        FoldedNames(old.Blocks.size(), [&](std::size_t i) { return FoldedName(old.Blocks[i].Name); }));
+}
+
 Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names)
 {
-    auto replaces = MatchBlocks(old, names);
+    return LayOutBlocks(old, BlocksByName(old), names);
+}
+
+Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, const FoldedNameIndex& oldByName,
+                                 std::span<const std::string> names)
+{
+    auto replaces = MatchBlocks(old, oldByName, names);
     if (!replaces)
         return replaces.Error();
     BlockLayout layout;
@@ -162,22 +172,24 @@ BlockUpdate JudgedUpdate(BlockLayout layout, const BasicBlocks& old, std::span<c
 {
     BlockUpdate update{std::move(layout), false, {}};
     const std::vector<std::size_t> replacement = ReplacementOf(old, update);
-    for (std::size_t i = 0; i < old.Blocks.size(); ++i) {
+    // A sentence a block of the program: 200,000 of them on several threads.
+    update.Done.resize(old.Blocks.size());
+    ForEachInShares(old.Blocks.size(), NamesWorthAThread, [&](std::size_t i) {
         const BlockSpan& block = old.Blocks[i];
         const std::size_t fresh = replacement[i];
-        if (fresh == BlockLayout::Added) {
-            update.Done.push_back("left " + MessageName(block.Name) + " (line " + std::to_string(block.HeaderLine) +
-                                  ") as it was");
-        } else if (same[fresh]) {
-            update.Done.push_back(MessageName(names[fresh]) + " is already up to date");
-        } else {
-            update.Done.push_back(ReplacedText(block.Name, names[fresh]));
-            update.Changed = true;
-        }
-    }
+        if (fresh == BlockLayout::Added)
+            update.Done[i] = "left " + MessageName(block.Name) + " (line " + std::to_string(block.HeaderLine) +
+                             ") as it was";
+        else if (same[fresh])
+            update.Done[i] = MessageName(names[fresh]) + " is already up to date";
+        else
+            update.Done[i] = ReplacedText(block.Name, names[fresh]);
+    });
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (update.Replaces[i] == BlockLayout::Added) {
             update.Done.push_back("added " + MessageName(names[i]));
+            update.Changed = true;
+        } else if (!same[i]) {
             update.Changed = true;
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/common/bytesink.h"
 #include "engine/common/result.h"
 #include "engine/update/basicblocks.h"
+#include "engine/update/foldednameindex.h"
 
 #include <cstddef>
 #include <span>
@@ -54,6 +55,14 @@ struct BlockUpdate : BlockLayout {
 // kept. Fails when a new block's name would mean two blocks; the failure
 // names the line where there is one.
 Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names);
+
+// The program's blocks by name (ASCII case folded), made once the program
+// is read, so that laying it out needs only the new names' part.
+FoldedNameIndex BlocksByName(const BasicBlocks& old);
+
+// The same with the program's blocks by name made already.
+Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, const FoldedNameIndex& oldByName,
+                                 std::span<const std::string> names);
 
 // What the layout does, given for each new block that replaces one whether
 // its bytes are the same as those of the block it replaces.

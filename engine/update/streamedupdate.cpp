@@ -84,7 +84,7 @@ void StreamedUpdate::StartWriting(bool everyRunIsOver)
         state_ = opened.Error();
         return;
     }
-    auto layout = LayOutBlocks(opened->Blocks(), names);
+    auto layout = LayOutBlocks(opened->Blocks(), opened->BlocksByName(), names);
     if (!layout) {
         state_ = opened->NothingWritten(layout.Error());
         return;

@@ -41,7 +41,8 @@ public:
     // when its bytes change, and gives what was done, block by block, then
     // for the file. When it fails (with the message to show, and the
     // program's line where there is one), the program is kept as it was; so
-    // it is when the update is dropped without this.
+    // it is when the update is dropped without this. Either way the update
+    // holds neither the program's lock nor a temporary file from then on.
     Result<std::vector<std::string>> Conclude();
 
 private:

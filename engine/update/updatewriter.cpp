@@ -8,20 +8,25 @@
 namespace divevavavozo {
 
 UpdateWriter::UpdateWriter(const ProgramFile& program, BlockLayout layout, std::vector<std::string> names)
-    : layout_(std::move(layout)), names_(std::move(names)), destination_(program.Name(), {}),
+    : program_(program), layout_(std::move(layout)), names_(std::move(names)),
+      destination_(std::in_place, program.Name(), std::filesystem::path()),
       splice_(layout_, program.Bytes(),
               [this](std::string_view piece) {
                   Gather(piece);
                   return true;
               }),
-      comparisons_(names_.size())
+      same_(names_.size(), false)
 {
     gathered_.Prepare(TextPieceSize);
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-        if (layout_.Replaces[i] != BlockLayout::Added)
-            comparisons_[i].emplace(program.Bytes(), program.Blocks().Blocks[layout_.Replaces[i]], layout_.LineEnd);
-    }
+    NextBlock();
+}
+
+void UpdateWriter::NextBlock()
+{
     needed_ = splice_.NextBlock();
+    comparison_.reset();
+    if (needed_ && layout_.Replaces[*needed_] != BlockLayout::Added)
+        comparison_.emplace(program_.Bytes(), program_.Blocks().Blocks[layout_.Replaces[*needed_]], layout_.LineEnd);
 }
 
 void UpdateWriter::Gather(std::string_view bytes)
@@ -30,7 +35,7 @@ void UpdateWriter::Gather(std::string_view bytes)
         HandOver();
     // A stretch larger than a piece goes on as it is.
     if (bytes.size() > gathered_.Capacity()) {
-        destination_.WriteEncoded(bytes);
+        destination_->WriteEncoded(bytes);
         return;
     }
     const std::size_t size = gathered_.View().size();
@@ -41,29 +46,30 @@ void UpdateWriter::Gather(std::string_view bytes)
 void UpdateWriter::HandOver()
 {
     if (!gathered_.View().empty())
-        destination_.WriteEncodedOver(gathered_);
+        destination_->WriteEncodedOver(gathered_);
     gathered_.Prepare(TextPieceSize);
 }
 
 void UpdateWriter::Write(std::string_view text)
 {
     splice_.WriteText(text);
-    if (auto& comparison = comparisons_[*needed_])
-        comparison->Feed(text);
+    if (comparison_)
+        comparison_->Feed(text);
 }
 
 void UpdateWriter::BlockDone()
 {
-    needed_ = splice_.NextBlock();
+    if (comparison_)
+        same_[*needed_] = comparison_->Same();
+    NextBlock();
 }
 
 Result<std::vector<std::string>> UpdateWriter::Finish(ProgramFile& program)
 {
-    std::vector<bool> same(names_.size(), false);
-    for (std::size_t i = 0; i < names_.size(); ++i)
-        same[i] = comparisons_[i] && comparisons_[i]->Same();
     HandOver();
-    return program.Replace(JudgedUpdate(std::move(layout_), program.Blocks(), names_, same), destination_);
+    auto done = program.Replace(JudgedUpdate(std::move(layout_), program.Blocks(), names_, same_), *destination_);
+    destination_.reset();
+    return done;
 }
 
 } // namespace divevavavozo

@@ -36,22 +36,29 @@ public:
 
     // Once every block is written: replaces the program when its bytes
     // change, and gives what was done, block by block, then for the file.
+    // The temporary file, unless it took the program's place, is gone then.
     Result<std::vector<std::string>> Finish(ProgramFile& program);
 
 private:
     void Gather(std::string_view bytes);
     void HandOver();
+    // On to the next block the program needs, compared with the one it replaces.
+    void NextBlock();
 
+    const ProgramFile& program_;
     BlockLayout layout_;
     std::vector<std::string> names_;
-    DestinationFile destination_;
+    std::optional<DestinationFile> destination_; // until Finish
     // Gathered into pieces of the usual size: a handoff to the file's writer
     // thread for each of thousands of small stretches would cost more than
     // the copy. A gathered piece goes to that thread with its buffer, so
     // that the bytes are copied once on their way.
     TextBuffer gathered_;
     SpliceWriter splice_;
-    std::vector<std::optional<BlockComparison>> comparisons_; // by new block, of those that replace one
+    // Only the needed block's comparison is made at a time: one for each of
+    // 200,000 blocks took 14 MB.
+    std::optional<BlockComparison> comparison_;
+    std::vector<bool> same_; // by new block: whether it gave the bytes of the one it replaces
     std::optional<std::size_t> needed_;
 };
 

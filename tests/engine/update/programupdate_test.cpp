@@ -1,5 +1,6 @@
 // Putting converted blocks into BASIC programs of every shape.
 
+#include "engine/delivery/lockedfile.h"
 #include "engine/update/basicblocks.h"
 #include "engine/update/programfile.h"
 #include "engine/update/programupdate.h"
@@ -482,6 +483,27 @@ TEST(StreamedUpdate, DroppedItLeavesTheProgramAsItWas)
         EXPECT_EQ(ReadFileBytes(path), OldInit() + "\r\n");
         EXPECT_EQ(std::filesystem::last_write_time(path), earlier);
         EXPECT_EQ(FilesIn(folder), 1u) << runs;
+    }
+}
+
+// Concluded, an update that is still held (the command line keeps it to
+// the end of the process) lets the next update of the program start, and
+// leaves no temporary file, whether it replaced the program or not.
+TEST(StreamedUpdate, ConcludedItHoldsNeitherTheLockNorAFile)
+{
+    for (const std::string& before : {OldInit() + "\r\n", NewInit() + "\r\n" + NewClear() + "\r\n"}) {
+        TempFolder folder;
+        const std::string path = folder / "prog.bas";
+        WriteFileBytes(path, before);
+        std::promise<Result<ProgramFile>> opened;
+        StreamedUpdate update(opened.get_future(), 1);
+        opened.set_value(ProgramFile::Open(path, {}));
+        FeedRun(update, InitAndClear, Streamings[1]);
+        ASSERT_TRUE(update.Conclude());
+        auto next = std::async(std::launch::async, [&] { return bool(LockedFile::Open(path)); });
+        ASSERT_EQ(next.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the lock is still held";
+        EXPECT_TRUE(next.get());
+        EXPECT_EQ(FilesIn(folder), 1u);
     }
 }
 
