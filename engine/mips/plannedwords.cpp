@@ -10,7 +10,7 @@ namespace divevavavozo {
 namespace {
 
 // Below this a block's words are not worth a thread to put in place.
-constexpr std::size_t WordsWorthAThread = std::size_t{1} << 18;
+constexpr std::size_t WordsWorthAThread = std::size_t{1} << 16;
 
 } // namespace
 

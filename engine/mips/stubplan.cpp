@@ -23,7 +23,7 @@ using mips::Branch;
 using mips::Nop;
 using mips::Ra;
 // Below this a block's words are not worth a thread to look through.
-constexpr std::size_t WordsWorthAThread = std::size_t{1} << 18;
+constexpr std::size_t WordsWorthAThread = std::size_t{1} << 16;
 constexpr std::uint32_t AtRegister = mips::At; // where a stub keeps $ra
 constexpr std::uint32_t SaveRa = mips::AdduWord(mips::At, mips::Ra, mips::Zero);
 constexpr std::uint32_t BalOverSlot = mips::Bal | 1; // bal to the word after its delay slot
@@ -37,7 +37,7 @@ constexpr std::uint32_t MaxAlignment = 4096;
 // out of the code's reach.
 constexpr std::size_t BranchReach = 32767;
 // Below this many a block's %hi relocations are not worth a thread to look at.
-constexpr std::size_t HighsWorthAThread = 1024;
+constexpr std::size_t HighsWorthAThread = 256;
 
 // Where the address a LUI builds goes now: into a carried section or into
 // the block's code, at CodeAt bytes from its start.

@@ -599,7 +599,8 @@ TEST(CarriedData, CopiesStopAtTheBoundOfTheRun)
 }
 
 // A merged block of 600,000 words is looked through for branch targets on
-// two threads, which part at word 300,032 (shares of whole 64-word groups):
+// several threads, two of which part at word 300,032 (shares of whole
+// 64-word groups, halved):
 // a branch of the first share aimed into the second still keeps the word it
 // aims at where it is. (A block that large has no room for a stub in reach
 // either, which the other LUI says.)
