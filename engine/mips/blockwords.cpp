@@ -8,6 +8,7 @@
 #include "engine/mips/callrewrite.h"
 #include "engine/mips/jumprewrite.h"
 #include "engine/mips/opcodes.h"
+#include "engine/mips/plannedwords.h"
 #include "engine/mips/wordfilter.h"
 
 #include <algorithm>
@@ -89,17 +90,6 @@ std::vector<std::uint64_t> FunctionStarts(const ElfScanResult& scan, const CodeO
     return starts;
 }
 
-// The block's own code as calls and jumps made it, into `words`.
-void PatchedCode(const BlockWords& block, SourceReader& reader, const TextSectionInfo& text, std::vector<Word>& words)
-{
-    words.resize(block.Code.End - block.Code.First);
-    reader.Seek(text.FileOffsetOf(block.Code.First));
-    for (auto& word : words)
-        word = reader.ReadHexWord();
-    for (const auto& patch : block.Changes().Patches)
-        words[patch.Word - block.Code.First] = patch.Value;
-}
-
 // `changes` take the place of the patches of the words they name; both in
 // word order, merged in one pass.
 void MergePatches(std::vector<WordPatch>& patches, const std::vector<WordPatch>& changes)
@@ -153,7 +143,7 @@ class StubPlanner {
 public:
     StubPlanner(std::span<const std::uint8_t> source, const ElfScanResult& scan,
                 std::span<const std::uint64_t> functionStarts)
-        : reader_(source), scan_(scan), functionStarts_(functionStarts)
+        : source_(source), scan_(scan), functionStarts_(functionStarts)
     {
     }
 
@@ -165,7 +155,7 @@ private:
     void Gather(const BlockCode& code);
     void Place(const BlockCode& code, WordRange words, std::size_t at, std::size_t relocation, std::size_t start);
 
-    SourceReader reader_;
+    std::span<const std::uint8_t> source_;
     const ElfScanResult& scan_;
     std::span<const std::uint64_t> functionStarts_;
     std::size_t ownRelocation_ = 0; // where the searches for the last block's own words ended
@@ -173,7 +163,7 @@ private:
     std::vector<TextRelocation> relocations_;
     std::vector<std::uint64_t> starts_;
     std::vector<CodePlace> places_;
-    std::vector<Word> words_;
+    PlannedWords words_;
 };
 
 void StubPlanner::Place(const BlockCode& code, WordRange words, std::size_t at, std::size_t relocation,
@@ -219,10 +209,8 @@ AllowedPlan<std::optional<StubPlan>> StubPlanner::Plan(const BlockWords& block, 
     Gather(code);
     if (relocations_.empty())
         return {};
-    PatchedCode(block, reader_, scan_, words_);
-    const auto& appended = block.Changes().Appended;
-    words_.insert(words_.end(), appended.begin(), appended.end());
-    StubPlan plan = PlanStubs({words_, places_}, relocations_, scan_.Relocations, starts_, wordsAllowed);
+    const std::span<const Word> words = words_.Fill(source_, scan_, block);
+    StubPlan plan = PlanStubs({words, places_}, relocations_, scan_.Relocations, starts_, wordsAllowed);
     for (auto& note : plan.Luis)
         note.Word = code.TextWordOf(static_cast<std::size_t>(note.Word));
     const std::size_t needed = plan.AllowanceNeeded;

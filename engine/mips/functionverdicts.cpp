@@ -13,6 +13,7 @@
 #include <deque>
 #include <initializer_list>
 #include <iterator>
+#include <numeric>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -806,30 +807,47 @@ void Judge::NameThoseThatFailThrough()
 void Judge::Summarise()
 {
     const auto& functions = owners_.Functions();
+    // Each verdict reads its function's entry, which lies anywhere in the
+    // symbol table: 200,000 were a cache miss each on one thread. So shares
+    // of them are made on several, each in its place, counted first; kept
+    // to the run's end, they are made to size.
+    constexpr std::size_t FunctionsWorthAThread = 8192;
+    const std::size_t threads = ThreadsWorth(judged_.size(), FunctionsWorthAThread);
+    const auto inBlock = [](const Judgement& judged) { return judged.InBlock; };
+    std::vector<std::size_t> firsts(threads + 1, 0);
+    InShares(judged_.size(), threads, [&](std::size_t share, std::size_t first, std::size_t end) {
+        firsts[share + 1] = static_cast<std::size_t>(
+            std::count_if(judged_.begin() + static_cast<std::ptrdiff_t>(first),
+                          judged_.begin() + static_cast<std::ptrdiff_t>(end), inBlock));
+    });
+    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+    report_.Functions.resize(firsts.back());
+    std::vector<std::vector<std::string_view>> failingInShare(threads);
+    InShares(judged_.size(), threads, [&](std::size_t share, std::size_t first, std::size_t end) {
+        std::size_t at = firsts[share];
+        for (std::size_t i = first; i < end; ++i) {
+            auto& judged = judged_[i];
+            if (!judged.InBlock)
+                continue;
+            const FunctionEntry& entry = *functions[i].Entry;
+            FunctionVerdict& verdict = report_.Functions[at++];
+            verdict = {.Name = entry.Name,
+                       .Address = entry.Address,
+                       .Size = entry.Size,
+                       .Runs = judged.Reasons.empty(),
+                       .Listed = functions[i].Listed,
+                       .Reasons = std::move(judged.Reasons)};
+            if (judged.Through != CodeOwners::None)
+                verdict.Through = functions[judged.Through].Entry->Name;
+            if (const Block* block = blockOf_[i])
+                verdict.Block = block->Name;
+            if (!verdict.Runs)
+                failingInShare[share].push_back(verdict.Name);
+        }
+    });
     std::vector<std::string> failing;
-    // Without the room that growing one by one leaves: they are kept to the
-    // run's end, one for each of perhaps 100,000 functions.
-    report_.Functions.reserve(static_cast<std::size_t>(
-        std::count_if(judged_.begin(), judged_.end(), [](const Judgement& judged) { return judged.InBlock; })));
-    for (std::uint32_t i = 0; i < judged_.size(); ++i) {
-        auto& judged = judged_[i];
-        if (!judged.InBlock)
-            continue;
-        const FunctionEntry& entry = *functions[i].Entry;
-        FunctionVerdict verdict{.Name = entry.Name,
-                                .Address = entry.Address,
-                                .Size = entry.Size,
-                                .Runs = judged.Reasons.empty(),
-                                .Listed = functions[i].Listed,
-                                .Reasons = std::move(judged.Reasons)};
-        if (judged.Through != CodeOwners::None)
-            verdict.Through = functions[judged.Through].Entry->Name;
-        if (const Block* block = blockOf_[i])
-            verdict.Block = block->Name;
-        if (!verdict.Runs)
-            failing.emplace_back(verdict.Name);
-        report_.Functions.push_back(std::move(verdict));
-    }
+    for (const auto& names : failingInShare)
+        failing.insert(failing.end(), names.begin(), names.end());
     const std::size_t all = report_.Functions.size();
     if (all == 0)
         return;

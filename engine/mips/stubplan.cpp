@@ -10,6 +10,7 @@
 #include "engine/mips/opcodes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -22,7 +23,7 @@ using mips::Branch;
 using mips::Nop;
 using mips::Ra;
 // Below this a block's words are not worth a thread to look through.
-constexpr std::size_t WordsWorthAThread = std::size_t{1} << 18;
+constexpr std::size_t WordsWorthAThread = std::size_t{1} << 16;
 constexpr std::uint32_t AtRegister = mips::At; // where a stub keeps $ra
 constexpr std::uint32_t SaveRa = mips::AdduWord(mips::At, mips::Ra, mips::Zero);
 constexpr std::uint32_t BalOverSlot = mips::Bal | 1; // bal to the word after its delay slot
@@ -35,6 +36,8 @@ constexpr std::uint32_t MaxAlignment = 4096;
 // A relative branch reaches this many words forward: a stub beyond it is
 // out of the code's reach.
 constexpr std::size_t BranchReach = 32767;
+// Below this many a block's %hi relocations are not worth a thread to look at.
+constexpr std::size_t HighsWorthAThread = 256;
 
 // Where the address a LUI builds goes now: into a carried section or into
 // the block's code, at CodeAt bytes from its start.
@@ -99,6 +102,17 @@ struct Site {
     }
 };
 
+// What the look at a run of the %hi relocations finds: a note for each, in
+// their order, and the sites of those that may travel, which name their
+// notes by place in Luis.
+struct SitesFound {
+    std::vector<LuiNote> Luis;
+    std::vector<Site> Sites;
+    // The function last looked through for $1, and whether it uses it: a
+    // run's LUIs come in word order, so most ask about the one before's.
+    std::optional<std::pair<std::size_t, bool>> UsesAt;
+};
+
 MovedWord Code(std::size_t word)
 {
     return {MovedWord::Kind::Code, word};
@@ -128,9 +142,12 @@ public:
 
 private:
     std::optional<Destination> DestinationOf(const TextRelocation& relocation, LuiNote& note);
-    std::optional<Site> SiteOf(std::size_t lui, LuiNote& note);
-    std::optional<Site> BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note);
-    std::optional<Site> SiteOfEntryLoad(std::size_t load, std::string& why);
+    std::vector<std::vector<Site>> FindSites();
+    std::vector<std::size_t> CutsBetweenSites(std::size_t shares) const;
+    void FindSites(std::size_t firstHigh, std::size_t endHigh, SitesFound& found);
+    std::optional<Site> SiteOf(std::size_t lui, LuiNote& note, SitesFound& found);
+    std::optional<Site> BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note, SitesFound& found);
+    std::optional<Site> SiteOfEntryLoad(std::size_t load, std::string& why, SitesFound& found);
     std::optional<std::string> TableCannotTravel(std::size_t lui, const ObjectSection& section, std::uint32_t built,
                                                  std::uint32_t index, std::vector<std::size_t>& loads);
     // The function that holds block word `word`: [first, end).
@@ -142,11 +159,12 @@ private:
     void FillCopies();
     // The index in highs_ of the %hi at block word `word`, or highs_.size().
     std::size_t HighAt(std::size_t word) const;
-    bool FunctionUsesAt(std::size_t word);
+    bool FunctionUsesAt(std::size_t word, SitesFound& found) const;
     bool IsBranchTarget(std::size_t word);
+    void FindBranchTargets();
     bool IsSiteWord(std::size_t word) const { return HighAt(word) != highs_.size(); }
     std::uint32_t Value(std::size_t word) const { return block_.Words[word].Value(); }
-    void LayOutCopies(const std::vector<Site>& sites);
+    void LayOutCopies(const std::vector<std::vector<Site>>& runs);
     bool WriteStub(const Site& site);
     void WriteEntryLoad(const Site& site, std::vector<Word>& stub, std::size_t start);
     bool WriteBothPaths(const Site& site, std::size_t start);
@@ -160,9 +178,10 @@ private:
     const TextRelocations& object_;
     std::span<const std::uint64_t> functionStarts_;
     std::vector<const TextRelocation*> highs_; // every %hi, by word
-    std::vector<bool> claimed_;                // a LUI another's stub builds too
-    std::vector<bool> targets_;                // filled on first use
-    std::map<std::uint64_t, bool> functionUsesAt_;
+    // A LUI another's stub builds too; a byte each, as runs of them are
+    // looked at on several threads.
+    std::vector<std::uint8_t> claimed_;
+    std::vector<std::uint64_t> targets_; // a bit a word, filled on first use
     std::size_t wordsAllowed_;
     std::map<std::uint32_t, std::vector<CopiedStretch>> copies_; // by section, in address order
     CopiedStretch& CopyOf(const Destination& to);
@@ -177,9 +196,82 @@ StubPlan Planner::Plan()
         if (relocation.Type == elf::R_MIPS_HI16 && relocation.Section != NoSection)
             highs_.push_back(&relocation);
     }
-    claimed_.assign(highs_.size(), false);
-    std::vector<Site> sites;
-    for (std::size_t h = 0; h < highs_.size(); ++h) {
+    claimed_.assign(highs_.size(), 0);
+    const std::vector<std::vector<Site>> runs = FindSites();
+    LayOutCopies(runs);
+    FillCopies();
+    for (const auto& sites : runs) {
+        for (const auto& site : sites) {
+            if (WriteStub(site))
+                ++plan_.Stubs;
+        }
+    }
+    return std::move(plan_);
+}
+
+// Where each LUI's stub would take its words from, or why it cannot: a
+// question of the words around it alone, so a merged block's many are
+// looked at in runs on several threads. The runs' sites stay apart, in
+// order, as moving them into one list cost more than looking at them.
+std::vector<std::vector<Site>> Planner::FindSites()
+{
+    const std::size_t threads = ThreadsWorth(highs_.size(), HighsWorthAThread);
+    std::vector<std::vector<Site>> sites;
+    if (threads == 1) {
+        SitesFound found;
+        FindSites(0, highs_.size(), found);
+        plan_.Luis = std::move(found.Luis);
+        sites.push_back(std::move(found.Sites));
+        return sites;
+    }
+    if (targets_.empty())
+        FindBranchTargets(); // before the threads read them
+    const std::vector<std::size_t> cuts = CutsBetweenSites(threads);
+    std::vector<SitesFound> runs(cuts.size() - 1);
+    InShares(runs.size(), runs.size(), [&](std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t run = first; run < end; ++run)
+            FindSites(cuts[run], cuts[run + 1], runs[run]);
+    });
+    std::size_t notes = 0;
+    for (const auto& run : runs)
+        notes += run.Luis.size();
+    plan_.Luis.reserve(notes);
+    for (auto& run : runs) {
+        const std::size_t before = plan_.Luis.size();
+        for (auto& site : run.Sites) {
+            for (auto& built : site.Builds)
+                built.Note += before;
+            if (site.Entry)
+                site.Table += before;
+        }
+        std::move(run.Luis.begin(), run.Luis.end(), std::back_inserter(plan_.Luis));
+        sites.push_back(std::move(run.Sites));
+    }
+    return sites;
+}
+
+// About `shares` runs of the %hi relocations of like size, cut only between
+// LUIs that are not side by side, as one stub may build the next one's
+// address too.
+std::vector<std::size_t> Planner::CutsBetweenSites(std::size_t shares) const
+{
+    const std::size_t highs = highs_.size();
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t share = 1; share < shares; ++share) {
+        std::size_t cut = std::max(cuts.back() + 1, highs * share / shares);
+        while (cut < highs && highs_[cut]->Word < highs_[cut - 1]->Word + 2)
+            ++cut;
+        if (cut >= highs)
+            break;
+        cuts.push_back(cut);
+    }
+    cuts.push_back(highs);
+    return cuts;
+}
+
+void Planner::FindSites(std::size_t firstHigh, std::size_t endHigh, SitesFound& found)
+{
+    for (std::size_t h = firstHigh; h < endHigh; ++h) {
         if (claimed_[h])
             continue;
         const auto* relocation = highs_[h];
@@ -187,15 +279,15 @@ StubPlan Planner::Plan()
         LuiNote note;
         note.Word = relocation->Word;
         note.Section = object_.Sections[relocation->Section].Name;
-        const std::size_t noteIndex = plan_.Luis.size();
-        plan_.Luis.push_back({});
+        const std::size_t noteIndex = found.Luis.size();
+        found.Luis.push_back({});
         if (const auto to = DestinationOf(*relocation, note)) {
-            if (auto site = SiteOf(lui, note)) {
+            if (auto site = SiteOf(lui, note, found)) {
                 site->Builds.insert(site->Builds.begin(), {lui, *to, noteIndex});
                 std::vector<Site> loads;
                 for (const auto load : to->Loads) {
                     std::string why;
-                    auto entry = SiteOfEntryLoad(load, why);
+                    auto entry = SiteOfEntryLoad(load, why, found);
                     if (!entry) {
                         note.Why = "the LUI was left as it is because " + why;
                         break;
@@ -204,20 +296,13 @@ StubPlan Planner::Plan()
                     loads.push_back(std::move(*entry));
                 }
                 if (note.Why.empty()) {
-                    sites.push_back(std::move(*site));
-                    sites.insert(sites.end(), loads.begin(), loads.end());
+                    found.Sites.push_back(std::move(*site));
+                    found.Sites.insert(found.Sites.end(), loads.begin(), loads.end());
                 }
             }
         }
-        plan_.Luis[noteIndex] = std::move(note);
+        found.Luis[noteIndex] = std::move(note);
     }
-    LayOutCopies(sites);
-    FillCopies();
-    for (const auto& site : sites) {
-        if (WriteStub(site))
-            ++plan_.Stubs;
-    }
-    return std::move(plan_);
 }
 
 std::size_t Planner::HighAt(std::size_t word) const
@@ -287,7 +372,7 @@ std::optional<Destination> Planner::DestinationOf(const TextRelocation& relocati
 
 // Which words the stub takes over, so that it runs exactly what the
 // original ran, in the same order.
-std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
+std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note, SitesFound& found)
 {
     const auto leave = [&](std::string why) {
         note.Why = "the LUI was left as it is because " + why;
@@ -296,7 +381,7 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
     const std::uint32_t reg = (Value(lui) >> 16) & 31;
     if (reg == 0 || reg == AtRegister || reg == Ra)
         return leave("it builds the address in $0, $1 or $31, which the stub needs");
-    if (FunctionUsesAt(lui))
+    if (FunctionUsesAt(lui, found))
         return leave("the function uses $1, which the stub needs");
     const std::size_t words = block_.Words.size();
 
@@ -322,7 +407,7 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
     if (!next.Known)
         return leave("the converter does not know the word after it");
     if (IsSiteWord(lui + 1))
-        return BesideNextLui(lui, reg, note);
+        return BesideNextLui(lui, reg, note, found);
     if (!next.Branch && !next.Touches(reg) && !next.Touches(AtRegister) && !next.Touches(Ra))
         return Site::Around(lui, {}, {}, lui + 2); // the next word stays, in the branch's delay slot
     if (next.Touches(AtRegister))
@@ -348,7 +433,7 @@ std::optional<Site> Planner::SiteOf(std::size_t lui, LuiNote& note)
 
 // Two LUIs in a row, as GCC schedules the addresses of two arguments: one
 // stub builds both, in their order.
-std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note)
+std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, LuiNote& note, SitesFound& found)
 {
     const std::size_t nextHigh = HighAt(lui + 1);
     const TextRelocation* next = highs_[nextHigh];
@@ -368,9 +453,9 @@ std::optional<Site> Planner::BesideNextLui(std::size_t lui, std::uint32_t reg, L
         note.Why = "the LUI was left as it is because the LUI after it cannot move into its stub";
         return std::nullopt;
     }
-    claimed_[nextHigh] = true;
-    const std::size_t nextIndex = plan_.Luis.size();
-    plan_.Luis.push_back(std::move(nextNote));
+    claimed_[nextHigh] = 1;
+    const std::size_t nextIndex = found.Luis.size();
+    found.Luis.push_back(std::move(nextNote));
     Site site = Site::Around(lui, {lui + 1}, {{MovedWord::Kind::NextAddress, 1}}, lui + 2);
     site.Builds.push_back({lui + 1, *to, nextIndex});
     return site;
@@ -385,82 +470,99 @@ std::pair<std::size_t, std::size_t> Planner::FunctionAround(std::size_t word) co
     return {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
 }
 
-bool Planner::FunctionUsesAt(std::size_t word)
+bool Planner::FunctionUsesAt(std::size_t word, SitesFound& found) const
 {
     const auto [start, end] = FunctionAround(word);
-    const auto known = functionUsesAt_.find(start);
-    if (known != functionUsesAt_.end())
-        return known->second;
+    if (found.UsesAt && found.UsesAt->first == start)
+        return found.UsesAt->second;
     bool uses = false;
     for (std::uint64_t w = start; w < end && !uses; ++w) {
         const std::uint32_t value = Value(static_cast<std::size_t>(w));
         uses = mips::MayTouch(value, AtRegister) && mips::UseOf(value).Touches(AtRegister);
     }
-    return functionUsesAt_[start] = uses;
+    found.UsesAt.emplace(start, uses);
+    return uses;
 }
 
 bool Planner::IsBranchTarget(std::size_t word)
 {
-    if (targets_.empty()) {
-        const std::size_t words = block_.Words.size();
-        targets_.assign(words, false);
-        // A merged block is the whole text: its branches are found on
-        // several threads, and then marked.
-        const std::size_t threads = ThreadsWorth(words, WordsWorthAThread);
-        std::vector<std::vector<std::size_t>> found(threads);
-        InShares(words, threads, [&](std::size_t share, std::size_t first, std::size_t end) {
-            for (std::size_t w = first; w < end; ++w) {
-                if (!mips::MayBeRelative(Value(w)) || !mips::UseOf(Value(w)).Relative)
-                    continue;
-                const std::int64_t target = static_cast<std::int64_t>(w) + mips::RelativeTarget(Value(w));
-                if (target >= 0 && target < static_cast<std::int64_t>(words))
-                    found[share].push_back(static_cast<std::size_t>(target));
-            }
-        });
-        for (const auto& targets : found) {
-            for (const auto target : targets)
-                targets_[target] = true;
+    if (targets_.empty())
+        FindBranchTargets();
+    return (targets_[word / 64] >> (word % 64)) & 1;
+}
+
+// A merged block is the whole text: its branches are found on several
+// threads, each marking the targets in its own stretch, whose bits no other
+// writes; the few beyond it are marked after.
+void Planner::FindBranchTargets()
+{
+    const std::size_t words = block_.Words.size();
+    const std::size_t groups = words / 64 + 1;
+    targets_.assign(groups, 0);
+    const auto mark = [&](std::size_t word) { targets_[word / 64] |= std::uint64_t{1} << (word % 64); };
+    const std::size_t threads = ThreadsWorth(words, WordsWorthAThread);
+    std::vector<std::vector<std::size_t>> beyond(threads);
+    InShares(groups, threads, [&](std::size_t share, std::size_t firstGroup, std::size_t endGroup) {
+        const std::size_t first = 64 * firstGroup;
+        const std::size_t end = std::min(words, 64 * endGroup);
+        for (std::size_t w = first; w < end; ++w) {
+            if (!mips::MayBeRelative(Value(w)) || !mips::UseOf(Value(w)).Relative)
+                continue;
+            const std::int64_t target = static_cast<std::int64_t>(w) + mips::RelativeTarget(Value(w));
+            if (target < 0 || target >= static_cast<std::int64_t>(words))
+                continue;
+            const auto at = static_cast<std::size_t>(target);
+            if (at >= first && at < end)
+                mark(at);
+            else
+                beyond[share].push_back(at);
         }
-        for (const auto start : functionStarts_) {
-            if (start < words)
-                targets_[static_cast<std::size_t>(start)] = true;
-        }
+    });
+    for (const auto& targets : beyond) {
+        for (const auto target : targets)
+            mark(target);
     }
-    return targets_[word];
+    for (const auto start : functionStarts_) {
+        if (start < words)
+            mark(static_cast<std::size_t>(start));
+    }
 }
 
 // What each stub reaches of a section is copied after the code: each object
 // whole, at its section's alignment from the block's start, as long as the
 // stubs after it stay in reach and the run's copies within their bound.
-void Planner::LayOutCopies(const std::vector<Site>& sites)
+void Planner::LayOutCopies(const std::vector<std::vector<Site>>& runs)
 {
-    std::map<std::uint32_t, std::vector<DataStretch>> reached;
-    for (const auto& site : sites) {
-        for (const auto& built : site.Builds) {
-            if (built.To.Section == NoSection)
-                continue;
-            reached[built.To.Section].push_back(built.To.Data);
-            if (built.To.Loads.empty())
-                continue;
-            for (const auto& [index, stretch] : ReachOfTable(object_, built.To.Section, built.To.Data).Data)
-                reached[index].push_back(stretch);
+    // Each address of a section that the sites build, in the code's order.
+    const auto eachBuilt = [&](const auto& visit) {
+        for (const auto& sites : runs) {
+            for (const auto& site : sites) {
+                for (const auto& built : site.Builds) {
+                    if (built.To.Section != NoSection)
+                        visit(built);
+                }
+            }
         }
-    }
+    };
+    std::map<std::uint32_t, std::vector<DataStretch>> reached;
+    eachBuilt([&](const BuiltAddress& built) {
+        reached[built.To.Section].push_back(built.To.Data);
+        if (built.To.Loads.empty())
+            return;
+        for (const auto& [index, stretch] : ReachOfTable(object_, built.To.Section, built.To.Data).Data)
+            reached[index].push_back(stretch);
+    });
     for (auto& [index, stretches] : reached) {
         auto& copies = copies_[index];
         for (const auto& stretch : Merged(std::move(stretches)))
             copies.push_back({stretch, std::nullopt, {}});
     }
     // In the order the code first reaches them.
-    for (const auto& site : sites) {
-        for (const auto& built : site.Builds) {
-            if (built.To.Section == NoSection)
-                continue;
-            auto& copy = CopyOf(built.To);
-            if (!copy.CopyAt && copy.Why.empty())
-                Copy(built.To.Section, copy);
-        }
-    }
+    eachBuilt([&](const BuiltAddress& built) {
+        auto& copy = CopyOf(built.To);
+        if (!copy.CopyAt && copy.Why.empty())
+            Copy(built.To.Section, copy);
+    });
     // Then what only the tables' entries reach.
     for (auto& [index, copies] : copies_) {
         for (auto& copy : copies) {
@@ -604,7 +706,7 @@ std::optional<std::string> Planner::TableCannotTravel(std::size_t lui, const Obj
 
 // The load of an entry, and the word after it (with its delay slot, if it
 // branches), which the stub runs after adding the difference.
-std::optional<Site> Planner::SiteOfEntryLoad(std::size_t load, std::string& why)
+std::optional<Site> Planner::SiteOfEntryLoad(std::size_t load, std::string& why, SitesFound& found)
 {
     const std::uint32_t value = Value(load);
     const std::uint32_t into = (value >> 16) & 31;
@@ -615,7 +717,7 @@ std::optional<Site> Planner::SiteOfEntryLoad(std::size_t load, std::string& why)
     };
     if (into == 0 || into == AtRegister || into == Ra || ((value >> 21) & 31) == AtRegister)
         return leave("a load of the table uses $1 or $31, which the stub needs");
-    if (FunctionUsesAt(load))
+    if (FunctionUsesAt(load, found))
         return leave("the function uses $1, which the stub needs");
     Site site;
     site.Entry = true;

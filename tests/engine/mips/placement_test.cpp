@@ -612,6 +612,39 @@ TEST(Placement, ManyFunctionsKeepTheirLinesInOrder)
     EXPECT_EQ(problems.back().Functions.size(), Functions);
 }
 
+// Tens of thousands of verdicts are made in shares on several threads: each
+// in its function's place, in address order, and the summary names those
+// that cannot run in that order too.
+TEST(Placement, ManyVerdictsKeepTheirPlaces)
+{
+    constexpr std::uint32_t Functions = 20000;
+    std::vector<std::uint32_t> words;
+    ElfWriter writer;
+    std::vector<std::string> failing;
+    for (std::uint32_t i = 0; i < Functions; ++i) {
+        const bool runs = i % 3 != 0;
+        words.insert(words.end(), {runs ? 0x03E00008u : J(0x9FC00000), Nop});
+        writer.Function("f" + std::to_string(i), Text + 8 * i);
+        if (!runs)
+            failing.push_back("f" + std::to_string(i));
+    }
+    writer.Text(Text, words);
+    const auto converted = Convert(writer.Build(), Merge, "demo");
+    ASSERT_EQ(converted.Report.Outcome, RunOutcome::Converted);
+    const auto& verdicts = converted.Report.Functions;
+    ASSERT_EQ(verdicts.size(), Functions);
+    for (std::uint32_t i = 0; i < Functions; ++i) {
+        const auto& verdict = verdicts[i];
+        ASSERT_EQ(verdict.Name, "f" + std::to_string(i));
+        ASSERT_EQ(verdict.Address, Word(Text + 8 * i)) << verdict.Name;
+        ASSERT_EQ(verdict.Runs, i % 3 != 0) << verdict.Name;
+        ASSERT_EQ(verdict.Reasons.empty(), verdict.Runs) << verdict.Name;
+        ASSERT_EQ(verdict.Block, "demo") << verdict.Name;
+    }
+    ASSERT_FALSE(converted.Report.Problems.empty());
+    EXPECT_EQ(converted.Report.Problems.back().Functions, failing);
+}
+
 // With warnings made errors a run that warns delivers nothing; a note
 // changes nothing at run time, so it stops nothing.
 constexpr const char* StaysAbsolute =

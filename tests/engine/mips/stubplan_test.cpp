@@ -599,23 +599,26 @@ TEST(CarriedData, CopiesStopAtTheBoundOfTheRun)
 }
 
 // A merged block of 600,000 words is looked through for branch targets on
-// two threads, which part at word 300,000: a branch of the first share aimed
-// into the second still keeps the word it aims at where it is. (A block that
-// large has no room for a stub in reach either, which the other LUI says.)
+// several threads, two of which part at word 300,032 (shares of whole
+// 64-word groups, halved):
+// a branch of the first share aimed into the second still keeps the word it
+// aims at where it is. (A block that large has no room for a stub in reach
+// either, which the other LUI says.)
 TEST(CarriedData, ABranchTargetOfAnotherShareStays)
 {
     constexpr std::size_t Words = 600000;
     std::vector<std::uint32_t> code(Words, Nop);
     code[Words - 1] = JrRa;
-    // At 299,999: a branch to 300,003, the word after the first LUI.
-    code[299999] = Beq(A0, 0, 4);
-    for (const std::size_t lui : {std::size_t{300002}, std::size_t{500000}}) {
+    // At 300,031, the first share's last word: a branch to 300,035, the word
+    // after the first LUI.
+    code[300031] = Beq(A0, 0, 4);
+    for (const std::size_t lui : {std::size_t{300034}, std::size_t{500000}}) {
         code[lui] = Lui(V0, 0x9D01);
         code[lui + 1] = Addiu(V0, V0, 0x8100);
     }
     ElfWriter writer;
     writer.Text(Text, code).Section(".rodata", Rodata, Table()).Function("f", Text);
-    writer.Relocations(".text", {High(300002), Low(300003), High(500000), Low(500001)});
+    writer.Relocations(".text", {High(300034), Low(300035), High(500000), Low(500001)});
     const auto converted = testing::Convert(writer.Build(), ConversionMode::Merge);
     std::vector<std::string> luis;
     for (const auto& problem : converted.Report.Problems) {
@@ -623,11 +626,42 @@ TEST(CarriedData, ABranchTargetOfAnotherShareStays)
             luis.push_back(problem.Text);
     }
     EXPECT_EQ(luis, (std::vector<std::string>{
-                        "f builds an address in .rodata (the word 3C029D01 at 9D124F88), which does not move with "
+                        "f builds an address in .rodata (the word 3C029D01 at 9D125008), which does not move with "
                         "the block: the LUI was left as it is because a moved word is a branch target",
                         "f builds an address in .rodata (the word 3C029D01 at 9D1E8480), which does not move with "
                         "the block: the LUI was left as it is because with a copy of .rodata the block is too large "
                         "for a branch to its stub"}));
+}
+
+// A block of thousands of LUIs is looked at in runs on several threads, cut
+// between them: one LUI, then 1,100 pairs side by side, so that the middle
+// of the 2,201 falls inside a pair, whose two one stub must build. Each LUI
+// gets one note, in word order, and each pair one stub, as on one thread.
+TEST(CarriedData, ManyLuisInRunsKeepTheirPairs)
+{
+    constexpr std::size_t Pairs = 1100;
+    std::vector<std::uint32_t> code{Lui(V0, 0x9D01), Addiu(V0, V0, 0x8100)};
+    std::vector<ElfRelocation> relocations{High(0), Low(1)};
+    std::vector<std::uint64_t> luis{0};
+    for (std::size_t pair = 0; pair < Pairs; ++pair) {
+        const std::size_t at = code.size();
+        code.insert(code.end(), {Lui(A0, 0x9D01), Lui(A1, 0x9D01), Addiu(A0, A0, 0x8100), Addiu(A1, A1, 0x8105)});
+        relocations.insert(relocations.end(), {High(at), High(at + 1), Low(at + 2), Low(at + 3)});
+        luis.insert(luis.end(), {at, at + 1});
+    }
+    code.insert(code.end(), {JrRa, Nop});
+    const StubCase c{"", code, relocations, {}, 0, {}, {}, 0, 0, ConversionMode::Merge};
+    const Bytes bytes = Build(c);
+    const auto rewritten = RewriteObject(c, bytes);
+    const auto& block = rewritten.Blocks.at(0).Changes();
+    std::vector<std::uint64_t> noted;
+    for (const auto& note : block.Luis) {
+        noted.push_back(note.Word);
+        EXPECT_TRUE(note.Travels) << note.Word << ": " << note.Why;
+    }
+    EXPECT_EQ(noted, luis);
+    EXPECT_EQ(block.Stubs, Pairs + 1);
+    EXPECT_TRUE(testing::Convert(bytes, ConversionMode::Merge).Report.Problems.empty());
 }
 
 // With relocations, a LUI that one names travels without a warning; one
