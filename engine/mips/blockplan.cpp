@@ -66,7 +66,7 @@ void PlanMerge(const ElfScanResult& scan, std::string_view baseName, const std::
     Block block{std::string(baseName), MainOffset(scan.MainAddress, scan.TextAddress), {0, words}};
     plan.Marks.reserve(starts.size());
     for (const auto& start : starts)
-        plan.Marks.push_back({start.Word, start.Row, true});
+        plan.Marks.push_back({start.Word, start.Row, true, {}});
     block.MarkCount = static_cast<std::uint32_t>(plan.Marks.size());
     plan.Blocks.push_back(std::move(block));
 }
@@ -118,7 +118,7 @@ public:
         if (pending_ < range.First) {
             block.FirstMark = static_cast<std::uint32_t>(plan_.Marks.size());
             block.MarkCount = 1;
-            plan_.Marks.push_back({range.First, row, false});
+            plan_.Marks.push_back({range.First, row, false, {}});
             const std::string opened =
                 pendingHelper_.empty() ? "before " + function.Name + " open its block"
                                        : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";
@@ -160,6 +160,15 @@ void NameBlocks(const ElfScanResult& scan, std::span<const std::size_t> rows, Bl
 {
     ForEachInShares(rows.size(), BlocksWorthAThread,
                     [&](std::size_t b) { plan.Blocks[b].Name = scan.Functions[rows[b]].Name; });
+}
+
+// Each mark gets its function's name, for the same misses of the cache: a
+// merged block has a mark a function, and the printer and the names' check
+// each read them all.
+void NameMarks(const ElfScanResult& scan, BlockPlan& plan)
+{
+    ForEachInShares(plan.Marks.size(), BlocksWorthAThread,
+                    [&](std::size_t m) { plan.Marks[m].Name = scan.Functions[plan.Marks[m].Row].Name; });
 }
 
 void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& starts, std::uint64_t words,
@@ -208,6 +217,7 @@ BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::str
         PlanMerge(scan, baseName, starts, words, plan);
     else
         PlanJoin(scan, starts, words, plan);
+    NameMarks(scan, plan);
     if (plan.Blocks.empty()) {
         const std::string why = words == 0 ? ".text holds no words"
                                            : "no listed function other than main starts a word of .text";

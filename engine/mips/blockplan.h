@@ -26,6 +26,7 @@ struct BlockMark {
     std::uint64_t Word = 0;
     std::size_t Row = 0; // in the scan's function table
     bool Commented = false;
+    std::string_view Name; // the function's, as the scan's table holds it
 
     friend bool operator==(const BlockMark&, const BlockMark&) = default;
 };

@@ -13,8 +13,7 @@ BlockView PlannedBlockViews::View(std::size_t index) const
     const auto marks = plan_.MarksOf(block);
     view.Marks.reserve(marks.size());
     for (const BlockMark& mark : marks)
-        view.Marks.push_back({static_cast<std::size_t>(mark.Word - block.Words.First), mark.Commented,
-                              scan_.Functions[mark.Row].Name});
+        view.Marks.push_back({static_cast<std::size_t>(mark.Word - block.Words.First), mark.Commented, mark.Name});
     if (!words_.empty()) {
         view.Patches = words_[index].Changes().Patches;
         view.Appended = words_[index].Changes().Appended;

@@ -110,10 +110,10 @@ TEST(BlockPlan, FindsTheBlockHoldingAWord)
     EXPECT_EQ(plan.BlockHolding(12), nullptr);
 }
 
-// Enough blocks for their names to be copied on several threads; the table
+// Enough blocks and marks for their names to be copied on several threads; the table
 // lists the functions last first, as a linker's hash order lists them out
 // of address order, and main among them.
-TEST(BlockPlan, NamesEveryBlockOfALargeObjectByItsFunction)
+TEST(BlockPlan, NamesEveryBlockAndMarkOfALargeObjectByItsFunction)
 {
     constexpr std::uint32_t Functions = 70000;
     std::vector<Listed> listed;
@@ -127,6 +127,11 @@ TEST(BlockPlan, NamesEveryBlockOfALargeObjectByItsFunction)
         ASSERT_EQ(plan.Blocks[b].Name, "f" + std::to_string(function)) << "block " << b;
         ASSERT_EQ(plan.Blocks[b].Words.First, function) << "block " << b;
     }
+    // Merged, they are the block's marks, each named by its function too.
+    const BlockPlan merged = MakeBlockPlan(scan, Merge, "demo");
+    ASSERT_EQ(merged.Marks.size(), Functions);
+    for (std::uint32_t m = 0; m < Functions; ++m)
+        ASSERT_EQ(merged.Marks[m].Name, m == 777 ? "main" : "f" + std::to_string(m)) << "mark " << m;
 }
 
 } // namespace
