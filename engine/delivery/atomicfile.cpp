@@ -157,8 +157,11 @@ Result<void> AtomicFileReplacement::Commit()
     fd_ = -1;
     if (!closed && done)
         done = ErrnoFailure(errno);
-    if (done && !inPlace_)
+    if (done && !inPlace_) {
+        const int replaced = filecalls::HoldReplaced(target_);
         done = filecalls::RenameOver(temporary_, target_);
+        filecalls::CloseBeside(replaced);
+    }
     if (done) {
         temporary_.clear();
         removedOnInterrupt_.Release();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -169,6 +170,11 @@ Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem
     return {};
 }
 
+int HoldReplaced(const std::filesystem::path&)
+{
+    return -1;
+}
+
 #else
 
 int OpenNew(const std::filesystem::path& path)
@@ -267,7 +273,32 @@ Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem
     return Failure{ErrnoText(errno)};
 }
 
+int HoldReplaced(const std::filesystem::path& target)
+{
+    // Never a link, and never waiting on a FIFO put there meanwhile.
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 #endif
+
+void CloseBeside(int fd)
+{
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { Close(fd); }).detach();
+    } catch (const std::system_error&) {
+        Close(fd);
+    }
+}
 
 #ifndef __linux__
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -147,6 +148,16 @@ LockedFile::~LockedFile()
 {
     if (fd_ >= 0)
         filecalls::Close(fd_);
+}
+
+void LockedFile::DropBeside(LockedFile file)
+{
+#ifndef _WIN32
+    if (file.fd_ < 0)
+        return;
+    ::flock(file.fd_, LOCK_UN);
+    filecalls::CloseBeside(std::exchange(file.fd_, -1));
+#endif
 }
 
 namespace {

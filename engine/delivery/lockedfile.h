@@ -36,6 +36,12 @@ public:
     using PieceSink = std::function<Result<void>(std::string_view piece)>;
     Result<void> ReadPieces(std::uint64_t limit, const std::string& tooLarge, const PieceSink& piece) const;
 
+    // Drops the lock at once and closes the file beside the caller: a
+    // replaced file frees its pages as it is closed, which for a program of
+    // 100 MB on tmpfs takes tens of milliseconds that the caller need not
+    // wait for. Where the system starts no thread, it is closed here.
+    static void DropBeside(LockedFile file);
+
 private:
     explicit LockedFile(int fd) : fd_(fd) {}
 

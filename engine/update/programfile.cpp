@@ -64,6 +64,7 @@ Result<std::vector<std::string>> ProgramFile::Replace(BlockUpdate update, Destin
     if (update.Changed)
         committed = written.Commit();
     // After the rename the lock is on the file replaced.
+    LockedFile::DropBeside(std::move(*locked_));
     locked_.reset();
     if (!committed)
         return Failure{committed.Why()};

@@ -281,6 +281,29 @@ TEST(InPlace, OnlyDevicesPipesAndStandardStreams)
     }
 }
 
+// Only a regular file is held across the rename that replaces it: a link
+// is replaced itself, and a FIFO put there meanwhile is never waited on.
+TEST(HoldReplaced, OnlyARegularFileAndNeverWaits)
+{
+    TempFolder folder;
+    WriteFileBytes(folder / "file.bas", "x");
+    std::filesystem::create_symlink(folder / "file.bas", folder / "link.bas");
+    const std::string fifo = folder / "pipe.bas";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* name : {"link.bas", "pipe.bas", "missing.bas", "."})
+        EXPECT_EQ(filecalls::HoldReplaced(folder / name), -1) << name;
+    const int held = filecalls::HoldReplaced(folder / "file.bas");
+    ASSERT_GE(held, 0);
+    // Renamed over, it can still be read where it is held, until it is let go.
+    WriteFileBytes(folder / "new.bas", "y");
+    ASSERT_TRUE(filecalls::RenameOver(folder / "new.bas", folder / "file.bas"));
+    char kept = 0;
+    EXPECT_EQ(::read(held, &kept, 1), 1);
+    EXPECT_EQ(kept, 'x');
+    filecalls::CloseBeside(held);
+    EXPECT_EQ(ReadFileBytes(folder / "file.bas"), "y");
+}
+
 // A destination that nothing can be renamed over gets the text in place and
 // stays what it was.
 TEST(InPlace, DeviceAndFifoGetTheTextAndStay)
