@@ -23,6 +23,11 @@ namespace divevavavozo::filecalls {
 
 namespace {
 
+#ifndef _WIN32
+// Below this a file's room is freed sooner than a thread starts.
+constexpr off_t LargeToFree = off_t{4} << 20;
+#endif
+
 #ifdef _WIN32
 int WriteSome(int fd, const char* data, std::size_t size)
 {
@@ -280,7 +285,7 @@ int HoldReplaced(const std::filesystem::path& target)
     if (fd < 0)
         return -1;
     struct stat held {};
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_size < LargeToFree) {
         ::close(fd);
         return -1;
     }
@@ -293,6 +298,13 @@ void CloseBeside(int fd)
 {
     if (fd < 0)
         return;
+#ifndef _WIN32
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && held.st_size < LargeToFree) {
+        Close(fd);
+        return;
+    }
+#endif
     try {
         std::thread([fd] { Close(fd); }).detach();
     } catch (const std::system_error&) {

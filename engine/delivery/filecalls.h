@@ -73,12 +73,13 @@ Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem
 // The regular file that a rename over `target` is about to replace, held
 // open so that the system frees its room when CloseBeside closes it rather
 // than inside the rename: for a text of 100 MB on tmpfs that took tens of
-// milliseconds. -1 where there is none, or on Windows, where a file held
-// open cannot be renamed over.
+// milliseconds. -1 where there is none, where it is small (freed sooner than
+// a thread starts), or on Windows, where a file held open cannot be renamed
+// over.
 int HoldReplaced(const std::filesystem::path& target);
 
-// Closes `fd`, unless -1, on a thread of its own that nobody waits for, or
-// here where the system starts no thread.
+// Closes `fd`, unless -1, on a thread of its own that nobody waits for; a
+// small file here, as where the system starts no thread.
 void CloseBeside(int fd);
 
 } // namespace divevavavozo::filecalls

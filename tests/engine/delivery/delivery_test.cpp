@@ -281,16 +281,18 @@ TEST(InPlace, OnlyDevicesPipesAndStandardStreams)
     }
 }
 
-// Only a regular file is held across the rename that replaces it: a link
-// is replaced itself, and a FIFO put there meanwhile is never waited on.
-TEST(HoldReplaced, OnlyARegularFileAndNeverWaits)
+// Only a large regular file is held across the rename that replaces it: a
+// link is replaced itself, a FIFO put there meanwhile is never waited on,
+// and a small file is freed sooner than a thread starts.
+TEST(HoldReplaced, OnlyALargeRegularFileAndNeverWaits)
 {
     TempFolder folder;
-    WriteFileBytes(folder / "file.bas", "x");
+    WriteFileBytes(folder / "file.bas", std::string(std::size_t{4} << 20, 'x'));
+    WriteFileBytes(folder / "small.bas", std::string((std::size_t{4} << 20) - 1, 'x'));
     std::filesystem::create_symlink(folder / "file.bas", folder / "link.bas");
     const std::string fifo = folder / "pipe.bas";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const char* name : {"link.bas", "pipe.bas", "missing.bas", "."})
+    for (const char* name : {"link.bas", "pipe.bas", "missing.bas", ".", "small.bas"})
         EXPECT_EQ(filecalls::HoldReplaced(folder / name), -1) << name;
     const int held = filecalls::HoldReplaced(folder / "file.bas");
     ASSERT_GE(held, 0);
