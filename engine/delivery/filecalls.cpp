@@ -24,8 +24,11 @@ namespace divevavavozo::filecalls {
 namespace {
 
 #ifndef _WIN32
-// Below this a file's room is freed sooner than a thread starts.
-constexpr off_t LargeToFree = off_t{4} << 20;
+// A regular file whose room takes longer to free than a thread to start.
+bool LargeToFree(const struct stat& file)
+{
+    return S_ISREG(file.st_mode) && file.st_size >= (off_t{4} << 20);
+}
 #endif
 
 #ifdef _WIN32
@@ -280,12 +283,16 @@ Result<void> RenameOver(const std::filesystem::path& from, const std::filesystem
 
 int HoldReplaced(const std::filesystem::path& target)
 {
-    // Never a link, and never waiting on a FIFO put there meanwhile.
+    // Only what was a large regular file is opened; never through a link,
+    // and never waiting on a FIFO put there meanwhile.
+    struct stat named {};
+    if (::lstat(target.c_str(), &named) != 0 || !LargeToFree(named))
+        return -1;
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat held {};
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_size < LargeToFree) {
+    if (::fstat(fd, &held) != 0 || !LargeToFree(held)) {
         ::close(fd);
         return -1;
     }
@@ -300,7 +307,7 @@ void CloseBeside(int fd)
         return;
 #ifndef _WIN32
     struct stat held {};
-    if (::fstat(fd, &held) == 0 && held.st_size < LargeToFree) {
+    if (::fstat(fd, &held) == 0 && !LargeToFree(held)) {
         Close(fd);
         return;
     }
