@@ -37,18 +37,18 @@ std::optional<TextBuffer> PieceWriter::SpareWhenRoom()
 // than starting a thread, and a writer given nothing costs nothing.
 void PieceWriter::Queue(TextBuffer bytes, bool toCodePage)
 {
-    if (!thread_.joinable()) {
-        if (!first_) {
-            first_.emplace(Piece{std::move(bytes), toCodePage});
-            return;
-        }
-        thread_ = std::thread([this] { WriteQueued(); });
-        const std::lock_guard lock(mutex_);
-        queued_.push_back(std::move(*first_));
-        first_.reset();
+    if (!thread_.joinable() && !first_) {
+        first_.emplace(Piece{std::move(bytes), toCodePage});
+        return;
     }
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { WriteQueued(); });
     {
         const std::lock_guard lock(mutex_);
+        if (first_) {
+            queued_.push_back(std::move(*first_));
+            first_.reset();
+        }
         queued_.push_back({std::move(bytes), toCodePage});
     }
     changed_.notify_all();
