@@ -111,7 +111,7 @@ public:
         pendingHelper_ = helper ? helper->Name + " at " + HexText(helper->Address) : std::string();
     }
 
-    // The block is named later, by NameBlocks.
+    // The block is named later, by NameFromTable.
     void Function(const FunctionEntry& function, std::size_t row, WordRange range)
     {
         Block block{{}, Word(static_cast<std::uint32_t>(range.First - pending_)), {pending_, range.End}};
@@ -153,26 +153,22 @@ private:
     std::string pendingHelper_; // the helper they begin with, after main
 };
 
-// Each block gets its function's name. The symbol table lists the
-// functions in another order than their addresses, so each name is a miss
-// of the cache: for 200,000 blocks the copies are shared out among threads.
-void NameBlocks(const ElfScanResult& scan, std::span<const std::size_t> rows, BlockPlan& plan)
+// Each block of a Join (its function's row in `rows`) and each mark gets
+// its function's name. The symbol table lists the functions in another
+// order than their addresses, so each name is a miss of the cache: for
+// 200,000 blocks, or a merged block's 200,000 marks, the names are found on
+// several threads, once for the printer and the names' check.
+void NameFromTable(const ElfScanResult& scan, std::span<const std::size_t> rows, BlockPlan& plan)
 {
     ForEachInShares(rows.size(), BlocksWorthAThread,
                     [&](std::size_t b) { plan.Blocks[b].Name = scan.Functions[rows[b]].Name; });
-}
-
-// Each mark gets its function's name, for the same misses of the cache: a
-// merged block has a mark a function, and the printer and the names' check
-// each read them all.
-void NameMarks(const ElfScanResult& scan, BlockPlan& plan)
-{
     ForEachInShares(plan.Marks.size(), BlocksWorthAThread,
                     [&](std::size_t m) { plan.Marks[m].Name = scan.Functions[plan.Marks[m].Row].Name; });
 }
 
-void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& starts, std::uint64_t words,
-              BlockPlan& plan)
+// The blocks are named afterwards: gives each block's function's row.
+std::vector<std::size_t> PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& starts,
+                                  std::uint64_t words, BlockPlan& plan)
 {
     // Read in table order, which is the order of the table in memory.
     std::vector<bool> main(scan.Functions.size());
@@ -193,7 +189,7 @@ void PlanJoin(const ElfScanResult& scan, const std::vector<FunctionStart>& start
         }
     }
     planner.Finish();
-    NameBlocks(scan, rows, plan);
+    return rows;
 }
 
 } // namespace
@@ -213,11 +209,12 @@ BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::str
     BlockPlan plan;
     const std::uint64_t words = scan.Words();
     const std::vector<FunctionStart> starts = FunctionStarts(scan, plan.Warnings);
+    std::vector<std::size_t> rows;
     if (mode == ConversionMode::Merge)
         PlanMerge(scan, baseName, starts, words, plan);
     else
-        PlanJoin(scan, starts, words, plan);
-    NameMarks(scan, plan);
+        rows = PlanJoin(scan, starts, words, plan);
+    NameFromTable(scan, rows, plan);
     if (plan.Blocks.empty()) {
         const std::string why = words == 0 ? ".text holds no words"
                                            : "no listed function other than main starts a word of .text";
