@@ -114,11 +114,13 @@ pid_t StartConversion(const fs::path& object, const fs::path& destination, const
 }
 
 // The file the child is writing in `folder`, as its open descriptor shows
-// it: "/folder/.out.bas.<tag>.tmp", or "/folder/#<inode> (deleted)" while it
-// has no name.
+// it: "/folder/.out.bas.<tag>.tmp", or "/folder/#<inode> (deleted)" for an
+// unnamed file, which it still shows once the file is given a name: only its
+// count of links tells that moment.
 struct FileBeingWritten {
     std::string Link;
     std::uintmax_t Size = 0;
+    bool Named = false;
 };
 
 std::optional<FileBeingWritten> FindFileBeingWritten(pid_t pid, const fs::path& folder)
@@ -130,7 +132,7 @@ std::optional<FileBeingWritten> FindFileBeingWritten(pid_t pid, const fs::path& 
         const auto link = fs::read_symlink(it->path(), error);
         struct stat status {};
         if (!error && link.string().starts_with(prefix) && ::stat(it->path().c_str(), &status) == 0)
-            return FileBeingWritten{link.string(), static_cast<std::uintmax_t>(status.st_size)};
+            return FileBeingWritten{link.string(), static_cast<std::uintmax_t>(status.st_size), status.st_nlink > 0};
         error.clear();
     }
     return std::nullopt;
@@ -266,7 +268,7 @@ TEST_P(InterruptedRun, LeavesTheDestinationAsItWasOrWholeAndNothingBesideIt)
                 ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
                 ended = !WIFSTOPPED(status);
                 if (const auto stopped = FindFileBeingWritten(pid, folder.Path()); stopped && !ended) {
-                    if (stopped->Link.ends_with(" (deleted)")) {
+                    if (!stopped->Named) {
                         EXPECT_EQ(FolderEntries(folder.Path()), entriesBefore) << "the new file has no name yet";
                     }
                     if (c.File == NewFile::Named) {
