@@ -73,18 +73,13 @@ std::string_view TakeWord(std::string_view& rest)
     return word;
 }
 
-char Folded(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // `keyword` in lower case.
 bool IsKeyword(std::string_view word, std::string_view keyword)
 {
     if (word.size() != keyword.size())
         return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (Folded(word[i]) != keyword[i])
+        if (FoldedChar(word[i]) != keyword[i])
             return false;
     }
     return true;
@@ -97,7 +92,7 @@ bool MayBeKeywordLine(std::string_view line)
     std::size_t i = 0;
     while (i < line.size() && IsBlank(line[i]))
         ++i;
-    return i < line.size() && (Folded(line[i]) == 'c' || Folded(line[i]) == 'e');
+    return i < line.size() && (FoldedChar(line[i]) == 'c' || FoldedChar(line[i]) == 'e');
 }
 
 std::optional<std::string_view> HeaderName(std::string_view line)
@@ -123,14 +118,6 @@ Failure Unterminated(const BlockSpan& open, std::string_view before)
 }
 
 } // namespace
-
-std::string FoldedName(std::string_view name)
-{
-    std::string folded(name);
-    for (char& c : folded)
-        c = Folded(c);
-    return folded;
-}
 
 Result<void> BlockFinder::Feed(std::string_view piece)
 {

@@ -67,7 +67,11 @@ private:
 // The blocks of a text in memory.
 Result<BasicBlocks> FindBlocks(std::string_view text);
 
-// The name compared as the BASIC dialect does: ASCII letters in any case.
-std::string FoldedName(std::string_view name);
+// A character of a name as the BASIC dialect compares names: ASCII letters
+// in any case.
+inline char FoldedChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 } // namespace divevavavozo

@@ -1,5 +1,7 @@
 #include "engine/update/foldednameindex.h"
 
+#include "engine/update/basicblocks.h"
+
 #include <algorithm>
 #include <bit>
 #include <functional>
@@ -13,30 +15,37 @@ namespace {
 // answer while those before are handled.
 constexpr std::size_t Ahead = 16;
 
-std::vector<std::uint64_t> Hashes(std::span<const std::string> names)
+std::vector<std::uint64_t> Hashes(std::span<const std::string_view> names)
 {
     std::vector<std::uint64_t> hashes;
     hashes.reserve(names.size());
-    for (const std::string& name : names)
+    for (const std::string_view name : names)
         hashes.push_back(std::hash<std::string_view>{}(name));
     return hashes;
 }
 
 } // namespace
 
-FoldedNameIndex::FoldedNameIndex(std::span<const std::string> names) : names_(names)
+void FoldedNames::Append(std::string_view piece)
+{
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + piece.size());
+    std::transform(piece.begin(), piece.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at), FoldedChar);
+}
+
+FoldedNameIndex::FoldedNameIndex(std::span<const std::string_view> names) : names_(names)
 {
     Fill();
 }
 
-FoldedNameIndex::FoldedNameIndex(std::vector<std::string> names) : held_(std::move(names)), names_(held_)
+FoldedNameIndex::FoldedNameIndex(FoldedNames names) : held_(std::move(names)), names_(held_->Views())
 {
     Fill();
 }
 
 void FoldedNameIndex::Fill()
 {
-    const std::span<const std::string> names = names_;
+    const std::span<const std::string_view> names = names_;
     // At most half full, so that a search stops after a slot or two.
     slots_.resize(std::bit_ceil(std::max<std::size_t>(16, 2 * names.size())));
     mask_ = slots_.size() - 1;
@@ -74,7 +83,7 @@ void FoldedNameIndex::Prefetch(std::uint64_t hash) const
 #endif
 }
 
-std::vector<const FoldedNameIndex::Places*> FoldedNameIndex::FindAll(std::span<const std::string> names) const
+std::vector<const FoldedNameIndex::Places*> FoldedNameIndex::FindAll(std::span<const std::string_view> names) const
 {
     const std::vector<std::uint64_t> hashes = Hashes(names);
     std::vector<const Places*> found;

@@ -28,38 +28,23 @@ std::string ReplacedText(std::string_view oldName, std::string_view newName)
     return "replaced " + MessageName(oldName) + " by " + MessageName(newName);
 }
 
-std::string InCodePage(std::string_view utf8)
-{
-    std::string bytes;
-    EncodeToCodePage(utf8, [&bytes](std::string_view piece) {
-        bytes.append(piece);
-        return true;
-    });
-    return bytes;
-}
-
 constexpr std::size_t NamesWorthAThread = std::size_t{1} << 14;
-
-// `fold` of each of `count` names, in order: for 200,000 blocks on several
-// threads.
-template <typename Fold>
-std::vector<std::string> FoldedNames(std::size_t count, const Fold& fold)
-{
-    std::vector<std::string> folded(count);
-    ForEachInShares(count, NamesWorthAThread, [&](std::size_t i) { folded[i] = fold(i); });
-    return folded;
-}
 
 // Which block of the program each new block replaces, if any.
 Result<std::vector<std::size_t>> MatchBlocks(const BasicBlocks& old, const FoldedNameIndex& oldByName,
                                              std::span<const std::string> names)
 {
-    const std::vector<std::string> freshFolded =
-        FoldedNames(names.size(), [&](std::size_t i) { return FoldedName(InCodePage(names[i])); });
+    // Compared in the program's code page.
+    const FoldedNames freshFolded(names.size(), [&](std::size_t i, const auto& append) {
+        EncodeToCodePage(names[i], [&append](std::string_view piece) {
+            append(piece);
+            return true;
+        });
+    });
     // Only the names before the conversion's first repeated one are matched.
-    const FoldedNameIndex::Places repeat = FoldedNameIndex(freshFolded).FirstRepeat();
+    const FoldedNameIndex::Places repeat = FoldedNameIndex(freshFolded.Views()).FirstRepeat();
     const std::size_t matched = repeat.First == FoldedNameIndex::None ? names.size() : repeat.Second;
-    const auto found = oldByName.FindAll(std::span(freshFolded).first(matched));
+    const auto found = oldByName.FindAll(freshFolded.Views().first(matched));
     std::vector<std::size_t> replaces(names.size(), BlockLayout::Added);
     for (std::size_t i = 0; i < matched; ++i) {
         if (!found[i])
@@ -144,8 +129,8 @@ void AppendAdded(const BasicBlocks& old, BlockLayout& layout)
 
 FoldedNameIndex BlocksByName(const BasicBlocks& old)
 {
-    return FoldedNameIndex(
-        FoldedNames(old.Blocks.size(), [&](std::size_t i) { return FoldedName(old.Blocks[i].Name); }));
+    return FoldedNameIndex(FoldedNames(old.Blocks.size(),
+                                       [&](std::size_t i, const auto& append) { append(old.Blocks[i].Name); }));
 }
 
 Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names)
@@ -162,6 +147,11 @@ Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, const FoldedNameIndex& 
     BlockLayout layout;
     layout.LineEnd = old.FirstLineEnd.empty() ? std::string(LineBreak) : old.FirstLineEnd;
     layout.Replaces = std::move(*replaces);
+    // At most a stretch of the program before each replaced block and one
+    // after them, and four pieces an added block and a line end: made to
+    // size, as 200,000 blocks were a tenth of the layout in copies.
+    const auto added = static_cast<std::size_t>(std::ranges::count(layout.Replaces, BlockLayout::Added));
+    layout.Pieces.reserve(2 * (layout.Replaces.size() - added) + 4 * added + 2);
     SpliceReplacements(old, layout);
     AppendAdded(old, layout);
     return layout;
