@@ -71,8 +71,10 @@ void StdoutText::TakeOver(TextBuffer& utf8)
 
 bool StdoutText::Flush()
 {
-    // The writer's failures are told by Stop, also those before the last piece.
-    error_ = writer_.Stop();
+    // The writer's failures are told by Stop, also those before the last
+    // piece; a second flush keeps the first failure's cause.
+    if (error_ == 0)
+        error_ = writer_.Stop();
     if (error_ == 0 && std::fflush(stdout) != 0)
         error_ = errno;
     failed_ = failed_ || error_ != 0;

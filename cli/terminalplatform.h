@@ -34,6 +34,9 @@ class StdoutText final : public TextSink {
 public:
     void Take(std::string_view utf8) override;
     void TakeOver(TextBuffer& utf8) override;
+    bool MeetsDiagnostics() const override { return true; }
+    // The text is whole: out before any message, which may share its stream.
+    void Finish() override { Flush(); }
     // Writes out what is queued; true when every piece reached the stream.
     bool Flush();
     // Why a piece did not: the system's words for the first failure.

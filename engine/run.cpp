@@ -203,30 +203,12 @@ void WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> 
     listing.AppendLine(" ");
 }
 
-// The text to the listing, the destination and the platform's sink; the
-// warnings follow it in the listing, so the listing keeps the text whole.
-void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
-             std::span<const BlockWords> words, Diagnostics warnings, std::future<PlacementReport> checks,
-             std::string allRun, const ChosenFiles& files, const Platform& platform, const RunRules& rules,
-             RunReport& report)
+// The plan's warnings, then the checks' word lines, each made with its
+// source line as it is told, then their other lines.
+void TellFindings(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, Diagnostics warnings,
+                  std::future<PlacementReport> checks, const ChosenFiles& files, const Platform& platform,
+                  RunReport& report, std::string& allRun)
 {
-    std::optional<DestinationFile> destination;
-    SinkFanOut sinks;
-    if (!files.DestinationPath.empty())
-        sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
-    sinks.Add(platform.TextReceiver);
-    WriteText(bytes, words, scan, plan, files, platform, rules, sinks);
-    // The text is complete, so it replaces the old file while the checks
-    // may still be going; a failure is told after their lines all the same.
-    Result<void> committed;
-    if (destination)
-        committed = destination->Commit();
-    if (platform.Listing.Shows()) {
-        for (const auto& line : GrowthLines(plan, words))
-            platform.Listing.AppendLine("'  " + line);
-    }
-    // The checks' word lines are made one at a time as they are told, each
-    // with its source line, after the plan's and before the checks' others.
     PlacementReport checked;
     std::optional<SourceLines> sourceLines;
     if (checks.valid()) {
@@ -262,6 +244,44 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
     }
     for (auto& problem : checked.Problems)
         tell(std::move(problem));
+}
+
+// The text to the listing, the destination and the platform's sink; the
+// warnings follow it in the listing, so the listing keeps the text whole.
+// Where neither the listing nor the text's receiver shares a stream with
+// them, the warnings of a large text are told while the text is written,
+// which they do not wait for.
+void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, const BlockPlan& plan,
+             std::span<const BlockWords> words, Diagnostics warnings, std::future<PlacementReport> checks,
+             std::string allRun, const ChosenFiles& files, const Platform& platform, const RunRules& rules,
+             RunReport& report)
+{
+    std::optional<DestinationFile> destination;
+    SinkFanOut sinks;
+    if (!files.DestinationPath.empty())
+        sinks.Add(&destination.emplace(files.DestinationPath, SourceFile(files.SourcePath)));
+    sinks.Add(platform.TextReceiver);
+    // The text is complete, so it replaces the old file while the checks
+    // may still be going; a failure is told after their lines all the same.
+    Result<void> committed;
+    const auto writeText = [&] {
+        WriteText(bytes, words, scan, plan, files, platform, rules, sinks);
+        if (destination)
+            committed = destination->Commit();
+        // Out before the warnings, where they may meet it.
+        if (platform.TextReceiver)
+            platform.TextReceiver->Finish();
+        if (platform.Listing.Shows()) {
+            for (const auto& line : GrowthLines(plan, words))
+                platform.Listing.AppendLine("'  " + line);
+        }
+    };
+    const auto tellFindings = [&] {
+        TellFindings(bytes, scan, std::move(warnings), std::move(checks), files, platform, report, allRun);
+    };
+    const bool apart =
+        !platform.Listing.Shows() && !(platform.TextReceiver && platform.TextReceiver->MeetsDiagnostics());
+    BothAtOnce(apart && scan.Words() >= WordsWorthAThread, writeText, tellFindings);
     ListAllRun(allRun, platform.Listing);
 
     report.Outcome = RunOutcome::Converted;
@@ -271,8 +291,6 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
         Report(platform, report.Problems, std::move(failed));
         report.Outcome = RunOutcome::DestinationFailed;
     }
-    if (platform.TextReceiver)
-        platform.TextReceiver->Finish();
 }
 
 } // namespace

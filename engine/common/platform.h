@@ -46,6 +46,9 @@ public:
     // Where it ends, without its last line's line end, told before any piece
     // that holds a byte after it.
     virtual void BlockEnds(std::size_t /*index*/, std::uint64_t /*at*/) {}
+    // Whether the text goes where the diagnostics may go too (standard
+    // output beside standard error), so that they must wait until it is out.
+    virtual bool MeetsDiagnostics() const { return false; }
 };
 
 class DiagnosticReceiver;

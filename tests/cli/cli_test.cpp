@@ -263,24 +263,30 @@ TEST_F(Cli, DiagnosticsAsJson)
     EXPECT_EQ(clean.Err, "[]\n");
 }
 
+// An object of `functions` functions that each build an address where .text
+// lies: a warning each.
+std::string ObjectOfAWarningAFunction(const std::filesystem::path& object, std::size_t functions)
+{
+    constexpr std::uint32_t Text = 0x9D000000;
+    divevavavozo::testing::ElfWriter writer;
+    std::vector<std::uint32_t> words;
+    for (std::size_t i = 0; i < functions; ++i) {
+        words.insert(words.end(), {0x3C029D00, 0x03E00008, 0, 0});
+        writer.Function("f" + std::to_string(i), Text + static_cast<std::uint32_t>(16 * i));
+    }
+    const auto bytes = writer.Text(Text, words).Build();
+    WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
+    return object.string();
+}
+
 // Written as they come, in pieces once they are many: still one array, one
 // element for each line the text gives, and after the listing, whole, when
 // that shares standard error with it.
 TEST_F(Cli, ManyDiagnosticsAsOneJsonArray)
 {
-    // 2,000 functions that each build an address where .text lies: a warning
-    // each, far more than one piece of JSON.
-    constexpr std::uint32_t Text = 0x9D000000;
+    // Far more warnings than one piece of JSON.
     constexpr std::size_t Functions = 2000;
-    divevavavozo::testing::ElfWriter writer;
-    std::vector<std::uint32_t> words;
-    for (std::size_t i = 0; i < Functions; ++i) {
-        words.insert(words.end(), {0x3C029D00, 0x03E00008, 0, 0});
-        writer.Function("f" + std::to_string(i), Text + static_cast<std::uint32_t>(16 * i));
-    }
-    const auto bytes = writer.Text(Text, words).Build();
-    const std::string object = folder / "many.elf";
-    WriteFileBytes(object, std::string(bytes.begin(), bytes.end()));
+    const std::string object = ObjectOfAWarningAFunction(folder / "many.elf", Functions);
     const std::string output = " -o " + Quoted(folder / "many.bas") + " ";
 
     const auto text = Run(output + Quoted(object));
@@ -297,6 +303,29 @@ TEST_F(Cli, ManyDiagnosticsAsOneJsonArray)
     ASSERT_GT(listed.Err.size(), json.Err.size());
     EXPECT_TRUE(listed.Err.ends_with("\n" + json.Err)) << "the listing broke into the JSON array";
 }
+
+// The warnings come after the whole text where it goes to standard output,
+// which standard error may share, and the same beside a file, where those of
+// a large text are told while it is written.
+class CliWarningsBesideTheText : public Cli, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(CliWarningsBesideTheText, FollowItOnOneStreamAndComeAlikeBesideAFile)
+{
+    const std::size_t functions = GetParam();
+    const std::string object = ObjectOfAWarningAFunction(folder / "many.elf", functions);
+    const auto toFile = Run("-o " + Quoted(folder / "many.bas") + " " + Quoted(object));
+    ASSERT_EQ(toFile.Status, 0) << toFile.Err;
+    ASSERT_GT(static_cast<std::size_t>(std::count(toFile.Err.begin(), toFile.Err.end(), '\n')), functions);
+    const auto oneStream = divevavavozo::testing::RunCommand(
+        "(" + Epoch + Quoted(DIVEVAVAVOZO_CLI) + " -n many " + Quoted(object) + " 2>&1)", folder / "both",
+        folder / "stderr");
+    ASSERT_EQ(oneStream.Status, 0) << oneStream.Err;
+    EXPECT_TRUE(oneStream.Out == ReadFileBytes(folder / "many.bas") + toFile.Err)
+        << "the warnings broke into the text, or came otherwise than beside the file";
+}
+
+// A text of one piece; one of several, whose warnings are many.
+INSTANTIATE_TEST_SUITE_P(Sizes, CliWarningsBesideTheText, ::testing::Values(std::size_t{20}, std::size_t{20000}));
 
 // A refusal is a diagnostic like the rest: its kind, and the object as its
 // file rather than in its message.
