@@ -72,7 +72,8 @@ int Convert(const Options& options, ConversionMode mode, const ChosenFiles& file
     const RunReport& report = cli::KeptToTheEnd(ConversionRun(mode, files, platform,
                                                         {.WarningsAreFatal = options.FatalWarnings,
                                                          .Part = {.Fpu = options.Fpu},
-                                                         .BlockSummaries = options.ListFunctions}));
+                                                         .BlockSummaries = options.ListFunctions,
+                                                         .Verdicts = options.ListFunctions || options.Check}));
     listing.Flush();
     if (options.ListFunctions) {
         std::string lines;

@@ -58,6 +58,7 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     RunRules rules = options.Rules;
     rules.UpdatedProgram = options.Program;
     rules.BlockSummaries = false;
+    rules.Verdicts = false;
     const std::string baseName = options.Name.empty() ? NameDestination(options.Program).BaseName : options.Name;
 
     std::vector<std::filesystem::path> sourceFiles;

@@ -386,12 +386,13 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     // ones, then take what it could not carry.
     std::vector<BlockWords> words;
     std::promise<void> rewritten;
+    const VerdictList verdicts = rules.Verdicts ? VerdictList::Made : VerdictList::Left;
     auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, part = rules.Part,
-                                      done = rewritten.get_future()] {
+                                      verdicts, done = rewritten.get_future()] {
         PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode, {}, part);
         done.wait();
         AddRewriteOutcome(found, bytes, result, plan, words);
-        return JudgePlacementAsWritten(std::move(found), result, plan, mode);
+        return JudgePlacementAsWritten(std::move(found), result, plan, mode, verdicts);
     });
     try {
         words = RewriteBlocks(bytes, *scan.Result, plan, mode);

@@ -49,6 +49,9 @@ struct RunRules {
     // The report's summaries of the blocks, for a front end that shows them:
     // for 200,000 blocks they are not small.
     bool BlockSummaries = true;
+    // The report's verdict for each function, for a front end that shows or
+    // checks them; those that cannot run are named either way.
+    bool Verdicts = true;
 };
 
 // What one block of the text holds, for a front end that shows the blocks.

@@ -140,9 +140,11 @@ struct LineToMake {
 
 class Judge {
 public:
-    Judge(const PlacementFindings& found, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
-        : found_(found), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge), owners_(found.Owners),
-          pages_(scan.Sections), judged_(owners_.Functions().size())
+    Judge(const PlacementFindings& found, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode,
+          VerdictList verdicts = VerdictList::Made)
+        : found_(found), scan_(scan), plan_(plan), join_(mode != ConversionMode::Merge),
+          verdicts_(verdicts == VerdictList::Made), owners_(found.Owners), pages_(scan.Sections),
+          judged_(owners_.Functions().size())
     {
     }
 
@@ -224,6 +226,7 @@ private:
     const ElfScanResult& scan_;
     const BlockPlan& plan_;
     bool join_;
+    bool verdicts_; // a verdict for each function is made
     const CodeOwners& owners_;
     SectionPages pages_;
     std::vector<Judgement> judged_;
@@ -821,7 +824,8 @@ void Judge::Summarise()
                           judged_.begin() + static_cast<std::ptrdiff_t>(end), inBlock));
     });
     std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
-    report_.Functions.resize(firsts.back());
+    if (verdicts_)
+        report_.Functions.resize(firsts.back());
     std::vector<std::vector<std::string_view>> failingInShare(threads);
     InShares(judged_.size(), threads, [&](std::size_t share, std::size_t first, std::size_t end) {
         std::size_t at = firsts[share];
@@ -829,6 +833,12 @@ void Judge::Summarise()
             auto& judged = judged_[i];
             if (!judged.InBlock)
                 continue;
+            // Without verdicts only those that cannot run are named.
+            if (!verdicts_) {
+                if (!judged.Reasons.empty())
+                    failingInShare[share].push_back(functions[i].Entry->Name);
+                continue;
+            }
             const FunctionEntry& entry = *functions[i].Entry;
             FunctionVerdict& verdict = report_.Functions[at++];
             verdict = {.Name = entry.Name,
@@ -848,7 +858,7 @@ void Judge::Summarise()
     std::vector<std::string> failing;
     for (const auto& names : failingInShare)
         failing.insert(failing.end(), names.begin(), names.end());
-    const std::size_t all = report_.Functions.size();
+    const std::size_t all = firsts.back();
     if (all == 0)
         return;
     const std::string where = !join_ ? "where the block is loaded"
@@ -907,8 +917,9 @@ PlacementReport Judge::Give(bool makeLines)
 // place rather than copied.
 class FindingLines final : public WordLines {
 public:
-    FindingLines(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode)
-        : found_(std::move(findings)), judge_(found_, scan, plan, mode)
+    FindingLines(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan, ConversionMode mode,
+                 VerdictList verdicts)
+        : found_(std::move(findings)), judge_(found_, scan, plan, mode, verdicts)
     {
         // Kept while the lines are written, so without the room their growing left.
         found_.Findings.shrink_to_fit();
@@ -951,9 +962,9 @@ PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanR
 }
 
 PlacementReport JudgePlacementAsWritten(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan,
-                                        ConversionMode mode)
+                                        ConversionMode mode, VerdictList verdicts)
 {
-    auto lines = std::make_shared<FindingLines>(std::move(findings), scan, plan, mode);
+    auto lines = std::make_shared<FindingLines>(std::move(findings), scan, plan, mode, verdicts);
     PlacementReport report = lines->Give();
     report.Lines = std::move(lines);
     return report;

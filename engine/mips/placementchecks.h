@@ -125,10 +125,15 @@ PlacementFindings FindPlacementProblems(std::span<const std::uint8_t> source, co
 PlacementReport JudgePlacement(const PlacementFindings& findings, const ElfScanResult& scan, const BlockPlan& plan,
                                ConversionMode mode);
 
+// Whether a report holds a verdict for each function, for a front end that
+// shows or checks them: for 200,000 functions they are not small. Without
+// them it still names those that cannot run.
+enum class VerdictList { Made, Left };
+
 // The same, with the word lines left in Lines, which keeps `findings`; they
 // are made from `scan` and `plan`, which must outlive it.
 PlacementReport JudgePlacementAsWritten(PlacementFindings findings, const ElfScanResult& scan, const BlockPlan& plan,
-                                        ConversionMode mode);
+                                        ConversionMode mode, VerdictList verdicts = VerdictList::Made);
 
 // What the rewrite (`words`, its result) changed of the findings, as
 // FindPlacementProblems takes it when it is given the words: a call or jump

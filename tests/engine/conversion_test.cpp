@@ -319,6 +319,35 @@ TEST(Conversion, ManyWordLinesOfOneKindAreCountedPastThreeAFunction)
               std::vector<std::string>{"calls f too far for a relative branch"});
 }
 
+// A front end that neither shows nor checks the verdicts is spared them; the
+// warnings still name every function that cannot run, and the listing still
+// says when all can.
+TEST(Conversion, WithoutVerdictsTheWarningsAndTheListingAreTheSame)
+{
+    const auto failing = ElfWriter()
+                             .Text(Text, {0x3C029D00, 0x03E00008, 0, 0, 0x03E00008, 0})
+                             .Function("f", Text)
+                             .Function("g", Text + 16)
+                             .Build();
+    const auto running = ElfWriter().Text(Text, Words(4)).Function("f", Text).Function("g", Text + 8).Build();
+    for (const auto& [bytes, fails] : {std::pair{failing, true}, std::pair{running, false}}) {
+        for (const auto mode : {ConversionMode::Join, ConversionMode::Merge}) {
+            testing::FakePlatform with;
+            testing::FakePlatform without;
+            const ChosenFiles files{"obj.elf", "", "demo"};
+            const auto all = ConvertSourceBytes(bytes, mode, files, with.Seams());
+            const auto spared = ConvertSourceBytes(bytes, mode, files, without.Seams(), {.Verdicts = false});
+            EXPECT_EQ(all.Functions.size(), 2u);
+            EXPECT_EQ(all.Problems.empty(), !fails);
+            EXPECT_TRUE(spared.Functions.empty());
+            EXPECT_EQ(without.Listing.Lines, with.Listing.Lines);
+            EXPECT_EQ(spared.Problems.size(), all.Problems.size());
+            EXPECT_EQ(spared.Problems.empty() ? "" : spared.Problems.back().Text,
+                      all.Problems.empty() ? "" : all.Problems.back().Text);
+        }
+    }
+}
+
 TEST(Conversion, RefusedSourceLeavesTheClipboardAlone)
 {
     const auto converted = Convert(Bytes{'n', 'o', 'p', 'e'}, ConversionMode::Join);
