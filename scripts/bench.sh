@@ -144,8 +144,11 @@ peak_kib() {
     wait "$pid" || true
     echo "$hwm"
 }
-budget_ratio() { # object program-or-output peak-KiB
-    awk -v a="$(stat -c %s "$1")" -v b="$(stat -c %s "$2")" -v p="$3" 'BEGIN {printf "%.4f", p / ((a + b) / 1024 + 32 * 1024)}'
+budget_ratio() { # peak-KiB file... : the peak against the files' sizes and 32 MiB
+    local peak=$1 bytes=0 file
+    shift
+    for file in "$@"; do bytes=$((bytes + $(stat -c %s "$file"))); done
+    awk -v b="$bytes" -v p="$peak" 'BEGIN {printf "%.4f", p / (b / 1024 + 32 * 1024)}'
 }
 peak=$(peak_kib "$cli" -m join -o "$work/join32m.bas" "$work/real32m.elf")
 cp "$work/base32m.bas" "$work/update32m.bas"
@@ -190,14 +193,16 @@ row "Join of real64k / --version" "$(ratio "${seconds[join64k]}" "${seconds[vers
 for size in 2m 32m; do
     row "--update replacing every block of real$size / -o" "$(ratio "${seconds[update$size]}" "${seconds[join$size]}")" "<=" 1.5
 done
-row "Join of real32m: peak / (object + text + 32 MiB)" "$(budget_ratio "$work/real32m.elf" "$work/ref-join32m.bas" "$peak")" "<=" 1
-row "--update of real32m: peak / (program + text + 32 MiB)" \
-    "$(budget_ratio "$work/base32m.bas" "$work/ref-join32m.bas" "$update_peak")" "<=" 1
+row "Join of real32m: peak / (object + text + 32 MiB)" "$(budget_ratio "$peak" "$work/real32m.elf" "$work/ref-join32m.bas")" "<=" 1
+# The update reads the object and holds the program whole beside what the
+# conversion holds.
+row "--update of real32m: peak / (object + program + text + 32 MiB)" \
+    "$(budget_ratio "$update_peak" "$work/real32m.elf" "$work/base32m.bas" "$work/ref-join32m.bas")" "<=" 1
 row "hostile: Join of random words / cat of it and its text" "$(ratio "${seconds[join-random]}" "${seconds[copy-random]}")" "<=" 2
-row "hostile: peak / (object + text + 32 MiB)" "$(budget_ratio "$random" "$work/ref-random.bas" "$random_peak")" "<=" 1
+row "hostile: peak / (object + text + 32 MiB)" "$(budget_ratio "$random_peak" "$random" "$work/ref-random.bas")" "<=" 1
 row "hostile: 100,000 warning lines: peak / budget" \
-    "$(budget_ratio "$obj_warnings" "$work/warnings.bas" "$warnings_peak")" "<=" 1
-row "hostile: 100,000 symbols: peak / budget" "$(budget_ratio "$obj_symbols" "$work/symbols.bas" "$symbols_peak")" "<=" 1
+    "$(budget_ratio "$warnings_peak" "$obj_warnings" "$work/warnings.bas")" "<=" 1
+row "hostile: 100,000 symbols: peak / budget" "$(budget_ratio "$symbols_peak" "$obj_symbols" "$work/symbols.bas")" "<=" 1
 if [[ -n $window_ratio ]]; then
     row "window Join run / setPlainText (4 MiB .text)" "$window_ratio" "<=" 1.5
 else
