@@ -272,7 +272,7 @@ std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::ui
 {
     const std::vector<Stretch> stretches = StretchesOf(plan);
     std::vector<FoundInStretch> found(stretches.size());
-    InShares(stretches.size(), ThreadsWorth(static_cast<std::size_t>(scan.Words()), StretchWords * 4),
+    InShares(stretches.size(), ThreadsWorth(static_cast<std::size_t>(scan.Words()), StretchWords),
              [&](std::size_t, std::size_t first, std::size_t end) {
                  for (std::size_t i = first; i < end; ++i)
                      found[i] = CallsAndJumps(source, scan, stretches[i].Words,
