@@ -107,11 +107,13 @@ Result<void> CheckBlock(const BlockView& block, bool forUpdate)
     // A merged block has a mark a function, 200,000 of them, and each name
     // read is a miss of the cache.
     const auto& marks = block.Marks;
-    const std::size_t bad = FirstBroken(marks.size(), MarksWorthAThread, [&](std::size_t i) {
-        return marks[i].Commented && ControlAt(marks[i].Name) != std::string_view::npos;
-    });
+    const auto checked = [&](std::size_t i) {
+        return marks[i].Commented ? Check(marks[i].Name, "the function name") : Result<void>();
+    };
+    const std::size_t bad =
+        FirstBroken(marks.size(), MarksWorthAThread, [&](std::size_t i) { return !checked(i); });
     if (bad < marks.size())
-        return Check(marks[bad].Name, "the function name");
+        return checked(bad);
     return {};
 }
 
