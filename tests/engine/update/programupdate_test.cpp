@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -496,12 +497,15 @@ TEST(StreamedUpdate, ConcludedItHoldsNeitherTheLockNorAFile)
         const std::string path = folder / "prog.bas";
         WriteFileBytes(path, before);
         std::promise<Result<ProgramFile>> opened;
-        StreamedUpdate update(opened.get_future(), 1);
+        std::optional<StreamedUpdate> update(std::in_place, opened.get_future(), 1);
         opened.set_value(ProgramFile::Open(path, {}));
-        FeedRun(update, InitAndClear, Streamings[1]);
-        ASSERT_TRUE(update.Conclude());
+        FeedRun(*update, InitAndClear, Streamings[1]);
+        ASSERT_TRUE(update->Conclude());
         auto next = std::async(std::launch::async, [&] { return bool(LockedFile::Open(path)); });
-        ASSERT_EQ(next.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the lock is still held";
+        const bool lockFree = next.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        // Dropped, the update lets the waiting open through, so a failure ends the test.
+        update.reset();
+        ASSERT_TRUE(lockFree) << "the lock is still held";
         EXPECT_TRUE(next.get());
         EXPECT_EQ(FilesIn(folder), 1u);
     }
