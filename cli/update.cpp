@@ -10,8 +10,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <future>
+#include <memory>
 #include <span>
 
 namespace divevavavozo::cli {

@@ -1,7 +1,6 @@
 #include "engine/mips/stubplan.h"
 
 #include "engine/common/shares.h"
-
 #include "engine/elf/elfformat.h"
 #include "engine/mips/datastretch.h"
 #include "engine/mips/encoding.h"

@@ -5,8 +5,8 @@
 #include "engine/update/basicblocks.h"
 
 #include <condition_variable>
-#include <exception>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <string_view>
 #include <thread>
