@@ -633,11 +633,15 @@ void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const st
                         std::size_t end, std::vector<LineToMake>& lines)
 {
     // The targets of one function by kind, each once, in the order met:
-    // callees are told apart by a stamp each, the rest by sorting.
+    // callees are told apart by the kinds they were met for, a bit each,
+    // cleared after the function; the rest by sorting. (A stamp of the
+    // function and kind for each callee was four times the room, on each
+    // of the threads at once, at the run's peak of memory.)
+    static_assert(FindingKinds <= 16);
     std::array<Distinct, FindingKinds> distinct;
     std::array<std::vector<std::pair<std::uint64_t, const Finding*>>, FindingKinds> others;
     std::array<std::uint64_t, FindingKinds> counts{};
-    std::vector<std::uint64_t> stamps(owners_.Functions().size(), ~std::uint64_t{0});
+    std::vector<std::uint16_t> metFor(owners_.Functions().size(), 0);
     for (std::uint64_t group = first; group < end; ++group) {
         const std::size_t from = starts[group];
         const std::size_t to = starts[group + 1];
@@ -657,16 +661,20 @@ void Judge::JudgeGroups(const std::vector<Finding>& findings, std::span<const st
                 lines.push_back({&finding, 0, function, 0, setsUpGp});
             counts[kind] += 1 + std::uint64_t{finding.Repeats};
             const std::uint64_t key = TargetKey(finding);
-            if (key < stamps.size() && finding.Kind != FindingKind::SectionAddress &&
+            if (key < metFor.size() && finding.Kind != FindingKind::SectionAddress &&
                 finding.Kind != FindingKind::GlobalPointer && finding.Kind != FindingKind::GlobalPointerSetup) {
-                const std::uint64_t stamp = group * FindingKinds + kind;
-                if (stamps[key] != stamp) {
-                    stamps[key] = stamp;
+                const auto bit = static_cast<std::uint16_t>(1u << kind);
+                if (!(metFor[key] & bit)) {
+                    metFor[key] |= bit;
                     distinct[kind].push_back(&finding);
                 }
             } else {
                 others[kind].push_back({key, &finding});
             }
+        }
+        for (const Distinct& callees : distinct) {
+            for (const Finding* callee : callees)
+                metFor[TargetKey(*callee)] = 0;
         }
         for (std::size_t kind = 0; kind < FindingKinds; ++kind) {
             if (counts[kind] <= NamedPerKind)
@@ -908,8 +916,14 @@ PlacementReport Judge::Give(bool makeLines)
     Propagate();
     NameThoseThatFailThrough();
     Summarise();
-    if (makeLines)
+    if (makeLines) {
         MakeWordLines();
+    } else {
+        // The lines made later need neither; for 200,000 functions they
+        // were megabytes held while the text is written.
+        judged_ = {};
+        blockOf_ = {};
+    }
     return std::move(report_);
 }
 
