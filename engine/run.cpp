@@ -1,5 +1,6 @@
 #include "engine/run.h"
 
+#include "engine/common/freedmemory.h"
 #include "engine/common/shares.h"
 #include "engine/delivery/destinationfile.h"
 #include "engine/elf/elfscan.h"
@@ -388,11 +389,16 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
     std::promise<void> rewritten;
     const VerdictList verdicts = rules.Verdicts ? VerdictList::Made : VerdictList::Left;
     auto checks = std::async(launch, [&result = *scan.Result, &plan, &words, bytes, mode, part = rules.Part,
-                                      verdicts, done = rewritten.get_future()] {
+                                      verdicts, forUpdate, done = rewritten.get_future()] {
         PlacementFindings found = FindPlacementProblems(bytes, result, plan, mode, {}, part);
         done.wait();
         AddRewriteOutcome(found, bytes, result, plan, words);
-        return JudgePlacementAsWritten(std::move(found), result, plan, mode, verdicts);
+        PlacementReport report = JudgePlacementAsWritten(std::move(found), result, plan, mode, verdicts);
+        // An update holds the program beside the text, so the room that
+        // judging took goes back: 5 MB of the largest update's peak.
+        if (forUpdate)
+            GiveBackFreedMemory();
+        return report;
     });
     try {
         words = RewriteBlocks(bytes, *scan.Result, plan, mode);

@@ -114,7 +114,7 @@ void CheckStreamed(std::string_view program, const BasicBlocks& old, const Block
                    const std::vector<NewBlock>& blocks, std::string_view updated, std::size_t pieceSize)
 {
     std::string streamed;
-    SpliceWriter writer(update, program, [&streamed](std::string_view piece) {
+    SpliceWriter writer(update, old, program, [&streamed](std::string_view piece) {
         streamed.append(piece);
         return true;
     });
@@ -143,12 +143,13 @@ void CheckUpdate(std::string_view program, const std::vector<std::string>& names
     std::vector<NewBlock> blocks;
     for (std::size_t i = 0; i < names.size(); ++i)
         blocks.push_back({names[i], texts[i]});
-    const auto update = UpdateBlocks(program, blocks);
+    const auto old = FindBlocks(program);
+    if (!old)
+        return;
+    const auto update = UpdateBlocks(program, *old, blocks);
     if (!update)
         return;
-    const auto old = FindBlocks(program);
-    Require(static_cast<bool>(old), "an updated program could not be taken apart");
-    const std::string updated = UpdatedProgram(*update, program, blocks);
+    const std::string updated = UpdatedProgram(*update, *old, program, blocks);
     Require(update->Changed == (updated != program), "Changed does not say whether the bytes changed");
     CheckStreamed(program, *old, *update, blocks, updated, pieceSize);
 
@@ -188,9 +189,10 @@ void CheckUpdate(std::string_view program, const std::vector<std::string>& names
     const std::string_view newTail = std::string_view(updated).substr(tailStart(found->Blocks, kept));
     Require(added > 0 ? newTail.starts_with(oldTail) : newTail == oldTail, "the end of the program changed");
 
-    const auto again = UpdateBlocks(updated, blocks);
+    const auto again = UpdateBlocks(updated, *found, blocks);
     Require(static_cast<bool>(again), "a second update was refused");
-    Require(!again->Changed && UpdatedProgram(*again, updated, blocks) == updated, "a second update changed bytes");
+    Require(!again->Changed && UpdatedProgram(*again, *found, updated, blocks) == updated,
+            "a second update changed bytes");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/update/basicblocks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <functional>
 #include <utility>
@@ -15,53 +16,75 @@ namespace {
 // answer while those before are handled.
 constexpr std::size_t Ahead = 16;
 
-std::vector<std::uint64_t> Hashes(std::span<const std::string_view> names)
+std::uint64_t HashOf(std::string_view name)
 {
-    std::vector<std::uint64_t> hashes;
-    hashes.reserve(names.size());
-    for (const std::string_view name : names)
-        hashes.push_back(std::hash<std::string_view>{}(name));
-    return hashes;
+    return std::hash<std::string_view>{}(name);
 }
 
 } // namespace
 
-void FoldedNames::Append(std::string_view piece)
+void PackedNames::Add(std::string_view name)
+{
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
+    ends_.push_back(bytes_.size());
+}
+
+void PackedNames::AppendFolded(std::string_view piece)
 {
     const std::size_t at = bytes_.size();
     bytes_.resize(at + piece.size());
     std::transform(piece.begin(), piece.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at), FoldedChar);
 }
 
-FoldedNameIndex::FoldedNameIndex(std::span<const std::string_view> names) : names_(names)
+FoldedNameIndex::FoldedNameIndex(PackedNames::View names) : names_(names)
 {
     Fill();
 }
 
-FoldedNameIndex::FoldedNameIndex(FoldedNames names) : held_(std::move(names)), names_(held_->Views())
+FoldedNameIndex::FoldedNameIndex(PackedNames names) : held_(std::move(names)), names_(held_->Names())
 {
     Fill();
 }
 
 void FoldedNameIndex::Fill()
 {
-    const std::span<const std::string_view> names = names_;
-    // At most half full, so that a search stops after a slot or two.
-    slots_.resize(std::bit_ceil(std::max<std::size_t>(16, 2 * names.size())));
+    const PackedNames::View names = names_;
+    // At most three quarters full: a search still stops after a few slots,
+    // which lie side by side, and the table is a half of what it was at
+    // most half full.
+    slots_.resize(std::bit_ceil(std::max<std::size_t>(16, names.size() + names.size() / 3)));
     mask_ = slots_.size() - 1;
-    const std::vector<std::uint64_t> hashes = Hashes(names);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i + Ahead < names.size())
-            Prefetch(hashes[i + Ahead]);
-        Slot& slot = slots_[SlotFor(names[i], hashes[i])];
+    ForEachHashed(names, [&](std::size_t i, std::uint64_t hash) {
+        Slot& slot = slots_[SlotFor(names[i], hash)];
         const auto place = static_cast<Place>(i);
         if (slot.At.First == None) {
-            slot = {Tag(hashes[i]), {place, None}};
+            slot = {Tag(hash), {place, None}};
         } else if (slot.At.Second == None) {
             slot.At.Second = place;
             if (firstRepeat_.First == None)
                 firstRepeat_ = slot.At;
         }
+    });
+}
+
+// The names' hashes are made a few ahead of their use, for their slots to
+// be asked for; none is kept longer.
+template <typename Each>
+void FoldedNameIndex::ForEachHashed(PackedNames::View names, const Each& each) const
+{
+    std::array<std::uint64_t, Ahead> ahead{};
+    const std::size_t count = names.size();
+    for (std::size_t i = 0; i < std::min(Ahead, count); ++i) {
+        ahead[i] = HashOf(names[i]);
+        Prefetch(ahead[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t hash = ahead[i % Ahead];
+        if (i + Ahead < count) {
+            ahead[i % Ahead] = HashOf(names[i + Ahead]);
+            Prefetch(ahead[i % Ahead]);
+        }
+        each(i, hash);
     }
 }
 
@@ -83,18 +106,12 @@ void FoldedNameIndex::Prefetch(std::uint64_t hash) const
 #endif
 }
 
-std::vector<const FoldedNameIndex::Places*> FoldedNameIndex::FindAll(std::span<const std::string_view> names) const
+void FoldedNameIndex::FindAll(PackedNames::View names, const std::function<void(std::size_t, const Places*)>& found) const
 {
-    const std::vector<std::uint64_t> hashes = Hashes(names);
-    std::vector<const Places*> found;
-    found.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i + Ahead < names.size())
-            Prefetch(hashes[i + Ahead]);
-        const Slot& slot = slots_[SlotFor(names[i], hashes[i])];
-        found.push_back(slot.At.First == None ? nullptr : &slot.At);
-    }
-    return found;
+    ForEachHashed(names, [&](std::size_t i, std::uint64_t hash) {
+        const Slot& slot = slots_[SlotFor(names[i], hash)];
+        found(i, slot.At.First == None ? nullptr : &slot.At);
+    });
 }
 
 } // namespace divevavavozo

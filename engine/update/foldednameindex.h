@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -11,40 +12,63 @@
 
 namespace divevavavozo {
 
-// Names folded as the BASIC dialect compares them, their bytes in one
-// stretch: 200,000 strings of their own were as many allocations, and a
-// cache miss each where they were compared.
-class FoldedNames {
+// Many names, their bytes in one stretch: 200,000 strings of their own were
+// as many allocations, and a cache miss each where they were compared.
+// Where each ends is all that is kept of them besides, and the stretch is
+// made to the size expected, as the names of the largest update are made at
+// its peak of memory.
+class PackedNames {
 public:
-    // `count` names: `write(i, append)` hands the i-th to `append`, in one
-    // piece or several.
-    template <typename Write>
-    FoldedNames(std::size_t count, const Write& write)
-    {
-        std::vector<std::size_t> ends;
-        ends.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            write(i, [this](std::string_view piece) { Append(piece); });
-            ends.push_back(bytes_.size());
+    // What a reader keeps of the names; it stays valid when they move, and
+    // until a name is added.
+    class View {
+    public:
+        View(const char* bytes, std::span<const std::size_t> ends) : bytes_(bytes), ends_(ends) {}
+        std::size_t size() const { return ends_.size(); }
+        std::string_view operator[](std::size_t i) const
+        {
+            const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+            return {bytes_ + start, ends_[i] - start};
         }
-        views_.reserve(count);
-        std::size_t start = 0;
-        for (const std::size_t end : ends) {
-            views_.emplace_back(bytes_.data() + start, end - start);
-            start = end;
-        }
-    }
-    // A move keeps the bytes where they are, so the views stay valid.
-    FoldedNames(FoldedNames&&) noexcept = default;
-    FoldedNames& operator=(FoldedNames&&) = delete;
+        // The first `count` of them.
+        View First(std::size_t count) const { return {bytes_, ends_.first(count)}; }
 
-    std::span<const std::string_view> Views() const { return views_; }
+    private:
+        const char* bytes_;
+        std::span<const std::size_t> ends_;
+    };
+
+    PackedNames() = default;
+    // `count` names of about `bytes` bytes in all, folded as the BASIC
+    // dialect compares them: `write(i, append)` hands the i-th to `append`,
+    // in one piece or several.
+    template <typename Write>
+    static PackedNames Folded(std::size_t count, std::size_t bytes, const Write& write)
+    {
+        PackedNames names;
+        names.bytes_.reserve(bytes);
+        names.ends_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            write(i, [&names](std::string_view piece) { names.AppendFolded(piece); });
+            names.ends_.push_back(names.bytes_.size());
+        }
+        return names;
+    }
+    // A move keeps the bytes where they are, so a view stays valid.
+    PackedNames(PackedNames&&) noexcept = default;
+    PackedNames& operator=(PackedNames&&) = default;
+
+    // Names as they are, added one after another.
+    void Add(std::string_view name);
+
+    View Names() const { return {bytes_.data(), ends_}; }
+    std::size_t size() const { return ends_.size(); }
 
 private:
-    void Append(std::string_view piece);
+    void AppendFolded(std::string_view piece);
 
     std::vector<char> bytes_;
-    std::vector<std::string_view> views_;
+    std::vector<std::size_t> ends_;
 };
 
 // Where each of many names lies in their list, with the second place of a
@@ -64,9 +88,9 @@ public:
     };
 
     // `names`, fewer than None, must stay where they are while the index is used.
-    explicit FoldedNameIndex(std::span<const std::string_view> names);
+    explicit FoldedNameIndex(PackedNames::View names);
     // The same, the index holding the names itself.
-    explicit FoldedNameIndex(FoldedNames names);
+    explicit FoldedNameIndex(PackedNames names);
     // A move keeps the names held where they are, so the index stays valid.
     FoldedNameIndex(FoldedNameIndex&&) noexcept = default;
     FoldedNameIndex& operator=(FoldedNameIndex&&) = delete;
@@ -75,9 +99,9 @@ public:
     // when no name is there twice.
     Places FirstRepeat() const { return firstRepeat_; }
 
-    // Where each of `names` lies, in their order: nothing for one that is
-    // not in the index.
-    std::vector<const Places*> FindAll(std::span<const std::string_view> names) const;
+    // Where each of `names` lies, told in their order: nothing for one that
+    // is not in the index.
+    void FindAll(PackedNames::View names, const std::function<void(std::size_t, const Places*)>& found) const;
 
 private:
     // Small, so that the table is quickly made: a half of the hash tells
@@ -90,10 +114,12 @@ private:
     std::size_t SlotFor(std::string_view name, std::uint64_t hash) const;
     static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
     void Prefetch(std::uint64_t hash) const;
+    template <typename Each>
+    void ForEachHashed(PackedNames::View names, const Each& each) const;
     void Fill();
 
-    std::optional<FoldedNames> held_; // unless the names are the caller's
-    std::span<const std::string_view> names_;
+    std::optional<PackedNames> held_; // unless the names are the caller's
+    PackedNames::View names_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     Places firstRepeat_;

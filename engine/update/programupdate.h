@@ -21,23 +21,17 @@ struct NewBlock {
     std::string_view Text;
 };
 
-// One stretch of the updated program, in order.
-struct SplicePiece {
-    enum class Kind { Program, Block, Separator, LineEnd };
-    Kind What = Kind::Program;
-    std::size_t Start = 0;  // Program: the bytes of the old program ...
-    std::size_t Length = 0; // ... from Start on; Block: the new block of index Start
-
-    friend bool operator==(const SplicePiece&, const SplicePiece&) = default;
-};
-
-// Where the new blocks go in a program, which their names alone decide.
+// Where the new blocks go in a program, which their names alone decide: a
+// replaced block takes the old one's place, an added one goes at the end.
+// Both ways round, and nothing more, as the largest update lays out 200,000
+// blocks at its peak of memory.
 struct BlockLayout {
     static constexpr std::size_t Added = static_cast<std::size_t>(-1);
-    std::vector<SplicePiece> Pieces;
     std::string LineEnd; // of the new lines: the program's first, CR LF when it has none
     // By new block: the program's block it replaces, or Added.
     std::vector<std::size_t> Replaces;
+    // By block of the program: the new block that replaces it, or Added.
+    std::vector<std::size_t> ReplacedBy;
 };
 
 // The layout, and what it does once the new blocks' texts are known.
@@ -54,34 +48,31 @@ struct BlockUpdate : BlockLayout {
 // program lacks is added at its end after a "'" line. Every other byte is
 // kept. Fails when a new block's name would mean two blocks; the failure
 // names the line where there is one.
-Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, std::span<const std::string> names);
+Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, PackedNames::View names);
 
 // The program's blocks by name (ASCII case folded), made once the program
 // is read, so that laying it out needs only the new names' part.
 FoldedNameIndex BlocksByName(const BasicBlocks& old);
 
 // The same with the program's blocks by name made already.
-Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, const FoldedNameIndex& oldByName,
-                                 std::span<const std::string> names);
+Result<BlockLayout> LayOutBlocks(const BasicBlocks& old, const FoldedNameIndex& oldByName, PackedNames::View names);
 
 // What the layout does, given for each new block that replaces one whether
 // its bytes are the same as those of the block it replaces.
-BlockUpdate JudgedUpdate(BlockLayout layout, const BasicBlocks& old, std::span<const std::string> names,
+BlockUpdate JudgedUpdate(BlockLayout layout, const BasicBlocks& old, PackedNames::View names,
                          const std::vector<bool>& same);
 
-// Both at once for blocks whose texts are at hand: puts them into `program`.
-// Fails also when the program cannot be taken apart.
-Result<BlockUpdate> UpdateBlocks(std::string_view program, std::span<const NewBlock> blocks);
-
-// The same for a program whose blocks were found already.
+// Both at once for blocks whose texts are at hand: puts them into `program`,
+// whose blocks `old` are.
 Result<BlockUpdate> UpdateBlocks(std::string_view program, const BasicBlocks& old, std::span<const NewBlock> blocks);
 
 // Hands the updated program to `sink` in pieces, the new text turned into
 // the code page and the program's line end. False when the sink stopped it.
-bool WriteUpdatedProgram(const BlockLayout& layout, std::string_view program, std::span<const NewBlock> blocks,
-                         const ByteSink& sink);
+bool WriteUpdatedProgram(const BlockLayout& layout, const BasicBlocks& old, std::string_view program,
+                         std::span<const NewBlock> blocks, const ByteSink& sink);
 
 // The updated program whole, for a caller that wants it in memory.
-std::string UpdatedProgram(const BlockLayout& layout, std::string_view program, std::span<const NewBlock> blocks);
+std::string UpdatedProgram(const BlockLayout& layout, const BasicBlocks& old, std::string_view program,
+                           std::span<const NewBlock> blocks);
 
 } // namespace divevavavozo

@@ -12,15 +12,17 @@ namespace divevavavozo {
 
 // Writes an updated program piece by piece in its layout's order, the new
 // blocks' texts handed over as the program comes to each, so that they may
-// still be arriving while it is written.
+// still be arriving while it is written: the program up to each block that
+// is replaced, then its end, then each added block after a "'" line.
 class SpliceWriter {
 public:
-    SpliceWriter(const BlockLayout& layout, std::string_view program, ByteSink sink)
-        : layout_(layout), program_(program), sink_(std::move(sink))
+    // `old` are the blocks of `program`; both outlive the writer.
+    SpliceWriter(const BlockLayout& layout, const BasicBlocks& old, std::string_view program, ByteSink sink)
+        : layout_(layout), old_(old), program_(program), sink_(std::move(sink))
     {
     }
 
-    // Writes the pieces up to the next new block and gives that block, whose
+    // Writes the bytes up to the next new block and gives that block, whose
     // text then comes through WriteText; nothing once the program is
     // complete or the writing stopped.
     std::optional<std::size_t> NextBlock();
@@ -31,10 +33,19 @@ public:
     bool Going() const { return going_; }
 
 private:
+    void Write(std::string_view bytes);
+    // The first added block from `from` on, or the count of new blocks.
+    std::size_t AddedFrom(std::size_t from) const;
+
     const BlockLayout& layout_;
+    const BasicBlocks& old_;
     std::string_view program_;
     ByteSink sink_;
-    std::size_t next_ = 0; // of the layout's pieces
+    std::size_t nextOld_ = 0; // the program's next block to look at
+    std::size_t copied_ = 0;  // of the program's bytes
+    bool endWritten_ = false; // the program's bytes after its last replaced block
+    std::size_t added_ = 0;   // the added block given last, once the program's end is written
+    bool givenAdded_ = false; // an added block was given, whose line end is still to come
     bool going_ = true;
 };
 

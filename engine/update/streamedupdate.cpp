@@ -1,5 +1,7 @@
 #include "engine/update/streamedupdate.h"
 
+#include "engine/common/freedmemory.h"
+
 #include <algorithm>
 #include <chrono>
 #include <new>
@@ -16,7 +18,8 @@ void StreamedUpdate::BlockNames(std::span<const std::string_view> names)
 {
     runTextStart_ = textBytes_;
     runFirstBlock_ = names_.size();
-    names_.insert(names_.end(), names.begin(), names.end());
+    for (const std::string_view name : names)
+        names_.Add(name);
     extents_.resize(names_.size());
     ++runsNamed_;
 }
@@ -78,13 +81,17 @@ void StreamedUpdate::StartWriting(bool everyRunIsOver)
     if (!everyRunIsOver && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     // No run names a block from here on.
-    std::vector<std::string> names = std::move(names_);
+    PackedNames names = std::move(names_);
     auto opened = opening_.get();
     if (!opened) {
         state_ = opened.Error();
         return;
     }
-    auto layout = LayOutBlocks(opened->Blocks(), opened->BlocksByName(), names);
+    // The conversion is at its largest here, beside the program read whole,
+    // and the layout and the writing take more: what it freed goes back
+    // first (11 MB of the largest update's peak, for 3 ms).
+    GiveBackFreedMemory();
+    auto layout = LayOutBlocks(opened->Blocks(), opened->BlocksByName(), names.Names());
     if (!layout) {
         state_ = opened->NothingWritten(layout.Error());
         return;

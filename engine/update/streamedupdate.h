@@ -54,7 +54,7 @@ private:
     };
     // The program open and laid out, its update being written.
     struct Writing {
-        Writing(ProgramFile opened, BlockLayout layout, std::vector<std::string> names)
+        Writing(ProgramFile opened, BlockLayout layout, PackedNames names)
             : Program(std::move(opened)), Writer(Program, std::move(layout), std::move(names))
         {
         }
@@ -69,7 +69,7 @@ private:
     Extent ExtentOf(std::size_t block) const;
 
     // Told by the runs, in the order of all their texts.
-    std::vector<std::string> names_;
+    PackedNames names_;
     std::vector<Extent> extents_;
     std::size_t runsNamed_ = 0;
     std::uint64_t textBytes_ = 0;    // of all texts so far

@@ -7,10 +7,10 @@
 
 namespace divevavavozo {
 
-UpdateWriter::UpdateWriter(const ProgramFile& program, BlockLayout layout, std::vector<std::string> names)
+UpdateWriter::UpdateWriter(const ProgramFile& program, BlockLayout layout, PackedNames names)
     : program_(program), layout_(std::move(layout)), names_(std::move(names)),
       destination_(std::in_place, program.Name(), std::filesystem::path()),
-      splice_(layout_, program.Bytes(),
+      splice_(layout_, program.Blocks(), program.Bytes(),
               [this](std::string_view piece) {
                   Gather(piece);
                   return true;
@@ -67,7 +67,7 @@ void UpdateWriter::BlockDone()
 Result<std::vector<std::string>> UpdateWriter::Finish(ProgramFile& program)
 {
     HandOver();
-    auto done = program.Replace(JudgedUpdate(std::move(layout_), program.Blocks(), names_, same_), *destination_);
+    auto done = program.Replace(JudgedUpdate(std::move(layout_), program.Blocks(), names_.Names(), same_), *destination_);
     destination_.reset();
     return done;
 }

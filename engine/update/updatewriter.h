@@ -21,7 +21,7 @@ namespace divevavavozo {
 class UpdateWriter {
 public:
     // `program` outlives the writer.
-    UpdateWriter(const ProgramFile& program, BlockLayout layout, std::vector<std::string> names);
+    UpdateWriter(const ProgramFile& program, BlockLayout layout, PackedNames names);
     UpdateWriter(const UpdateWriter&) = delete;
     UpdateWriter& operator=(const UpdateWriter&) = delete;
 
@@ -47,7 +47,7 @@ private:
 
     const ProgramFile& program_;
     BlockLayout layout_;
-    std::vector<std::string> names_;
+    PackedNames names_;
     std::optional<DestinationFile> destination_; // until Finish
     // Gathered into pieces of the usual size: a handoff to the file's writer
     // thread for each of thousands of small stretches would cost more than

@@ -103,10 +103,13 @@ struct Updated {
 Result<Updated> Update(std::string_view program, const BlockTexts& texts)
 {
     const auto blocks = Converted(texts);
-    auto update = UpdateBlocks(program, blocks);
+    const auto old = FindBlocks(program);
+    if (!old)
+        return old.Error();
+    auto update = UpdateBlocks(program, *old, blocks);
     if (!update)
         return update.Error();
-    return Updated{UpdatedProgram(*update, program, blocks), update->Changed, update->Done};
+    return Updated{UpdatedProgram(*update, *old, program, blocks), update->Changed, update->Done};
 }
 
 struct ShapeCase {
