@@ -267,6 +267,19 @@ std::vector<RefusalCase> Refusals()
         {"UnclearNameBeforeARepeatedNewOne", OldInit() + "\r\n10 A=1\r\n" + "cfunction LCD_INIT\r\nEnd CFunction",
          {NewInit(), NewClear(), Joined({"CFunction Lcd_Clear", "    00000000", "End CFunction"}, "\r\n")},
          "a second block named LCD_INIT (the first is on line 1); it is unclear which one lcd_init replaces", 6},
+        // A repeated name that the program bears, and one that it does not:
+        // again the first repeat in the new blocks' order is told.
+        {"TwoNewBlocksOfTheProgramsName", OldInit() + "\r\n",
+         {NewInit(), Joined({"CFunction LCD_Init", "    00000000", "End CFunction"}, "\r\n")},
+         "the conversion makes two blocks named lcd_init, which the program cannot tell apart"},
+        {"RepeatedOldNameBeforeARepeatedNewOne", OldInit() + "\r\n",
+         {NewInit(), NewClear(), Joined({"CFunction LCD_INIT", "    00000000", "End CFunction"}, "\r\n"),
+          Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n")},
+         "the conversion makes two blocks named lcd_init, which the program cannot tell apart"},
+        {"RepeatedNewNameBeforeARepeatedOldOne", OldInit() + "\r\n",
+         {NewInit(), NewClear(), Joined({"CFunction LCD_CLEAR", "    00000000", "End CFunction"}, "\r\n"),
+          Joined({"CFunction LCD_INIT", "    00000000", "End CFunction"}, "\r\n")},
+         "the conversion makes two blocks named lcd_clear, which the program cannot tell apart"},
     };
 }
 
