@@ -46,8 +46,11 @@ std::FILE* OpenForReading(const std::filesystem::path& path)
 
 // Uncleared memory for the whole source. On Linux a large source goes into
 // huge pages: filling thousands of small pages one fault at a time would
-// cost more than reading the file. It starts on a page, where the system
-// copies the file's bytes several times faster than a few bytes into one.
+// cost more than reading the file. A smaller one's pages are all made at
+// once before it is read (from Linux 5.14): the system's copy into them
+// took a fault for each, which was about 0.3 ms of a 64 KiB object's run.
+// It starts on a page, where the system copies the file's bytes several
+// times faster than a few bytes into one.
 std::uint8_t* AllocateSource(std::size_t size)
 {
 #ifdef __linux__
@@ -57,6 +60,10 @@ std::uint8_t* AllocateSource(std::size_t size)
     void* data = std::aligned_alloc(alignment, rounded);
     if (data && alignment == HugePage)
         ::madvise(data, rounded, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    else if (data)
+        ::madvise(data, rounded, MADV_POPULATE_WRITE);
+#endif
     return static_cast<std::uint8_t*>(data);
 #else
     return static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
