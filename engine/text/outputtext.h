@@ -28,8 +28,10 @@ public:
     // Append.
     char* Room(std::size_t count)
     {
-        if (size_ + count > Capacity())
+        if (size_ + count > data_.Capacity()) {
             PassOn();
+            data_.Prepare(Capacity());
+        }
         return data_.Data() + size_;
     }
 
@@ -89,13 +91,14 @@ public:
 private:
     std::size_t Capacity() const { return pieceSize_ + MaxRoom; }
 
-    // The piece goes on with its buffer, and another comes back.
+    // The piece goes on with its buffer, and another comes back, made
+    // ready only when more text comes: after the last piece none is.
     void PassOn()
     {
         if (size_ > 0) {
             data_.Resize(size_);
             sink_.TakeOver(data_);
-            data_.Prepare(Capacity());
+            data_.Resize(0);
         }
         passed_ += size_;
         size_ = 0;
