@@ -23,6 +23,11 @@ std::size_t Rounded(std::size_t size)
 
 LargeBuffer::~LargeBuffer()
 {
+    Clear();
+}
+
+void LargeBuffer::Clear()
+{
     if (!data_)
         return;
 #ifdef __linux__
@@ -30,6 +35,8 @@ LargeBuffer::~LargeBuffer()
 #else
     std::free(data_);
 #endif
+    data_ = nullptr;
+    size_ = capacity_ = 0;
 }
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept

@@ -19,6 +19,8 @@ public:
 
     // Appends, growing as needed; false when there is not enough memory.
     bool Append(std::string_view bytes);
+    // Gives the memory back: the buffer is empty again.
+    void Clear();
 
     std::string_view View() const { return {data_, size_}; }
     // Bytes that fit before the buffer grows, and so may move.

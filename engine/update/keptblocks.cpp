@@ -12,6 +12,7 @@ bool KeptBlocks::Append(std::size_t block, std::string_view bytes)
     if (kept.Length == 0)
         kept.Start = bytes_.View().size();
     kept.Length += bytes.size();
+    kept_ += bytes.size();
     return bytes_.Append(bytes);
 }
 
@@ -20,7 +21,17 @@ std::string_view KeptBlocks::Release(std::size_t block)
     if (block >= blocks_.size())
         return {};
     const Stretch kept = std::exchange(blocks_[block], {});
+    kept_ -= kept.Length;
     return bytes_.View().substr(kept.Start, kept.Length);
+}
+
+void KeptBlocks::Drop()
+{
+    if (kept_ != 0)
+        return;
+    bytes_.Clear();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
 }
 
 } // namespace divevavavozo

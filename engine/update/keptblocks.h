@@ -16,8 +16,12 @@ public:
     // The next bytes of that block; false when there is not enough memory.
     bool Append(std::size_t block, std::string_view bytes);
     // What is kept of the block, which is then no longer kept; valid until
-    // the next Append.
+    // the next Append or Drop.
     std::string_view Release(std::size_t block);
+    // Gives the memory back once every block kept was released.
+    void Drop();
+    // The bytes kept and not yet released.
+    std::size_t Size() const { return kept_; }
 
 private:
     struct Stretch {
@@ -26,6 +30,7 @@ private:
     };
     LargeBuffer bytes_;
     std::vector<Stretch> blocks_;
+    std::size_t kept_ = 0;
 };
 
 } // namespace divevavavozo

@@ -100,15 +100,25 @@ void StreamedUpdate::StartWriting(bool everyRunIsOver)
 }
 
 // Written at once when the program needs the block now, kept otherwise.
+// Once every run named its blocks, only the program is waited for: a text
+// that runs this far ahead of it waits for it rather than being kept, as a
+// program read late had the update hold tens of megabytes of text.
 void StreamedUpdate::Place(std::size_t block, std::string_view bytes)
 {
+    constexpr std::size_t MostKeptBeforeTheProgram = std::size_t{4} << 20;
     if (std::holds_alternative<Failure>(state_))
         return;
     auto* writing = std::get_if<std::unique_ptr<Writing>>(&state_);
-    if (writing && (*writing)->Writer.Needed() == block)
+    if (writing && (*writing)->Writer.Needed() == block) {
         (*writing)->Writer.Write(bytes);
-    else if (!early_.Append(block, bytes))
-        throw std::bad_alloc();
+    } else {
+        if (!early_.Append(block, bytes))
+            throw std::bad_alloc();
+        if (!writing && runsNamed_ == runs_ && early_.Size() >= MostKeptBeforeTheProgram) {
+            opening_.wait();
+            StartWriting(/*everyRunIsOver=*/false);
+        }
+    }
     WriteNeeded();
 }
 
@@ -121,8 +131,10 @@ void StreamedUpdate::WriteNeeded()
     UpdateWriter& writer = (*writing)->Writer;
     while (writer.Needed()) {
         const std::size_t block = *writer.Needed();
-        if (const std::string_view kept = early_.Release(block); !kept.empty())
+        if (const std::string_view kept = early_.Release(block); !kept.empty()) {
             writer.Write(kept);
+            early_.Drop();
+        }
         if (ExtentOf(block).End > textBytes_)
             return;
         writer.BlockDone();

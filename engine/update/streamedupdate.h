@@ -29,7 +29,8 @@ namespace divevavavozo {
 // and a thread of the update's own beside it gained nothing.
 class StreamedUpdate final : public TextSink {
 public:
-    // `program` is being opened; `runs` is how many runs are to come.
+    // `program` is being opened, by a thread that waits on none of the
+    // texts; `runs` is how many runs are to come.
     StreamedUpdate(std::future<Result<ProgramFile>> program, std::size_t runs);
 
     void BlockNames(std::span<const std::string_view> names) override;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace divevavavozo {
@@ -406,6 +407,35 @@ TEST_P(StreamedShapes, GiveTheBytesOfTheWholeTextsAndRewriteOnlyAChangedProgram)
 INSTANTIATE_TEST_SUITE_P(Table, StreamedShapes, ::testing::Combine(::testing::ValuesIn(Shapes()),
                                                                    ::testing::ValuesIn(Streamings)),
                          CaseThenStreaming);
+
+// A text that runs megabytes ahead of a program still being read, on a
+// thread of its own, waits for it rather than being kept whole, and gives
+// the same program.
+TEST(StreamedUpdate, TextFarAheadOfAProgramReadLateWaitsForIt)
+{
+    std::string lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "    00000000 00000000 00000000\r\n";
+    const BlockTexts texts{"CFunction big\r\n    00000000\r\n" + lines + "End CFunction"};
+    const std::string program = "10 A=1\r\nCFunction big\r\n    FFFFFFFF\r\nEnd CFunction\r\n";
+    TempFolder folder;
+    const std::string path = folder / "prog.bas";
+    WriteFileBytes(path, program);
+
+    std::promise<Result<ProgramFile>> opened;
+    StreamedUpdate update(opened.get_future(), 1);
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        opened.set_value(ProgramFile::Open(path, {}));
+    });
+    FeedRun(update, texts, {"LargePieces", std::size_t{1} << 16, false, true});
+    opener.join();
+    const auto done = update.Conclude();
+    ASSERT_TRUE(done) << done.Why();
+    const auto whole = Update(program, texts);
+    ASSERT_TRUE(whole) << whole.Why();
+    EXPECT_EQ(ReadFileBytes(path), whole->Program);
+}
 
 class StreamedRefusals : public ::testing::TestWithParam<std::tuple<RefusalCase, Streaming>> {};
 
