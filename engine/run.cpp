@@ -395,7 +395,7 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
         AddRewriteOutcome(found, bytes, result, plan, words);
         PlacementReport report = JudgePlacementAsWritten(std::move(found), result, plan, mode, verdicts);
         // An update holds the program beside the text, so the room that
-        // judging took goes back: 5 MB of the largest update's peak.
+        // judging took goes back: 5 MiB of the largest update's peak.
         if (forUpdate)
             GiveBackFreedMemory();
         return report;

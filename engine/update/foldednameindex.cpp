@@ -106,7 +106,8 @@ void FoldedNameIndex::Prefetch(std::uint64_t hash) const
 #endif
 }
 
-void FoldedNameIndex::FindAll(PackedNames::View names, const std::function<void(std::size_t, const Places*)>& found) const
+void FoldedNameIndex::FindAll(PackedNames::View names,
+                              const std::function<void(std::size_t, const Places*)>& found) const
 {
     ForEachHashed(names, [&](std::size_t i, std::uint64_t hash) {
         const Slot& slot = slots_[SlotFor(names[i], hash)];

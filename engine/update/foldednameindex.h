@@ -14,9 +14,9 @@ namespace divevavavozo {
 
 // Many names, their bytes in one stretch: 200,000 strings of their own were
 // as many allocations, and a cache miss each where they were compared.
-// Where each ends is all that is kept of them besides, and the stretch is
-// made to the size expected, as the names of the largest update are made at
-// its peak of memory.
+// Where each ends is all that is kept of them besides; folded names are
+// made to the size expected, as those of the largest update are made at its
+// peak of memory.
 class PackedNames {
 public:
     // What a reader keeps of the names; it stays valid when they move, and

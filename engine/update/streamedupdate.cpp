@@ -89,7 +89,7 @@ void StreamedUpdate::StartWriting(bool everyRunIsOver)
     }
     // The conversion is at its largest here, beside the program read whole,
     // and the layout and the writing take more: what it freed goes back
-    // first (11 MB of the largest update's peak, for 3 ms).
+    // first (11 MiB of the largest update's peak, for 3 ms).
     GiveBackFreedMemory();
     auto layout = LayOutBlocks(opened->Blocks(), opened->BlocksByName(), names.Names());
     if (!layout) {

@@ -67,7 +67,8 @@ void UpdateWriter::BlockDone()
 Result<std::vector<std::string>> UpdateWriter::Finish(ProgramFile& program)
 {
     HandOver();
-    auto done = program.Replace(JudgedUpdate(std::move(layout_), program.Blocks(), names_.Names(), same_), *destination_);
+    auto done =
+        program.Replace(JudgedUpdate(std::move(layout_), program.Blocks(), names_.Names(), same_), *destination_);
     destination_.reset();
     return done;
 }
