@@ -190,7 +190,7 @@ void WriteText(std::span<const std::uint8_t> bytes, std::span<const BlockWords> 
     for (const auto& block : plan.Blocks)
         names.push_back(block.Name);
     sinks.BlockNames(names);
-    OutputText output(sinks);
+    OutputText output(sinks, WholeTextPieces);
     const std::string stamp = StampLine(files.BaseName, platform.Time.Now());
     output.Append(stamp);
     output.Append(LineBreak);

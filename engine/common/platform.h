@@ -15,6 +15,12 @@ namespace divevavavozo {
 // The text travels to its sinks in pieces of about this size, so that a large
 // text is never held whole on the way.
 inline constexpr std::size_t TextPieceSize = std::size_t{1} << 20;
+// A text's first pieces, up to EarlyPiecesUpTo, may be smaller, and a file's
+// writer writes such pieces itself: a small text then fills one buffer again
+// and again instead of fresh memory for its whole length, which the system
+// must clear page by page, and needs no thread.
+inline constexpr std::size_t EarlyPieceSize = std::size_t{64} << 10;
+inline constexpr std::size_t EarlyPiecesUpTo = std::size_t{512} << 10;
 
 // Where listing lines go: the window's pane, a terminal, or a test.
 class ListingPane {

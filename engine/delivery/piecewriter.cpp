@@ -32,9 +32,24 @@ std::optional<TextBuffer> PieceWriter::SpareWhenRoom()
     return spare;
 }
 
-// The thread starts with the second piece: a text of one piece (as a small
-// object's is) is written by the caller when it stops, which costs less
-// than starting a thread, and a writer given nothing costs nothing.
+bool PieceWriter::WritesItself(std::size_t bytes)
+{
+    if (thread_.joinable() || first_ || written_ + bytes > EarlyPiecesUpTo)
+        return false;
+    written_ += bytes;
+    return true;
+}
+
+bool PieceWriter::WriteNow(std::string_view bytes, bool toCodePage)
+{
+    if (writeError_ == 0 && !WriteBytes(bytes, toCodePage))
+        writeError_ = errno;
+    return writeError_ == 0;
+}
+
+// The thread starts with the second piece after the early ones: a text of
+// one piece is written by the caller when it stops, which costs less than
+// starting a thread, and a writer given nothing costs nothing.
 void PieceWriter::Queue(TextBuffer bytes, bool toCodePage)
 {
     if (!thread_.joinable() && !first_) {
@@ -56,6 +71,8 @@ void PieceWriter::Queue(TextBuffer bytes, bool toCodePage)
 
 bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
 {
+    if (WritesItself(bytes.size()))
+        return WriteNow(bytes, toCodePage);
     auto buffer = SpareWhenRoom();
     if (!buffer)
         return false;
@@ -67,6 +84,9 @@ bool PieceWriter::Write(std::string_view bytes, bool toCodePage)
 
 bool PieceWriter::WriteOver(TextBuffer& bytes, bool toCodePage)
 {
+    // The buffer stays with the caller, to be filled again.
+    if (WritesItself(bytes.View().size()))
+        return WriteNow(bytes.View(), toCodePage);
     auto buffer = SpareWhenRoom();
     if (!buffer)
         return false;
@@ -75,11 +95,16 @@ bool PieceWriter::WriteOver(TextBuffer& bytes, bool toCodePage)
     return true;
 }
 
+bool PieceWriter::WriteBytes(std::string_view bytes, bool toCodePage) const
+{
+    if (!toCodePage)
+        return output_(bytes);
+    return EncodeToCodePage(bytes, output_);
+}
+
 bool PieceWriter::WritePiece(const Piece& piece) const
 {
-    if (!piece.ToCodePage)
-        return output_(piece.Bytes.View());
-    return EncodeToCodePage(piece.Bytes.View(), output_);
+    return WriteBytes(piece.Bytes.View(), piece.ToCodePage);
 }
 
 void PieceWriter::WriteQueued()

@@ -11,6 +11,17 @@
 
 namespace divevavavozo {
 
+// How large the pieces of a text are: `Early` until `EarlyUpTo` bytes have
+// been passed on, then `Later`.
+struct PieceSizes {
+    std::size_t Later = TextPieceSize;
+    std::size_t Early = TextPieceSize;
+    std::uint64_t EarlyUpTo = 0;
+};
+
+// A whole text of its own, from its first byte: small pieces first.
+inline constexpr PieceSizes WholeTextPieces{.Early = EarlyPieceSize, .EarlyUpTo = EarlyPiecesUpTo};
+
 // The BASIC text as the run makes it, passed on to a sink in pieces of about
 // TextPieceSize as it grows, so that a large text is never held whole.
 class OutputText {
@@ -18,7 +29,11 @@ public:
     // Pieces of about `pieceSize` bytes, made in `buffer` first when it is
     // large enough, so that a maker of many texts can reuse its buffers.
     explicit OutputText(TextSink& sink, std::size_t pieceSize = TextPieceSize, TextBuffer buffer = {})
-        : sink_(sink), pieceSize_(pieceSize), data_(std::move(buffer))
+        : OutputText(sink, PieceSizes{.Later = pieceSize, .Early = pieceSize}, std::move(buffer))
+    {
+    }
+    OutputText(TextSink& sink, PieceSizes sizes, TextBuffer buffer = {})
+        : sink_(sink), sizes_(sizes), data_(std::move(buffer))
     {
         data_.Prepare(Capacity());
     }
@@ -40,7 +55,7 @@ public:
     void Advance(std::size_t count)
     {
         size_ += count;
-        if (size_ >= pieceSize_)
+        if (size_ >= PieceSize())
             PassOn();
     }
 
@@ -89,10 +104,12 @@ public:
     static constexpr std::size_t MaxRoom = 4096;
 
 private:
-    std::size_t Capacity() const { return pieceSize_ + MaxRoom; }
+    std::size_t PieceSize() const { return passed_ < sizes_.EarlyUpTo ? sizes_.Early : sizes_.Later; }
+    std::size_t Capacity() const { return PieceSize() + MaxRoom; }
 
     // The piece goes on with its buffer, and another comes back, made
-    // ready only when more text comes: after the last piece none is.
+    // ready only when more text comes: after the last piece none is. One
+    // too small for the pieces from now on goes, or it would cut the next.
     void PassOn()
     {
         if (size_ > 0) {
@@ -102,10 +119,12 @@ private:
         }
         passed_ += size_;
         size_ = 0;
+        if (data_.Capacity() < Capacity())
+            data_ = TextBuffer();
     }
 
     TextSink& sink_;
-    std::size_t pieceSize_;
+    PieceSizes sizes_;
     TextBuffer data_;
     std::size_t size_ = 0;
     std::uint64_t passed_ = 0;
