@@ -321,6 +321,9 @@ RunReport ConversionRun(ConversionMode mode, const ChosenFiles& files, const Pla
 RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode mode, const ChosenFiles& files,
                              const Platform& platform, RunRules rules)
 {
+    // A large object's stages share their work out among threads, which
+    // start while it is scanned and planned.
+    WorkerPool::Shared().Expect(ThreadsWorth(bytes.size() / 4, WordsWorthAThread));
     RunReport report;
     report.Outcome = RunOutcome::SourceFailed;
     ListingPane& listing = platform.Listing;

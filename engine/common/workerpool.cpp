@@ -53,6 +53,20 @@ void WorkerPool::Grow(std::size_t threads)
     }
 }
 
+void WorkerPool::Expect(std::size_t count)
+{
+    if (count <= 1)
+        return;
+    try {
+        std::thread([this, count] {
+            const std::lock_guard lock(mutex_);
+            Grow(count - 1);
+        }).detach();
+    } catch (const std::system_error&) {
+        // The job starts its threads itself.
+    }
+}
+
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task)
 {
     const auto job = std::make_shared<Job>(task, count);

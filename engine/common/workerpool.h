@@ -26,6 +26,12 @@ public:
     // must not throw.
     void Run(std::size_t count, const std::function<void(std::size_t)>& task);
 
+    // Starts the threads for a job of `count` tasks that is coming, from a
+    // thread of their own, so that the caller goes on meanwhile: each new
+    // thread costs tens of microseconds before it takes a task, and a job
+    // that starts its own waits for them.
+    void Expect(std::size_t count);
+
 private:
     struct Job;
 

@@ -12,6 +12,7 @@
 #include "engine/mips/wordfilter.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace divevavavozo {
@@ -242,55 +243,84 @@ void TakeStubs(BlockWords& block, StubPlan plan)
 // A stretch of a block's words, the unit of the pass for calls and jumps:
 // a merged block is one stretch of the whole text, and is cut up too.
 struct Stretch {
+    static constexpr std::size_t Whole = std::numeric_limits<std::size_t>::max();
     std::size_t Block = 0;
     WordRange Words;
+    std::size_t Part = Whole; // of a block cut up, its place among all such stretches
 };
 
 constexpr std::uint64_t StretchWords = std::uint64_t{1} << 16;
 
-std::vector<Stretch> StretchesOf(const BlockPlan& plan)
+struct Stretches {
+    std::vector<Stretch> All;
+    std::size_t Parts = 0; // of blocks cut up
+};
+
+Stretches StretchesOf(const BlockPlan& plan)
 {
-    std::vector<Stretch> stretches;
+    Stretches cut;
+    cut.All.reserve(plan.Blocks.size());
     for (std::size_t i = 0; i < plan.Blocks.size(); ++i) {
         const WordRange words = plan.Blocks[i].Words;
-        std::uint64_t first = words.First;
-        do {
-            const std::uint64_t end = words.End - first > StretchWords ? first + StretchWords : words.End;
-            stretches.push_back({i, {first, end}});
-            first = end;
-        } while (first < words.End);
+        if (words.End - words.First <= StretchWords) {
+            cut.All.push_back({i, words});
+            continue;
+        }
+        for (std::uint64_t first = words.First; first < words.End; first += StretchWords)
+            cut.All.push_back({i, {first, std::min(words.End, first + StretchWords)}, cut.Parts++});
     }
-    return stretches;
+    return cut;
+}
+
+// What a stretch found, into its block, after what the stretches before it
+// in the block found.
+void TakeFound(FoundInStretch& found, BlockWords& block, std::vector<OutsideReach>* leaving)
+{
+    if (!found.Patches.empty()) {
+        auto& patches = block.Changing().Patches;
+        if (patches.empty())
+            patches = std::move(found.Patches);
+        else
+            patches.insert(patches.end(), found.Patches.begin(), found.Patches.end());
+    }
+    if (leaving) {
+        if (leaving->empty())
+            *leaving = std::move(found.Outside);
+        else
+            leaving->insert(leaving->end(), found.Outside.begin(), found.Outside.end());
+    }
 }
 
 // The calls and jumps of every block, the stretches shared out among threads
-// for a large text, each stretch's patches then joined in word order; in
-// Join, by block, those that leave it.
+// for a large text; in Join, by block, those that leave it. A stretch that
+// is its whole block, as in Join it mostly is, goes into the block on its
+// thread; the parts of a block cut up are joined in word order after. Only
+// those are kept on the way: fresh memory for thousands of blocks' finds,
+// and their changes made on one thread, took a tenth of a 2 MiB Join.
 std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::uint8_t> source,
                                                          const ElfScanResult& scan, const BlockPlan& plan,
                                                          bool join, std::vector<BlockWords>& blocks)
 {
-    const std::vector<Stretch> stretches = StretchesOf(plan);
-    std::vector<FoundInStretch> found(stretches.size());
+    const Stretches cut = StretchesOf(plan);
+    const std::vector<Stretch>& stretches = cut.All;
+    std::vector<FoundInStretch> found(cut.Parts);
+    std::vector<std::vector<OutsideReach>> outside(join ? blocks.size() : 0);
+    const auto leaving = [&](const Stretch& stretch) { return join ? &outside[stretch.Block] : nullptr; };
     InShares(stretches.size(), ThreadsWorth(static_cast<std::size_t>(scan.Words()), StretchWords),
              [&](std::size_t, std::size_t first, std::size_t end) {
-                 for (std::size_t i = first; i < end; ++i)
-                     found[i] = CallsAndJumps(source, scan, stretches[i].Words,
-                                              join ? &plan.Blocks[stretches[i].Block].Words : nullptr);
+                 for (std::size_t i = first; i < end; ++i) {
+                     const Stretch& stretch = stretches[i];
+                     FoundInStretch here = CallsAndJumps(source, scan, stretch.Words,
+                                                         join ? &plan.Blocks[stretch.Block].Words : nullptr);
+                     if (stretch.Part == Stretch::Whole)
+                         TakeFound(here, blocks[stretch.Block], leaving(stretch));
+                     else
+                         found[stretch.Part] = std::move(here);
+                 }
              });
-    std::vector<std::vector<OutsideReach>> outside(join ? blocks.size() : 0);
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        if (!found[i].Patches.empty()) {
-            auto& patches = blocks[stretches[i].Block].Changing().Patches;
-            if (patches.empty())
-                patches = std::move(found[i].Patches);
-            else
-                patches.insert(patches.end(), found[i].Patches.begin(), found[i].Patches.end());
-        }
-        if (join) {
-            auto& leaving = outside[stretches[i].Block];
-            leaving.insert(leaving.end(), found[i].Outside.begin(), found[i].Outside.end());
-        }
+    for (const Stretch& stretch : stretches) {
+        if (stretch.Part != Stretch::Whole)
+            TakeFound(found[stretch.Part], blocks[stretch.Block], leaving(stretch));
     }
     return outside;
 }

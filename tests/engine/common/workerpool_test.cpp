@@ -25,6 +25,19 @@ TEST(WorkerPool, RunsEveryTaskOnceAndReturnsWhenAllAreDone)
     }
 }
 
+// The threads of an expected job start beside it: a job that comes before
+// they have all started runs whole all the same.
+TEST(WorkerPool, AJobExpectedRunsWholeWhileItsThreadsStart)
+{
+    for (const std::size_t count : {2u, 8u, 16u}) {
+        WorkerPool::Shared().Expect(count);
+        std::vector<std::atomic<int>> runs(count);
+        WorkerPool::Shared().Run(count, [&](std::size_t i) { ++runs[i]; });
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << "task " << i << " of " << count;
+    }
+}
+
 TEST(WorkerPool, ATaskMayRunAJobOfItsOwn)
 {
     std::atomic<int> inner = 0;

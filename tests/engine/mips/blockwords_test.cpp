@@ -31,10 +31,11 @@ class ManyStretches : public ::testing::TestWithParam<ConversionMode> {};
 
 TEST_P(ManyStretches, EveryCallIsPatchedOnceInWordOrder)
 {
-    // Past two stretches' edges and spread over many stretches.
+    // Past two stretches' edges and spread over many stretches; in Join one
+    // function (f19, 110,000 words) is cut up among the whole ones.
     constexpr std::uint64_t Words = 700'000;
     std::vector<std::uint32_t> words(Words, 0);
-    std::vector<std::uint64_t> calls{65'535, 65'536, 65'537, 131'071, 131'072, Words - 1};
+    std::vector<std::uint64_t> calls{65'535, 65'536, 65'537, 131'071, 131'072, 255'535, 255'536, 255'537, Words - 1};
     for (std::uint64_t w = 5; w < Words; w += 997)
         calls.push_back(w);
     std::sort(calls.begin(), calls.end());
@@ -42,8 +43,10 @@ TEST_P(ManyStretches, EveryCallIsPatchedOnceInWordOrder)
         words[w] = CallTo(Text + 4 * static_cast<std::uint32_t>((w * 31) % 200'000));
     testing::ElfWriter writer;
     writer.Text(Text, words);
-    for (std::uint32_t f = 0; f < 70; ++f)
-        writer.Function("f" + std::to_string(f), Text + 4 * 10'000 * f);
+    for (std::uint32_t f = 0; f < 70; ++f) {
+        if (f < 20 || f >= 30)
+            writer.Function("f" + std::to_string(f), Text + 4 * 10'000 * f);
+    }
     const auto bytes = writer.Build();
     const auto scan = ScanElf(bytes, "obj.elf");
     ASSERT_TRUE(scan.Result);
