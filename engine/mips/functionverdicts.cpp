@@ -578,7 +578,10 @@ void Judge::JudgeWords(const std::vector<Finding>& findings)
     }
     starts.push_back(findings.size());
     const std::size_t groups = starts.size() - 1;
-    constexpr std::size_t FindingsWorthAThread = 4096;
+    // A merged block's few thousand findings are judged before their lines
+    // can be told, which then end after its text: on threads from 1,024,
+    // the 2 MiB Merge is about a millisecond sooner.
+    constexpr std::size_t FindingsWorthAThread = 1024;
     lines_.assign(ThreadsWorth(findings.size(), FindingsWorthAThread), {});
     InShares(groups, lines_.size(), [&](std::size_t share, std::size_t first, std::size_t end) {
         JudgeGroups(findings, starts, first, end, lines_[share]);
