@@ -322,8 +322,9 @@ RunReport ConvertSourceBytes(std::span<const std::uint8_t> bytes, ConversionMode
                              const Platform& platform, RunRules rules)
 {
     // A large object's stages share their work out among threads, which
-    // start while it is scanned and planned.
-    WorkerPool::Shared().Expect(ThreadsWorth(bytes.size() / 4, WordsWorthAThread));
+    // start while it is scanned and planned; a small one's need no pool.
+    if (const std::size_t threads = ThreadsWorth(bytes.size() / 4, WordsWorthAThread); threads > 1)
+        WorkerPool::Shared().Expect(threads);
     RunReport report;
     report.Outcome = RunOutcome::SourceFailed;
     ListingPane& listing = platform.Listing;
