@@ -295,8 +295,8 @@ void TakeFound(FoundInStretch& found, BlockWords& block, std::vector<OutsideReac
 // for a large text; in Join, by block, those that leave it. A stretch that
 // is its whole block, as in Join it mostly is, goes into the block on its
 // thread; the parts of a block cut up are joined in word order after. Only
-// those are kept on the way: fresh memory for thousands of blocks' finds,
-// and their changes made on one thread, took a tenth of a 2 MiB Join.
+// those are kept on the way: the finds of thousands of blocks, kept and
+// then taken in on one thread, were fresh memory for nothing.
 std::vector<std::vector<OutsideReach>> FindCallsAndJumps(std::span<const std::uint8_t> source,
                                                          const ElfScanResult& scan, const BlockPlan& plan,
                                                          bool join, std::vector<BlockWords>& blocks)
