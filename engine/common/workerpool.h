@@ -29,7 +29,7 @@ public:
     // Starts the threads for a job of `count` tasks that is coming, from a
     // thread of their own, so that the caller goes on meanwhile: each new
     // thread costs tens of microseconds before it takes a task, and a job
-    // that starts its own waits for them.
+    // that starts its own has them late.
     void Expect(std::size_t count);
 
 private:
