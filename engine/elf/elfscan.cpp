@@ -31,6 +31,7 @@ private:
 
     Result<> CheckIdentity() const;
     Result<> ReadSectionTable();
+    Result<> CheckAddresses() const;
     SectionIndices FindSections(ElfScanResult& result) const;
     void KeepAllocated(const SectionHeader& header, ElfScanResult& result) const;
     Result<TextSectionInfo> ReadText(const SectionHeader& header) const;
@@ -93,6 +94,19 @@ Result<> Scanner::ReadSectionTable()
     if (!names)
         return names.Error();
     sectionNames_ = *names;
+    return {};
+}
+
+// Every section the device holds lies within its address space.
+Result<> Scanner::CheckAddresses() const
+{
+    for (const auto& header : headers_) {
+        if ((header.Flags & elf::SHF_ALLOC) == 0)
+            continue;
+        const std::string name = TableName(sectionNames_, header.Name, UnlistedNameLimit).value_or("");
+        if (auto fits = AddressesFit(header, name.empty() ? std::string("unnamed") : name); !fits)
+            return fits.Error();
+    }
     return {};
 }
 
@@ -190,6 +204,8 @@ Result<ElfScanResult> Scanner::Scan()
             return text.Error();
         static_cast<TextSectionInfo&>(result) = *text;
     }
+    if (auto placed = CheckAddresses(); !placed)
+        return placed.Error();
     // Neither reads what the other makes, and each takes long for an object
     // of 200,000 functions: they are read side by side.
     Result<> relocations;

@@ -48,6 +48,15 @@ Result<ByteSpan> SectionBytes(ByteSpan file, const SectionHeader& section, std::
                           " section put it outside the file");
 }
 
+Result<void> AddressesFit(const SectionHeader& section, std::string_view what)
+{
+    if (std::uint64_t{section.Address} + section.Size <= 0xFFFFFFFFu)
+        return {};
+    return Failure{"is damaged: the sh_addr and sh_size of its " + std::string(what) +
+                   " section put its end beyond the last address of the 32-bit address space (address " +
+                   Hex(section.Address) + ", size " + Hex(section.Size) + ")"};
+}
+
 std::vector<SectionHeader> ReadSectionHeaders(ByteSpan table, std::size_t entrySize)
 {
     std::vector<SectionHeader> headers;

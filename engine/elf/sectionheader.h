@@ -44,6 +44,12 @@ Result<ByteSpan> FileRegion(ByteSpan file, std::uint64_t offset, std::uint64_t s
 // in the file.
 Result<ByteSpan> SectionBytes(ByteSpan file, const SectionHeader& section, std::string_view what);
 
+// Whether the section's addresses, from sh_addr for sh_size bytes, end
+// within the 32-bit address space, where every address of the device lies;
+// one that runs further is no linker's work, and the ends of its
+// stretches would wrap round.
+Result<void> AddressesFit(const SectionHeader& section, std::string_view what);
+
 // The entries of a table of `entrySize` bytes each (at least those of the
 // record), all of which `table` holds.
 std::vector<SectionHeader> ReadSectionHeaders(ByteSpan table, std::size_t entrySize);

@@ -312,11 +312,51 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "the object is damaged: its .text section lies outside the file (offset 0x14F, size 0x4, in a file of 0x150 "
                     "bytes)"},
+        RefusalCase{"TextEndsBeyondTheAddressSpace",
+                    [](Bytes& b, const ElfLayout& l) {
+                        PutU32(b, l.SectionHeader(TextHeader) + elf::sh_addr, 0xFFFFFFF8);
+                    },
+                    "the object is damaged: the sh_addr and sh_size of its .text section put its end beyond the last "
+                    "address of the 32-bit address space (address 0xFFFFFFF8, size 0xC)"},
         RefusalCase{"TextSizeNear4GiB",
                     [](Bytes& b, const ElfLayout& l) { PutU32(b, l.SectionHeader(TextHeader) + elf::sh_size, 0xFFFFFFFC); },
                     "the object is damaged: its .text section lies outside the file (offset 0x34, size 0xFFFFFFFC, in a file of "
                     "0x150 bytes)"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// An address the device holds is 32 bits: a section whose end lies beyond
+// the last one is damaged, as the ends of its stretches would wrap round to
+// the bottom; one that the device does not hold has no addresses to check.
+TEST(ScanElf, ASectionEndingBeyondTheAddressSpaceIsRefused)
+{
+    struct Case {
+        std::uint32_t Address;
+        std::uint32_t Flags;
+        const char* Refusal; // nullptr: read as usual
+    };
+    for (const Case& c : {
+             Case{0xFFFFFFFF, elf::SHF_ALLOC,
+                  "the object is damaged: the sh_addr and sh_size of its .rodata section put its end beyond the last "
+                  "address of the 32-bit address space (address 0xFFFFFFFF, size 0x8)"},
+             Case{0xFFFFFFF8, elf::SHF_ALLOC,
+                  "the object is damaged: the sh_addr and sh_size of its .rodata section put its end beyond the last "
+                  "address of the 32-bit address space (address 0xFFFFFFF8, size 0x8)"},
+             Case{0xFFFFFFF0, elf::SHF_ALLOC, nullptr},
+             Case{0xFFFFFFFF, 0, nullptr},
+         }) {
+        const auto scanned = Scan(ElfWriter()
+                                      .Text(0x9D000000, {1, 2, 3})
+                                      .Section(".rodata", c.Address, Bytes(8, 0x5A), elf::SHT_PROGBITS, c.Flags)
+                                      .Function("foo", 0x9D000000)
+                                      .Build());
+        EXPECT_EQ(scanned.Result.has_value(), c.Refusal == nullptr) << std::hex << c.Address;
+        if (c.Refusal) {
+            ASSERT_EQ(scanned.Problems.size(), 1u);
+            EXPECT_EQ(scanned.Problems[0].Text, c.Refusal);
+            EXPECT_EQ(scanned.Problems[0].Kind, DiagnosticKind::Damaged);
+        }
+    }
+}
 
 TEST(ScanElf, ManySymbolsSharingAHugeUnterminatedNameAreRefused)
 {
