@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace divevavavozo {
 
@@ -33,7 +32,9 @@ struct BlockView {
     std::uint64_t CodeStart = 0;
     std::span<const WordPatch> Patches;
     std::span<const Word> Appended; // what travels with the block, after its code
-    std::vector<BlockViewMark> Marks; // in word order, inside the code or at its end
+    // In word order, inside the code or at its end; they lie with the
+    // block's plan, as a merged block has one a function.
+    std::span<const BlockViewMark> Marks;
 
     std::size_t CodeWords() const { return Code.size() / 4; }
 };

@@ -65,8 +65,12 @@ void PlanMerge(const ElfScanResult& scan, std::string_view baseName, const std::
         return;
     Block block{std::string(baseName), MainOffset(scan.MainAddress, scan.TextAddress), {0, words}};
     plan.Marks.reserve(starts.size());
-    for (const auto& start : starts)
-        plan.Marks.push_back({start.Word, start.Row, true, {}});
+    plan.MarkRows.reserve(starts.size());
+    // The block starts with .text, so a word of .text is a word of the block.
+    for (const auto& start : starts) {
+        plan.Marks.push_back({static_cast<std::size_t>(start.Word), true, {}});
+        plan.MarkRows.push_back(start.Row);
+    }
     block.MarkCount = static_cast<std::uint32_t>(plan.Marks.size());
     plan.Blocks.push_back(std::move(block));
 }
@@ -118,7 +122,8 @@ public:
         if (pending_ < range.First) {
             block.FirstMark = static_cast<std::uint32_t>(plan_.Marks.size());
             block.MarkCount = 1;
-            plan_.Marks.push_back({range.First, row, false, {}});
+            plan_.Marks.push_back({static_cast<std::size_t>(range.First - pending_), false, {}});
+            plan_.MarkRows.push_back(row);
             const std::string opened =
                 pendingHelper_.empty() ? "before " + function.Name + " open its block"
                                        : "after main, from " + pendingHelper_ + ", open " + function.Name + "'s block";
@@ -163,7 +168,7 @@ void NameFromTable(const ElfScanResult& scan, std::span<const std::size_t> rows,
     ForEachInShares(rows.size(), BlocksWorthAThread,
                     [&](std::size_t b) { plan.Blocks[b].Name = scan.Functions[rows[b]].Name; });
     ForEachInShares(plan.Marks.size(), BlocksWorthAThread,
-                    [&](std::size_t m) { plan.Marks[m].Name = scan.Functions[plan.Marks[m].Row].Name; });
+                    [&](std::size_t m) { plan.Marks[m].Name = scan.Functions[plan.MarkRows[m]].Name; });
 }
 
 // The blocks are named afterwards: gives each block's function's row.

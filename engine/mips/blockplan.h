@@ -3,6 +3,7 @@
 // Which words of .text go into which CFunction block, decided before any
 // word is written.
 
+#include "engine/common/blockview.h"
 #include "engine/common/diagnostic.h"
 #include "engine/elf/elfscan.h"
 #include "engine/common/word.h"
@@ -20,17 +21,6 @@ namespace divevavavozo {
 // Any value other than Merge behaves as Join.
 enum class ConversionMode { Join = 0, Merge = 1 };
 
-// A function's entry inside a block: a new data line starts there, after a
-// comment line with the function's name when Commented.
-struct BlockMark {
-    std::uint64_t Word = 0;
-    std::size_t Row = 0; // in the scan's function table
-    bool Commented = false;
-    std::string_view Name; // the function's, as the scan's table holds it
-
-    friend bool operator==(const BlockMark&, const BlockMark&) = default;
-};
-
 struct Block {
     std::string Name;
     Word Offset; // the offset line: the entry point, in words from the block's start
@@ -45,7 +35,9 @@ struct BlockPlan {
     std::vector<Block> Blocks;      // in .text order
     // Every block's marks, in the blocks' order: most blocks of a Join have
     // none, and a list each was a fifth of a large plan.
-    std::vector<BlockMark> Marks;
+    // Each a function's entry, its name as the scan's table holds it.
+    std::vector<BlockViewMark> Marks;
+    std::vector<std::size_t> MarkRows; // each mark's function in the scan's function table
     std::vector<WordRange> LeftOut; // words written nowhere, with main
     // Words left out with main past the end its st_size gives, with no
     // symbol after it to say whose they are: padding, or a helper whose
@@ -53,7 +45,7 @@ struct BlockPlan {
     std::vector<WordRange> MainTails;
     Diagnostics Warnings;
 
-    std::span<const BlockMark> MarksOf(const Block& block) const
+    std::span<const BlockViewMark> MarksOf(const Block& block) const
     {
         return std::span(Marks).subspan(block.FirstMark, block.MarkCount);
     }

@@ -38,7 +38,7 @@ std::string Describe(const BlockPlan& plan)
         text += block.Name + " " + HexText(block.Offset) + " [" + std::to_string(block.Words.First) + "," +
                 std::to_string(block.Words.End) + ")";
         for (const auto& mark : plan.MarksOf(block))
-            text += std::string(" ") + (mark.Commented ? "'" : "") + std::to_string(mark.Word);
+            text += std::string(" ") + (mark.Commented ? "'" : "") + std::to_string(block.Words.First + mark.Word);
         text += "; ";
     }
     for (const auto& range : plan.LeftOut)

@@ -79,10 +79,11 @@ TEST(WordWriter, PrintsTheCodeWithItsPatchesThenWhatTravels)
 
 TEST(WordWriter, StartsALineAtEachMarkAndNamesTheCommentedOnes)
 {
+    const BlockViewMark marks[] = {{0, false, "main"}, {1, true, "put"}, {3, true, "pos"}, {4, false, "tail"}};
     BlockView merged;
     merged.Name = "lcd";
     merged.Code = std::span(Code).first(16);
-    merged.Marks = {{0, false, "main"}, {1, true, "put"}, {3, true, "pos"}, {4, false, "tail"}};
+    merged.Marks = marks;
     BlockView second;
     second.Name = "next";
     second.Offset = Word(0);
@@ -139,6 +140,7 @@ std::vector<BlockView> ManyShapes(std::size_t count)
     static const std::array<WordPatch, 2> patches{{{100 + 2, Word(0x04110005)}, {100 + 7, Word(0x10000001)}}};
     static const std::array<Word, 3> appended{Word(0xCAFEF00D), Word(0x0000ABCD), Word(0x12345678)};
     static const std::string longName(5000, 'n');
+    static const BlockViewMark marks[] = {{1, true, "inner"}, {3, false, "quiet"}};
     std::vector<BlockView> views(count);
     for (std::size_t i = 0; i < count; ++i) {
         BlockView& view = views[i];
@@ -151,7 +153,7 @@ std::vector<BlockView> ManyShapes(std::size_t count)
         if (i % 4 == 1)
             view.Appended = appended;
         if (i % 5 == 2 && view.CodeWords() > 3)
-            view.Marks = {{1, true, "inner"}, {3, false, "quiet"}};
+            view.Marks = marks;
     }
     return views;
 }
@@ -341,11 +343,13 @@ TEST(LineNames, TheFirstBrokenNameOfAManyMarkedBlockIsTold)
         names[20000] = "uncommented\nname";
         for (const auto broken : c.Broken)
             names[broken] += "\t";
+        std::vector<BlockViewMark> marks;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            marks.push_back({0, i != 20000, names[i]});
         BlockView merged;
         merged.Name = "demo";
         merged.Code = Code;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            merged.Marks.push_back({0, i != 20000, names[i]});
+        merged.Marks = marks;
         const auto fine = CheckNamesKeepToTheirLines(ListedViews({merged}), "demo", false);
         if (!c.Told) {
             EXPECT_TRUE(fine);
@@ -395,11 +399,13 @@ TEST(LineNames, TheFirstBrokenNameOfManyBlocksIsTold)
             markNames[broken] += "\t";
         if (c.Blank < blockNames.size())
             blockNames[c.Blank] += " ";
+        std::vector<BlockViewMark> marks(blockNames.size());
         std::vector<BlockView> blocks(blockNames.size());
         for (std::size_t i = 0; i < blocks.size(); ++i) {
+            marks[i] = {0, true, markNames[i]};
             blocks[i].Name = blockNames[i];
             blocks[i].Code = Code;
-            blocks[i].Marks.push_back({0, true, markNames[i]});
+            blocks[i].Marks = std::span(marks).subspan(i, 1);
         }
         const auto fine = CheckNamesKeepToTheirLines(ListedViews(std::move(blocks)), "demo", c.ForUpdate);
         if (!c.Told) {
