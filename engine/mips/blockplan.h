@@ -33,9 +33,9 @@ struct Block {
 
 struct BlockPlan {
     std::vector<Block> Blocks;      // in .text order
-    // Every block's marks, in the blocks' order: most blocks of a Join have
-    // none, and a list each was a fifth of a large plan.
-    // Each a function's entry, its name as the scan's table holds it.
+    // Every block's marks, in the blocks' order, as its view shows them:
+    // most blocks of a Join have none, and a list each was a fifth of a
+    // large plan. Each names its function as the scan's table holds it.
     std::vector<BlockViewMark> Marks;
     std::vector<std::size_t> MarkRows; // each mark's function in the scan's function table
     std::vector<WordRange> LeftOut; // words written nowhere, with main
