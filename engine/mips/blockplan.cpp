@@ -63,7 +63,8 @@ void PlanMerge(const ElfScanResult& scan, std::string_view baseName, const std::
 {
     if (words == 0)
         return;
-    Block block{std::string(baseName), MainOffset(scan.MainAddress, scan.TextAddress), {0, words}};
+    plan.MergedName = std::make_unique<const std::string>(baseName);
+    Block block{*plan.MergedName, MainOffset(scan.MainAddress, scan.TextAddress), {0, words}};
     plan.Marks.reserve(starts.size());
     plan.MarkRows.reserve(starts.size());
     // The block starts with .text, so a word of .text is a word of the block.

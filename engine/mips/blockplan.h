@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@ namespace divevavavozo {
 enum class ConversionMode { Join = 0, Merge = 1 };
 
 struct Block {
-    std::string Name;
+    // A Join block's function's, as the scan's table holds it; the merged
+    // block's, as the plan holds it.
+    std::string_view Name;
     Word Offset; // the offset line: the entry point, in words from the block's start
     WordRange Words;
     // Its marks, in word order, inside Words or at its end: MarkCount of the
@@ -44,6 +47,8 @@ struct BlockPlan {
     // symbol was stripped.
     std::vector<WordRange> MainTails;
     Diagnostics Warnings;
+    // The merged block's name, where it stays as the plan moves.
+    std::unique_ptr<const std::string> MergedName;
 
     std::span<const BlockViewMark> MarksOf(const Block& block) const
     {

@@ -43,7 +43,8 @@ std::vector<std::string> GrowthLines(const BlockPlan& plan, std::span<const Bloc
         const std::size_t added = block.Appended.size();
         if (added == 0)
             continue;
-        std::string line = plan.Blocks[i].Name + " grew by " + Words(added) + ":";
+        std::string line(plan.Blocks[i].Name);
+        line += " grew by " + Words(added) + ":";
         const auto items = CarriedItems(words[i]);
         for (std::size_t k = 0; k < items.size(); ++k) {
             line += k == 0 ? " carries " : " ";

@@ -718,7 +718,7 @@ void Judge::JudgeBlockNames()
             continue;
         refused[b] = true;
         Diagnostic line{DiagnosticKind::BlockName,
-                        "the block name \"" + block.Name +
+                        "the block name \"" + std::string(block.Name) +
                             "\" is not a BASIC name (a letter, then letters, digits or _): the interpreter refuses "
                             "the block",
                         join_ ? std::string(RowOf(DiagnosticKind::BlockName).Fix)
@@ -736,7 +736,7 @@ void Judge::JudgeBlockNames()
         const auto word = scan_.WordStartingAt(functions[i].Entry->Address);
         const Block* block = word ? plan_.BlockHolding(*word) : nullptr;
         if (block && refused[static_cast<std::size_t>(block - plan_.Blocks.data())])
-            judged_[i].Reasons.push_back("lies in the block \"" + block->Name +
+            judged_[i].Reasons.push_back("lies in the block \"" + std::string(block->Name) +
                                          "\", whose name the interpreter refuses");
     }
 }

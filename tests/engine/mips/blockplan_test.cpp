@@ -35,7 +35,7 @@ std::string Describe(const BlockPlan& plan)
 {
     std::string text;
     for (const auto& block : plan.Blocks) {
-        text += block.Name + " " + HexText(block.Offset) + " [" + std::to_string(block.Words.First) + "," +
+        text += std::string(block.Name) + " " + HexText(block.Offset) + " [" + std::to_string(block.Words.First) + "," +
                 std::to_string(block.Words.End) + ")";
         for (const auto& mark : plan.MarksOf(block))
             text += std::string(" ") + (mark.Commented ? "'" : "") + std::to_string(block.Words.First + mark.Word);

@@ -100,7 +100,7 @@ TEST_P(Closure, CarriesWhatItReachesAndCallsTheCopies)
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const auto& block = blocks[b];
         const BlockChanges& changes = block.Changes();
-        const std::string& name = plan.Blocks[b].Name;
+        const std::string name(plan.Blocks[b].Name);
         std::vector<std::string> carried;
         for (const auto& function : changes.Functions)
             carried.push_back(function.Name);
