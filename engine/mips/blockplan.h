@@ -59,6 +59,8 @@ struct BlockPlan {
     const Block* BlockHolding(std::uint64_t word) const;
 };
 
+// The plan's names are views of the scan's table, which must outlive it.
 BlockPlan MakeBlockPlan(const ElfScanResult& scan, ConversionMode mode, std::string_view baseName);
+BlockPlan MakeBlockPlan(const ElfScanResult&& scan, ConversionMode mode, std::string_view baseName) = delete;
 
 } // namespace divevavavozo

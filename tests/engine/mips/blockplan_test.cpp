@@ -65,7 +65,8 @@ class PlanTest : public ::testing::TestWithParam<PlanCase> {};
 TEST_P(PlanTest, GivesEachBlockItsWords)
 {
     const auto& c = GetParam();
-    const BlockPlan plan = MakeBlockPlan(ScanOf(c.Words, c.Functions), c.Mode, "demo");
+    const ElfScanResult scan = ScanOf(c.Words, c.Functions);
+    const BlockPlan plan = MakeBlockPlan(scan, c.Mode, "demo");
     EXPECT_EQ(Describe(plan), c.Plan);
     EXPECT_EQ(plan.Warnings.size(), c.Warnings);
 }
@@ -100,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BlockPlan, FindsTheBlockHoldingAWord)
 {
-    const BlockPlan plan =
-        MakeBlockPlan(ScanOf(12, {{"foo", Text}, {"main", Text + 20}, {"bar", Text + 32}}), Join, "demo");
+    const ElfScanResult scan = ScanOf(12, {{"foo", Text}, {"main", Text + 20}, {"bar", Text + 32}});
+    const BlockPlan plan = MakeBlockPlan(scan, Join, "demo");
     ASSERT_EQ(plan.Blocks.size(), 2u);
     EXPECT_EQ(plan.BlockHolding(0), &plan.Blocks[0]);
     EXPECT_EQ(plan.BlockHolding(4), &plan.Blocks[0]);

@@ -101,7 +101,9 @@ Rewritten RewriteObject(const StubCase& c, const Bytes& bytes)
 {
     auto scan = ScanElf(bytes, "obj.elf");
     EXPECT_TRUE(scan.Result) << scan.Problems.front().Text;
-    Rewritten rewritten{*scan.Result, MakeBlockPlan(*scan.Result, c.Mode, "demo"), {}, {}};
+    // The plan names what the scan it is made from holds: the copy kept.
+    Rewritten rewritten{*scan.Result, {}, {}, {}};
+    rewritten.Plan = MakeBlockPlan(rewritten.Scan, c.Mode, "demo");
     rewritten.Blocks = RewriteBlocks(bytes, rewritten.Scan, rewritten.Plan, c.Mode);
     if (!rewritten.Blocks.empty())
         rewritten.Words = PrintedWords(bytes, rewritten.Scan, rewritten.Blocks.front());
