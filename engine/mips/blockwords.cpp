@@ -1,5 +1,6 @@
 #include "engine/mips/blockwords.h"
 
+#include "engine/common/appendmoved.h"
 #include "engine/common/shares.h"
 #include "engine/elf/elfformat.h"
 #include "engine/elf/sourcereader.h"
@@ -276,19 +277,10 @@ Stretches StretchesOf(const BlockPlan& plan)
 // in the block found.
 void TakeFound(FoundInStretch& found, BlockWords& block, std::vector<OutsideReach>* leaving)
 {
-    if (!found.Patches.empty()) {
-        auto& patches = block.Changing().Patches;
-        if (patches.empty())
-            patches = std::move(found.Patches);
-        else
-            patches.insert(patches.end(), found.Patches.begin(), found.Patches.end());
-    }
-    if (leaving) {
-        if (leaving->empty())
-            *leaving = std::move(found.Outside);
-        else
-            leaving->insert(leaving->end(), found.Outside.begin(), found.Outside.end());
-    }
+    if (!found.Patches.empty())
+        AppendMoved(block.Changing().Patches, found.Patches);
+    if (leaving)
+        AppendMoved(*leaving, found.Outside);
 }
 
 // The calls and jumps of every block, the stretches shared out among threads

@@ -1,5 +1,6 @@
 #include "engine/text/textruns.h"
 
+#include "engine/common/appendmoved.h"
 #include "engine/text/wordwriter.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -40,18 +40,8 @@ struct RunTold {
     // Takes over what `told` holds, which is then empty.
     void Gather(RunTold& told)
     {
-        Append(Edges, told.Edges);
-        Append(Pieces, told.Pieces);
-    }
-
-private:
-    template <typename Item>
-    static void Append(std::vector<Item>& to, std::vector<Item>& from)
-    {
-        if (to.empty())
-            to.swap(from);
-        std::move(from.begin(), from.end(), std::back_inserter(to));
-        from.clear();
+        AppendMoved(Edges, told.Edges);
+        AppendMoved(Pieces, told.Pieces);
     }
 };
 
