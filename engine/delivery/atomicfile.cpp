@@ -150,14 +150,26 @@ Result<void> AtomicFileReplacement::Commit()
     if (done && !inPlace_ && !filecalls::Sync(fd_))
         done = ErrnoFailure(errno);
     const InterruptsWait naming;
-    // Named only now, so that an interruption until here leaves nothing.
-    if (done && !inPlace_ && temporary_.empty())
-        done = Name([this](const std::filesystem::path& temporary) { return filecalls::GiveName(fd_, temporary); });
+    // Named only now, so that an interruption until here leaves nothing. A
+    // target that does not exist takes the first name itself, so that not
+    // even SIGKILL can leave a temporary file beside it.
+    bool linkedAsTarget = false;
+    if (done && !inPlace_ && temporary_.empty()) {
+        linkedAsTarget = filecalls::GiveName(fd_, target_);
+        if (!linkedAsTarget)
+            done = Name([this](const std::filesystem::path& temporary) { return filecalls::GiveName(fd_, temporary); });
+    }
     const bool closed = filecalls::Close(fd_);
     fd_ = -1;
-    if (!closed && done)
+    if (!closed && done) {
         done = ErrnoFailure(errno);
-    if (done && !inPlace_) {
+        // The file this run named a moment ago goes with its failure.
+        if (linkedAsTarget) {
+            std::error_code ignored;
+            std::filesystem::remove(target_, ignored);
+        }
+    }
+    if (done && !inPlace_ && !linkedAsTarget) {
         const int replaced = filecalls::HoldReplaced(target_);
         done = filecalls::RenameOver(temporary_, target_);
         filecalls::CloseBeside(replaced);

@@ -15,7 +15,8 @@ namespace divevavavozo {
 // temporary file beside the target, which is renamed over the target only
 // once it is complete and on the disk. Dropped without Commit(), it leaves
 // the target as it was. Where the folder allows, the temporary file has no
-// name until just before that rename; a named one is removed by an
+// name until just before that rename, and a target that does not exist yet
+// is that first name, with no rename at all; a named one is removed by an
 // interrupting signal, and one that a killed writer left behind (its process
 // id is in the name) by the next replacement of the same target. A target
 // that is a device, a FIFO or a socket is written in place instead, as

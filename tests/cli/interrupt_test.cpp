@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -186,7 +187,8 @@ std::string CaseName(const ::testing::TestParamInfo<InterruptCase>& info)
            (c.File == NewFile::Named ? "_Named" : "_Unnamed");
 }
 
-// SIGKILL cannot be handled, so only an unnamed file survives it cleanly.
+// SIGKILL cannot be handled, so only an unnamed file survives it cleanly,
+// until its naming.
 std::vector<InterruptCase> AllCases()
 {
     std::vector<InterruptCase> cases;
@@ -307,9 +309,20 @@ TEST_P(InterruptedRun, LeavesTheDestinationAsItWasOrWholeAndNothingBesideIt)
             EXPECT_FALSE(c.DestinationBefore) << "the earlier file is gone";
         }
     }
+    std::vector<std::string> entries = FolderEntries(folder.Path());
+    // SIGKILL between the naming and the rename over an earlier file leaves
+    // the whole text under the writer's temporary name, which the next run
+    // into the folder removes (update_files_test.cpp). A new file never
+    // has a temporary name.
+    if (c.Signal == SIGKILL && c.DestinationBefore) {
+        const std::string killed = ".out.bas." + std::to_string(pid) + ".";
+        std::erase_if(entries, [&](const std::string& name) {
+            return name.starts_with(killed) && name.ends_with(".tmp") && ReadFileBytes(folder.Path() / name) == whole;
+        });
+    }
     const std::vector<std::string> expected = fs::exists(destination) ? std::vector<std::string>{"out.bas"}
                                                                        : std::vector<std::string>{};
-    EXPECT_EQ(FolderEntries(folder.Path()), expected) << "nothing but the destination is left in the folder";
+    EXPECT_EQ(entries, expected) << "nothing but the destination is left in the folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::ValuesIn(AllCases()), CaseName);
