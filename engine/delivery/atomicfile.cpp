@@ -155,7 +155,10 @@ Result<void> AtomicFileReplacement::Commit()
     // even SIGKILL can leave a temporary file beside it.
     bool linkedAsTarget = false;
     if (done && !inPlace_ && temporary_.empty()) {
-        linkedAsTarget = filecalls::GiveName(fd_, target_);
+        // A look first, cheaper than a naming that fails.
+        std::error_code absent;
+        linkedAsTarget = !std::filesystem::exists(std::filesystem::symlink_status(target_, absent)) &&
+                         filecalls::GiveName(fd_, target_);
         if (!linkedAsTarget)
             done = Name([this](const std::filesystem::path& temporary) { return filecalls::GiveName(fd_, temporary); });
     }
