@@ -17,7 +17,9 @@ namespace divevavavozo {
 // for a small job, which a thread would only slow down.
 inline std::size_t ThreadsWorth(std::size_t items, std::size_t itemsWorthAThread)
 {
-    // Asked once: the system answers by reading a file.
+    if (items < 2 * itemsWorthAThread)
+        return 1;
+    // Asked once, and only here: the system answers by reading a file.
     static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(items / itemsWorthAThread, 1, std::min<std::size_t>(cores, 8));
 }

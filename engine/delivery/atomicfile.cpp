@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -38,10 +37,9 @@ std::u8string TemporaryPrefix(const std::filesystem::path& target)
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target)
 {
-    thread_local std::mt19937_64 tags{std::random_device{}()};
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, "%ld.%016llx.tmp", filecalls::CurrentProcessId(),
-                  static_cast<unsigned long long>(tags()));
+                  static_cast<unsigned long long>(filecalls::RandomTag()));
     return target.parent_path() / (TemporaryPrefix(target) + std::u8string(suffix, suffix + std::strlen(suffix)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -17,6 +18,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/random.h>
 #endif
 
 namespace divevavavozo::filecalls {
@@ -317,6 +321,18 @@ void CloseBeside(int fd)
     } catch (const std::system_error&) {
         Close(fd);
     }
+}
+
+std::uint64_t RandomTag()
+{
+#ifdef __linux__
+    // One call; the standard device takes tens of microseconds to set up.
+    std::uint64_t tag = 0;
+    if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof tag))
+        return tag;
+#endif
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) | device();
 }
 
 #ifndef __linux__

@@ -5,6 +5,7 @@
 
 #include "engine/common/result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ bool GiveName(int fd, const std::filesystem::path& path);
 // The new file gets the access rights of the file it replaces, and its owner
 // and group where the process may give them (as root), as `sed -i` does.
 void KeepOwnerAndPermissions(int fd, const std::filesystem::path& target);
+
+// 64 bits that no one can foresee, for a temporary file's name.
+std::uint64_t RandomTag();
 
 // This process, and whether the process of an id still runs; a process of
 // another user counts as running.

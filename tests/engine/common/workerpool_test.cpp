@@ -74,8 +74,9 @@ TEST(WorkerPool, ASharesFailureIsThrownOnceAllAreDone)
                           }),
                  std::runtime_error);
     for (std::size_t share = 0; share < 8; ++share) {
-        if (share != 3)
+        if (share != 3) {
             EXPECT_EQ(done[share], 1) << "share " << share;
+        }
     }
 }
 
