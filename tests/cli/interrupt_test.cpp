@@ -6,6 +6,7 @@
 // unnamed files, which the test stands in for with a seccomp filter.
 
 #include "tests/support/elfwriter.h"
+#include "tests/support/refusedcalls.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,46 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using divevavavozo::testing::ElfWriter;
+using divevavavozo::testing::FilterArch;
+using divevavavozo::testing::FolderTakesUnnamedFiles;
+using divevavavozo::testing::RefuseUnnamedFiles;
 using divevavavozo::testing::ReadFileBytes;
 using divevavavozo::testing::TempFolder;
 using divevavavozo::testing::WriteFileBytes;
-
-#if defined(__x86_64__)
-constexpr unsigned ThisArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned ThisArch = AUDIT_ARCH_AARCH64;
-#else
-constexpr unsigned ThisArch = 0; // no filter: the named cases skip
-#endif
-#ifdef __NR_open
-constexpr unsigned OpenCall = __NR_open;
-#else
-constexpr unsigned OpenCall = ~0u; // matches no call
-#endif
-
-// In the child before exec: open() and openat() asking for an unnamed file
-// fail with EOPNOTSUPP, as on a filesystem without them. Only calls that are
-// safe after fork().
-bool RefuseUnnamedFiles()
-{
-    constexpr unsigned UnnamedBit = O_TMPFILE & ~O_DIRECTORY;
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ThisArch, 0, 7), // another arch: allow
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 3, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OpenCall, 0, 4), // neither: allow
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])), // open()'s flags
-        BPF_JUMP(BPF_JMP | BPF_JA, 1, 0, 0),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])), // openat()'s flags
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, UnnamedBit, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
-}
 
 enum class NewFile { Unnamed, Named };
 
@@ -145,14 +107,6 @@ std::vector<std::string> FolderEntries(const fs::path& folder)
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     return names;
-}
-
-bool FolderTakesUnnamedFiles(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    return fd >= 0;
 }
 
 // When the signal is sent: at the start, or once the file being written
@@ -238,11 +192,11 @@ protected:
 TEST_P(InterruptedRun, LeavesTheDestinationAsItWasOrWholeAndNothingBesideIt)
 {
     const auto& c = GetParam();
-    if (c.File == NewFile::Named && ThisArch == 0)
+    if (c.File == NewFile::Named && FilterArch == 0)
         GTEST_SKIP() << "no seccomp filter for this architecture";
     const TempFolder folder;
     const TempFolder logs;
-    if (c.File == NewFile::Unnamed && !FolderTakesUnnamedFiles(folder.Path()))
+    if (c.File == NewFile::Unnamed && !FolderTakesUnnamedFiles(folder.Path().c_str()))
         GTEST_SKIP() << "the filesystem of " << folder.Path() << " has no unnamed files";
     const fs::path destination = folder.Path() / "out.bas";
     if (c.DestinationBefore)
