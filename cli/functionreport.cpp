@@ -1,5 +1,7 @@
 #include "cli/functionreport.h"
 
+#include "engine/common/controlsshown.h"
+
 namespace divevavavozo::cli {
 
 std::string FunctionLine(const FunctionVerdict& verdict)
@@ -10,8 +12,10 @@ std::string FunctionLine(const FunctionVerdict& verdict)
         line += " runs";
     } else {
         line += " does not run";
-        for (std::size_t i = 0; i < verdict.Reasons.size(); ++i)
-            line += (i == 0 ? ": " : "; ") + verdict.Reasons[i];
+        for (std::size_t i = 0; i < verdict.Reasons.size(); ++i) {
+            line += i == 0 ? ": " : "; ";
+            line += verdict.Reasons[i];
+        }
     }
     // A function without a block of its own is not loaded by that name.
     if (!verdict.Block.empty() && verdict.Block != verdict.Name) {
@@ -19,20 +23,27 @@ std::string FunctionLine(const FunctionVerdict& verdict)
         line += verdict.Block;
         line += ")";
     }
-    return line;
+    // Its names and reasons come from the object.
+    return ShowingControls(line);
 }
 
 std::string BlockLine(const BlockSummary& block)
 {
     std::string line = "block ";
     line += block.Name;
-    line += " " + std::to_string(block.Words) + " words";
-    for (std::size_t i = 0; i < block.Carries.size(); ++i)
-        line += (i == 0 ? ": carries " : ", ") + block.Carries[i];
-    if (block.Stubs > 0)
-        line += (block.Carries.empty() ? ": " : ", ") + std::to_string(block.Stubs) +
-                (block.Stubs == 1 ? " stub" : " stubs");
-    return line;
+    line += ' ';
+    line += std::to_string(block.Words);
+    line += " words";
+    for (std::size_t i = 0; i < block.Carries.size(); ++i) {
+        line += i == 0 ? ": carries " : ", ";
+        line += block.Carries[i];
+    }
+    if (block.Stubs > 0) {
+        line += block.Carries.empty() ? ": " : ", ";
+        line += std::to_string(block.Stubs);
+        line += block.Stubs == 1 ? " stub" : " stubs";
+    }
+    return ShowingControls(line);
 }
 
 Result<> CheckVerdicts(const Verdicts& verdicts, ConversionMode mode)

@@ -1,5 +1,6 @@
 #include "cli/terminalplatform.h"
 
+#include "engine/common/controlsshown.h"
 #include "engine/delivery/codepage.h"
 #include "engine/delivery/filecalls.h"
 
@@ -45,7 +46,8 @@ void StderrListing::AppendLine(std::string_view line)
 {
     if (!shown_)
         return;
-    pending_ += line;
+    // Its names come from the object.
+    AppendShowingControls(pending_, line);
     pending_ += '\n';
     if (pending_.size() >= TextPieceSize)
         Flush();

@@ -1,5 +1,6 @@
 #include "engine/common/diagnostic.h"
 
+#include "engine/common/controlsshown.h"
 #include "engine/common/platform.h"
 
 #include <nlohmann/json.hpp>
@@ -37,12 +38,14 @@ bool ShowsLevel(const Diagnostic& diagnostic)
     return diagnostic.Kind != DiagnosticKind::Update;
 }
 
+// Names from the object go into the sentence as they are; shown here so
+// that each diagnostic stays one line and commands nothing of a terminal.
 void AppendSentence(std::string& to, const Diagnostic& diagnostic)
 {
-    to += diagnostic.Text;
+    AppendShowingControls(to, diagnostic.Text);
     if (!diagnostic.Fix.empty()) {
         to += "; ";
-        to += diagnostic.Fix;
+        AppendShowingControls(to, diagnostic.Fix);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "engine/text/linenames.h"
 
+#include "engine/common/controlsshown.h"
 #include "engine/common/shares.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,48 +12,11 @@ namespace divevavavozo {
 
 namespace {
 
-// C0 controls, DEL, and the C1 controls as UTF-8 (C2 80 to C2 9F).
-std::size_t ControlAt(std::string_view name)
-{
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte < 0x20 || byte == 0x7F)
-            return i;
-        if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F &&
-            static_cast<unsigned char>(name[i + 1]) >= 0x80)
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-// The name with its control characters shown as escapes, so the message
-// itself stays on one line.
-std::string Shown(std::string_view name)
-{
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            shown += "\\n";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (c == '\t')
-            shown += "\\t";
-        else if (byte < 0x20 || byte == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            shown += escape;
-        } else
-            shown += c;
-    }
-    return shown;
-}
-
 Result<void> Check(std::string_view name, std::string_view what)
 {
-    if (ControlAt(name) == std::string_view::npos)
+    if (FirstControl(name) == std::string_view::npos)
         return {};
-    return Failure{std::string(what) + " \"" + Shown(name) +
+    return Failure{std::string(what) + " \"" + ShowingControls(name) +
                    "\" holds a control character, which would break its line of the BASIC text; nothing was written"};
 }
 

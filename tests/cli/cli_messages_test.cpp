@@ -103,6 +103,29 @@ TEST_F(Cli, FatalWarningsLetARunWithoutWarningsThrough)
     EXPECT_EQ(result.Out, ReadFileBytes(Fixtures + "/golden/crossblock-merge.bas"));
 }
 
+// A name in the object holds what its maker put there: a line break, a
+// terminal's escape. Messages, listing and verdicts show it escaped, one
+// line each, and pass no escape on to a terminal.
+TEST_F(Cli, ANameOfTheObjectBreaksNoLineAndCommandsNoTerminal)
+{
+    std::string bytes = ReadFileBytes(Fixtures + "/frames.elf");
+    const auto at = bytes.find("frames_drawn");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, "fr\x1B\n");
+    const std::string object = folder / "named.elf";
+    WriteFileBytes(object, bytes);
+
+    std::string expected = Warnings(object);
+    expected.replace(expected.find("frames_drawn"), 12, "fr\\x1B\\nes_drawn");
+    EXPECT_EQ(Run("-o " + Quoted(folder / "out.bas") + " " + Quoted(object)).Err, expected);
+    const auto listed = Run("-l -o " + Quoted(folder / "out.bas") + " " + Quoted(object));
+    EXPECT_NE(listed.Err.find("'  warning: lcd_frames writes fr\\x1B\\nes_drawn, a variable"), std::string::npos)
+        << listed.Err;
+    const auto verdicts = Run("--list-functions " + Quoted(object));
+    for (const auto& output : {listed.Err, verdicts.Out, verdicts.Err})
+        EXPECT_EQ(output.find('\x1B'), std::string::npos) << output;
+}
+
 TEST_F(Cli, QuietShowsNoWarnings)
 {
     const auto result = Run("-q -n sample " + Fixture("frames.elf"));

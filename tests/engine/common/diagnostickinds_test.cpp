@@ -144,6 +144,20 @@ TEST(DiagnosticKinds, TheTerminalLineColoursAndPlacesAsACompilerDoes)
     EXPECT_EQ(line, "divevavavozo-cli: updated game.bas\n");
 }
 
+// A name from an object may hold anything: in the line forms its controls
+// are shown, so that it stays one line and commands no terminal; JSON
+// escapes them itself and keeps the name as it is.
+TEST(DiagnosticKinds, ControlsInANameAreShownInTheLinesAndKeptInJson)
+{
+    Diagnostic warning{DiagnosticKind::SectionAddress, "f writes fr\x1B\nes", "pass it\tin"};
+    warning.File = "lines.elf";
+    std::string line;
+    AppendTerminalLine(line, warning, "divevavavozo-cli");
+    EXPECT_EQ(line, "divevavavozo-cli: lines.elf: warning: f writes fr\\x1B\\nes; pass it\\tin\n");
+    EXPECT_EQ(DiagnosticListingLine(warning), "'  warning: f writes fr\\x1B\\nes; pass it\\tin");
+    EXPECT_EQ(nlohmann::json::parse(DiagnosticJson(warning))["message"], "f writes fr\x1B\nes");
+}
+
 TEST(DiagnosticKinds, JsonKeepsItsFieldsInOrderAndNullWhereUnknown)
 {
     Diagnostic refusal{DiagnosticKind::Damaged, "the object is damaged: its section header table lies outside the file"};
