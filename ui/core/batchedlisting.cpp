@@ -1,5 +1,7 @@
 #include "ui/core/batchedlisting.h"
 
+#include "engine/common/controlsshown.h"
+
 namespace divevavavozo::ui {
 
 void BatchedListing::Clear()
@@ -14,7 +16,8 @@ void BatchedListing::AppendLine(std::string_view line)
 {
     if (pendingLines_ > 0 || controlHasLines_)
         pending_ += lineBreak_;
-    pending_ += line;
+    // Its names come from the object: a line break in one would make two lines.
+    AppendShowingControls(pending_, line);
     ++pendingLines_;
 }
 
