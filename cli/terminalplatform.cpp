@@ -1,6 +1,5 @@
 #include "cli/terminalplatform.h"
 
-#include "engine/common/controlsshown.h"
 #include "engine/delivery/codepage.h"
 #include "engine/delivery/filecalls.h"
 
@@ -46,8 +45,7 @@ void StderrListing::AppendLine(std::string_view line)
 {
     if (!shown_)
         return;
-    // Its names come from the object.
-    AppendShowingControls(pending_, line);
+    pending_ += line;
     pending_ += '\n';
     if (pending_.size() >= TextPieceSize)
         Flush();

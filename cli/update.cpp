@@ -3,6 +3,7 @@
 #include "cli/keptreport.h"
 #include "cli/messages.h"
 #include "cli/terminalplatform.h"
+#include "engine/common/controlsshown.h"
 #include "engine/delivery/destinationname.h"
 #include "engine/elf/sourcefile.h"
 #include "engine/update/programfile.h"
@@ -101,7 +102,7 @@ int RunUpdate(const UpdateOptions& options, Clock& clock, const MessageOptions& 
     // 200,000 lines for nothing where the listing is not shown.
     if (listing.Shows()) {
         for (const auto& step : steps)
-            listing.AppendLine("'  " + step.Text);
+            listing.AppendLine("'  " + ShowingControls(step.Text));
     }
     listing.Flush();
     if (printed) {

@@ -1,5 +1,6 @@
 #include "engine/run.h"
 
+#include "engine/common/controlsshown.h"
 #include "engine/common/freedmemory.h"
 #include "engine/common/shares.h"
 #include "engine/delivery/destinationfile.h"
@@ -173,7 +174,7 @@ void ListFunctions(const FunctionTable& functions, ListingPane& listing)
         std::string line = "'  ";
         line += HexText(function.Address);
         line += "  ";
-        line += function.Name;
+        AppendShowingControls(line, function.Name);
         listing.AppendLine(line);
     }
     listing.AppendLine("");
@@ -274,7 +275,7 @@ void Deliver(std::span<const std::uint8_t> bytes, const ElfScanResult& scan, con
             platform.TextReceiver->Finish();
         if (platform.Listing.Shows()) {
             for (const auto& line : GrowthLines(plan, words))
-                platform.Listing.AppendLine("'  " + line);
+                platform.Listing.AppendLine("'  " + ShowingControls(line));
         }
     };
     const auto tellFindings = [&] {

@@ -160,15 +160,15 @@ Result<void> AtomicFileReplacement::Commit()
         if (!linkedAsTarget)
             done = Name([this](const std::filesystem::path& temporary) { return filecalls::GiveName(fd_, temporary); });
     }
+    const auto named = linkedAsTarget ? filecalls::IdentityOf(fd_) : filecalls::FileIdentity{};
     const bool closed = filecalls::Close(fd_);
     fd_ = -1;
     if (!closed && done) {
         done = ErrnoFailure(errno);
-        // The file this run named a moment ago goes with its failure.
-        if (linkedAsTarget) {
-            std::error_code ignored;
-            std::filesystem::remove(target_, ignored);
-        }
+        // The file this run named a moment ago goes with its failure, but
+        // not another put under its name since.
+        if (linkedAsTarget)
+            filecalls::RemoveIfStillNamed(target_, named);
     }
     if (done && !inPlace_ && !linkedAsTarget) {
         const int replaced = filecalls::HoldReplaced(target_);

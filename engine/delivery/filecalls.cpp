@@ -266,6 +266,22 @@ bool GiveName(int fd, const std::filesystem::path& path)
     return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+FileIdentity IdentityOf(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+}
+
+void RemoveIfStillNamed(const std::filesystem::path& path, const FileIdentity& file)
+{
+    struct stat status {};
+    if (file.Known && ::lstat(path.c_str(), &status) == 0 && static_cast<std::uint64_t>(status.st_dev) == file.Device &&
+        static_cast<std::uint64_t>(status.st_ino) == file.Inode)
+        ::unlink(path.c_str());
+}
+
 #endif
 
 bool Sync(int fd)
@@ -348,6 +364,14 @@ bool GiveName(int, const std::filesystem::path&)
     errno = EOPNOTSUPP;
     return false;
 }
+
+// Nothing is named by GiveName() here.
+FileIdentity IdentityOf(int)
+{
+    return {};
+}
+
+void RemoveIfStillNamed(const std::filesystem::path&, const FileIdentity&) {}
 
 #endif
 

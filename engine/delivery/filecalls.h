@@ -26,6 +26,16 @@ int OpenUnnamed(const std::filesystem::path& folder);
 // errno set when it cannot.
 bool GiveName(int fd, const std::filesystem::path& path);
 
+// The file open as `fd`, so that a name given to it can be taken back only
+// while it still names that file, not one put in its place since.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    bool Known = false;
+};
+FileIdentity IdentityOf(int fd);
+void RemoveIfStillNamed(const std::filesystem::path& path, const FileIdentity& file);
+
 // The new file gets the access rights of the file it replaces, and its owner
 // and group where the process may give them (as root), as `sed -i` does.
 void KeepOwnerAndPermissions(int fd, const std::filesystem::path& target);

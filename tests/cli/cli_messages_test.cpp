@@ -124,6 +124,14 @@ TEST_F(Cli, ANameOfTheObjectBreaksNoLineAndCommandsNoTerminal)
     const auto verdicts = Run("--list-functions " + Quoted(object));
     for (const auto& output : {listed.Err, verdicts.Out, verdicts.Err})
         EXPECT_EQ(output.find('\x1B'), std::string::npos) << output;
+
+    // A function's name is refused as a block's, after the listing names it.
+    bytes.replace(bytes.find("lcd_frames"), 4, "lc\x1B\n");
+    WriteFileBytes(object, bytes);
+    const auto refused = Run("-l -o " + Quoted(folder / "out.bas") + " " + Quoted(object));
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("\n'  9D000000  lc\\x1B\\nframes\n"), std::string::npos) << refused.Err;
+    EXPECT_EQ(refused.Err.find('\x1B'), std::string::npos) << refused.Err;
 }
 
 TEST_F(Cli, QuietShowsNoWarnings)

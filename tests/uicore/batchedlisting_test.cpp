@@ -73,10 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"EmptyLineAloneThenMore", {"", FlushStep, "x", FlushStep}, "\r\nx", 2},
                       Case{"NothingBeforeTheFlush", {"a", "b"}, "", 0},
                       Case{"FlushWithNothingNew", {"a", FlushStep, FlushStep}, "a", 1},
-                      Case{"ClearDropsShownAndPendingLines", {"a", FlushStep, "b", ClearStep, "c", FlushStep}, "c", 3},
-                      // A line break in a name of the object keeps to its line.
-                      Case{"ControlsInALineAreShown", {"'  9D000000  lcd\x1B\nx", "b", FlushStep},
-                           "'  9D000000  lcd\\x1B\\nx\r\nb", 1}),
+                      Case{"ClearDropsShownAndPendingLines", {"a", FlushStep, "b", ClearStep, "c", FlushStep}, "c", 3}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.Name; });
 
 } // namespace

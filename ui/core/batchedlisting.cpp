@@ -1,7 +1,5 @@
 #include "ui/core/batchedlisting.h"
 
-#include "engine/common/controlsshown.h"
-
 namespace divevavavozo::ui {
 
 void BatchedListing::Clear()
@@ -16,8 +14,7 @@ void BatchedListing::AppendLine(std::string_view line)
 {
     if (pendingLines_ > 0 || controlHasLines_)
         pending_ += lineBreak_;
-    // Its names come from the object: a line break in one would make two lines.
-    AppendShowingControls(pending_, line);
+    pending_ += line;
     ++pendingLines_;
 }
 
